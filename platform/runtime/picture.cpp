@@ -538,7 +538,8 @@ std::optional<ReadFields> ReadShape(std::string_view shape, std::string_view tex
         const char k = shape[j];
         skipBlanks();
         if (IsNumericToken(k)) {
-            const bool packed = j + 1 < shape.size() && IsNumericToken(shape[j + 1]);
+            const bool packed = (j + 1 < shape.size() && IsNumericToken(shape[j + 1])) ||
+                                (j > 0 && IsNumericToken(shape[j - 1]));
             const size_t most = packed ? (k == 'C' ? 4 : 2) : 9;
             const size_t start = i;
             int v = 0;
@@ -613,6 +614,55 @@ bool HasShortYear(const QString& format) {
     return format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
 }
 
+// The shape of a numeric locale date format ("M/d/yy", "dd.MM.yyyy"); nullopt when it has
+// names, quotes or other letters.
+std::optional<std::string> ShapeOfLocaleFormat(const QString& format) {
+    std::string shape;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c.unicode() >= 128 || c == QLatin1Char('\''))
+            return std::nullopt;
+        if (!c.isLetter()) {
+            shape += static_cast<char>(c.unicode());
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        i += run;
+        if (c == QLatin1Char('d') && run <= 2)
+            shape += run == 1 ? 'd' : 'D';
+        else if (c == QLatin1Char('M') && run <= 2)
+            shape += 'M';
+        else if (c == QLatin1Char('y') && (run == 2 || run == 4))
+            shape += run == 2 ? 'Y' : 'C';
+        else
+            return std::nullopt;
+    }
+    return shape;
+}
+
+// Qt reads a two-digit year as 19yy, which would lose every date after the window and 29
+// February 2000 outright, so numeric formats go through our own reader, which windows the
+// year; formats with names are left to the locale.
+std::optional<CivilDate> ReadLocaleDate(std::string_view text, const QString& format) {
+    if (const auto shape = ShapeOfLocaleFormat(format)) {
+        const auto f = ReadShape(*shape, text, 0);
+        if (!f)
+            return std::nullopt;
+        return CivilDate{f->year, f->month, f->day};
+    }
+    const QDate read =
+        QLocale().toDate(QString::fromUtf8(text.data(), qsizetype(text.size())), format);
+    if (!read.isValid())
+        return std::nullopt;
+    CivilDate date{read.year(), read.month(), read.day()};
+    if (HasShortYear(format))
+        date.year = ExpandYear(date.year % 100);
+    return date;
+}
+
 // The locale's long time without its time zone: the zone is not part of a clock value, and
 // reading it back is not reliable.
 QString LongTimeFormat() {
@@ -654,16 +704,12 @@ std::optional<std::string> DeformatDate(std::string_view text, const Picture& p)
         return "0";
     CivilDate date;
     if (p.shape >= kLocaleShortDate) {
-        const QLocale locale;
-        const QString format = locale.dateFormat(p.shape == kLocaleShortDate ? QLocale::ShortFormat
-                                                                             : QLocale::LongFormat);
-        const QDate read =
-            locale.toDate(QString::fromUtf8(text.data(), qsizetype(text.size())), format);
-        if (!read.isValid())
+        const auto read = ReadLocaleDate(
+            text, QLocale().dateFormat(p.shape == kLocaleShortDate ? QLocale::ShortFormat
+                                                                   : QLocale::LongFormat));
+        if (!read)
             return std::nullopt;
-        date = {read.year(), read.month(), read.day()};
-        if (HasShortYear(format))
-            date.year = ExpandYear(date.year % 100);
+        date = *read;
     } else {
         const auto f = ReadShape(kDateShapes[static_cast<size_t>(p.shape - 1)], text, p.separator);
         if (!f)
