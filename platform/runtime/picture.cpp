@@ -776,7 +776,9 @@ std::string FormatPattern(double v, const Picture& p) {
     const std::string& body = p.body;
     const size_t positions = static_cast<size_t>(
         std::count_if(body.begin(), body.end(), [](char c) { return c == '<' || c == '#'; }));
-    if (!std::isfinite(v) || v < 0 || std::round(v) >= std::pow(10.0, double(positions)))
+    // Beyond 1e18 the value would not fit the integer the digits are taken from.
+    if (!std::isfinite(v) || v < 0 || std::round(v) >= std::pow(10.0, double(positions)) ||
+        v >= 1e18)
         return Overflow(CharCount(body));
     const int64_t value = static_cast<int64_t>(std::round(v));
     if (value == 0 && p.blankWhenZero)
