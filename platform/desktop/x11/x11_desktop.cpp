@@ -476,9 +476,11 @@ X11Desktop::~X11Desktop() {
     {
         std::lock_guard lock(gErrorMutex);
         gLastErrorSerial.erase(d_->dpy);
-        if (gLastErrorSerial.empty() && XSetErrorHandler(gPreviousHandler) != RecordXError) {
-            // Someone installed a handler after us; leave theirs in place.
-            XSetErrorHandler(nullptr);
+        if (gLastErrorSerial.empty()) {
+            const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+            if (current != RecordXError) {
+                XSetErrorHandler(current);  // someone installed theirs after us: keep it
+            }
         }
     }
     XCloseDisplay(d_->dpy);

@@ -22,6 +22,8 @@ class ChildProcess {
     ~ChildProcess();
     pid_t pid() const { return pid_; }
     bool Running();
+    // Waits at most `timeoutMs` for the process to end; true when it has ended.
+    bool WaitForExit(int timeoutMs);
     // Appends the complete lines that have arrived to `lines`, waiting at most `timeoutMs` for
     // the first; false once the output has ended.
     bool ReadLines(std::vector<std::string>& lines, int timeoutMs);
