@@ -1,0 +1,112 @@
+#include "platform/runtime/qt_message_service.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <cstdlib>
+
+namespace ql {
+namespace {
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Stop:
+            return QMessageBox::Critical;
+        case MessageIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton QtButton(MessageButton button) {
+    switch (button) {
+        case MessageButton::Ok:
+            return QMessageBox::Ok;
+        case MessageButton::Cancel:
+            return QMessageBox::Cancel;
+        case MessageButton::Yes:
+            return QMessageBox::Yes;
+        case MessageButton::No:
+            return QMessageBox::No;
+        case MessageButton::Retry:
+            return QMessageBox::Retry;
+        case MessageButton::Abort:
+            return QMessageBox::Abort;
+    }
+    return QMessageBox::Ok;
+}
+
+}  // namespace
+
+QString QtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList entries;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString patterns = i + 1 < parts.size() ? parts[i + 1] : parts[i];
+        QStringList list = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : list) {
+            pattern = pattern.trimmed();
+        }
+        entries.append(QStringLiteral("%1 (%2)").arg(description, list.join(QLatin1Char(' '))));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+MessageButton QtMessageService::Show(const MessageRequest& request) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QtIcon(request.icon));
+    box.setWindowTitle(request.title);
+    box.setText(MessageDisplayText(request.text));
+    box.setTextFormat(Qt::PlainText);
+    for (MessageButton button : ButtonsOf(request.buttons)) {
+        box.addButton(QtButton(button));
+    }
+    box.setDefaultButton(QtButton(request.defaultButton));
+    box.setEscapeButton(QtButton(EscapeButtonOf(request.buttons)));
+    box.exec();
+    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    for (MessageButton button : ButtonsOf(request.buttons)) {
+        if (QtButton(button) == pressed) {
+            return button;
+        }
+    }
+    return EscapeButtonOf(request.buttons);
+}
+
+std::optional<QString> QtMessageService::AskFile(const FileDialogRequest& request) {
+    QWidget* parent = QApplication::activeWindow();
+    const QString filter = QtFileFilter(request.filter);
+    const QString chosen =
+        request.kind == FileDialogRequest::Kind::Open
+            ? QFileDialog::getOpenFileName(parent, request.title, request.fileName, filter)
+            : QFileDialog::getSaveFileName(parent, request.title, request.fileName, filter);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+void QtMessageService::EndProgram(int exitCode) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        std::exit(exitCode);
+    }
+    if (QThread::currentThread() == app->thread() && app->thread()->loopLevel() > 0) {
+        QCoreApplication::exit(exitCode);
+        return;
+    }
+    // exit() does nothing while no event loop runs; leave the request for the loop (this is
+    // also the safe way to ask from another thread).
+    QMetaObject::invokeMethod(
+        app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+}  // namespace ql

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/runtime/message_service.h"
+
+namespace ql {
+
+// Message boxes and file dialogs of the desktop, owned by the active window.
+class QtMessageService final : public MessageService {
+  public:
+    MessageButton Show(const MessageRequest& request) override;
+    std::optional<QString> AskFile(const FileDialogRequest& request) override;
+    // Ends every running event loop with the exit code; before the event loop has started,
+    // the request waits for it, so the loop ends at once when it starts.
+    void EndProgram(int exitCode) override;
+};
+
+// "Text Files|*.txt;*.csv|All|*.*" -> "Text Files (*.txt *.csv);;All (*.*)".
+QString QtFileFilter(const QString& filter);
+
+}  // namespace ql

@@ -1,0 +1,204 @@
+#include "platform/runtime/message_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/runtime/qt_message_service.h"
+#include "platform/runtime/scripted_message_service.h"
+#include "support/test_application.h"
+
+namespace ql {
+namespace {
+
+TEST(ScriptedMessageService, AnswersFromTheQueueAndLogsWhatWasShown) {
+    ScriptedMessageService script;
+    script.Answer(MessageButton::No);
+    EXPECT_EQ(script.Show("Invalid Key", "Key file is invalid.|Rebuild?", MessageIcon::Question,
+                          MessageButtons::YesNo, MessageButton::Yes),
+              MessageButton::No);
+    // Queue empty: the default button answers.
+    EXPECT_EQ(script.Show("Write Error", "Could not write.", MessageIcon::Stop,
+                          MessageButtons::RetryAbort, MessageButton::Abort),
+              MessageButton::Abort);
+    // A default that the set does not offer falls back to the set's first button.
+    EXPECT_EQ(
+        script.Show("T", "x", MessageIcon::None, MessageButtons::RetryCancel, MessageButton::Yes),
+        MessageButton::Retry);
+
+    ASSERT_EQ(script.Shown().size(), 3u);
+    const MessageRequest& first = script.Shown()[0].request;
+    EXPECT_EQ(first.title, "Invalid Key");
+    EXPECT_EQ(first.text, "Key file is invalid.|Rebuild?");
+    EXPECT_EQ(first.icon, MessageIcon::Question);
+    EXPECT_EQ(first.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(first.defaultButton, MessageButton::Yes);
+    EXPECT_EQ(script.Shown()[0].answer, MessageButton::No);
+    EXPECT_EQ(script.Shown()[2].request.defaultButton, MessageButton::Retry);
+
+    // Scripting an answer the box does not offer is reported, not silently used.
+    script.Answer(MessageButton::Yes);
+    EXPECT_THROW(script.Show("T", "x", MessageIcon::None, MessageButtons::Ok), std::logic_error);
+}
+
+TEST(ScriptedMessageService, FileDialogsAndHalt) {
+    ScriptedMessageService script;
+    script.AnswerFile(QStringLiteral("/tmp/a.syn"));
+    script.AnswerFile(std::nullopt);
+    EXPECT_EQ(script.SaveFile("File to Send to...", "Synchronization Files|*.SYN"), "/tmp/a.syn");
+    EXPECT_EQ(script.OpenFile("File to Receive from...", "Synchronization Files|*.SYN"),
+              std::nullopt);
+    EXPECT_EQ(script.OpenFile("Unscripted", "*.*"), std::nullopt);
+    ASSERT_EQ(script.FileDialogs().size(), 3u);
+    EXPECT_EQ(script.FileDialogs()[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(script.FileDialogs()[0].title, "File to Send to...");
+    EXPECT_EQ(script.FileDialogs()[1].kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(script.PendingAnswers(), 0u);
+
+    EXPECT_FALSE(script.Ended());
+    script.Halt("Disk Error");
+    EXPECT_TRUE(script.Ended());
+    EXPECT_EQ(script.ExitCode(), 1);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].request.text, "Disk Error");
+    EXPECT_EQ(script.Shown()[0].request.icon, MessageIcon::Stop);
+
+    // A halt without text shows nothing more.
+    ScriptedMessageService quiet;
+    quiet.Halt({}, 3);
+    EXPECT_TRUE(quiet.Shown().empty());
+    EXPECT_EQ(quiet.ExitCode(), 3);
+}
+
+TEST(MessageServiceAccessor, ScopedServiceIsCurrentAndRestored) {
+    MessageService* standard = &Messages();
+    EXPECT_NE(dynamic_cast<QtMessageService*>(standard), nullptr);
+    {
+        ScriptedMessageService script;
+        ScopedMessageService scope(script);
+        EXPECT_EQ(&Messages(), &script);
+        {
+            ScriptedMessageService inner;
+            ScopedMessageService innerScope(inner);
+            EXPECT_EQ(&Messages(), &inner);
+        }
+        EXPECT_EQ(&Messages(), &script);
+    }
+    EXPECT_EQ(&Messages(), standard);
+}
+
+TEST(QtFileFilter, ConvertsDescriptionPatternPairs) {
+    const std::pair<QString, QString> cases[] = {
+        {"Synchronization Files|*.SYN", "Synchronization Files (*.SYN)"},
+        {"Text|*.txt;*.csv|All Files|*.*", "Text (*.txt *.csv);;All Files (*.*)"},
+        {"*.tps", "*.tps (*.tps)"},
+        {"", ""},
+    };
+    for (const auto& [runtime, qt] : cases) {
+        EXPECT_EQ(QtFileFilter(runtime), qt) << runtime.toStdString();
+    }
+}
+
+// Drives a real QMessageBox offscreen: checks what it shows, then presses a button.
+class QtMessageBoxTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { testing::TestApplication(); }
+
+    // Runs `show` while a timer inspects the modal box and closes it with `act`.
+    MessageButton ShowAndAct(const MessageRequest& request, std::function<void(QMessageBox&)> act) {
+        bool inspected = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            inspected = true;
+            seenText_ = box->text();
+            seenTitle_ = box->windowTitle();
+            seenIcon_ = box->icon();
+            seenButtons_ = box->standardButtons();
+            seenDefault_ = box->standardButton(box->defaultButton());
+            act(*box);
+        });
+        QtMessageService qt;
+        const MessageButton pressed = qt.Show(request);
+        EXPECT_TRUE(inspected);
+        return pressed;
+    }
+
+    QString seenText_;
+    QString seenTitle_;
+    QMessageBox::Icon seenIcon_ = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons seenButtons_;
+    QMessageBox::StandardButton seenDefault_ = QMessageBox::NoButton;
+};
+
+TEST_F(QtMessageBoxTest, ShowsTheRequestAndReturnsTheButtonPressed) {
+    struct Case {
+        MessageIcon icon;
+        QMessageBox::Icon qtIcon;
+        MessageButtons buttons;
+        QMessageBox::StandardButtons qtButtons;
+        MessageButton defaultButton;
+        QMessageBox::StandardButton qtDefault;
+        QMessageBox::StandardButton click;  // NoButton: close with Escape
+        MessageButton expected;
+    };
+    using B = QMessageBox;
+    const Case cases[] = {
+        {MessageIcon::Stop, B::Critical, MessageButtons::Ok, B::Ok, MessageButton::Ok, B::Ok, B::Ok,
+         MessageButton::Ok},
+        {MessageIcon::Question, B::Question, MessageButtons::YesNo, B::Yes | B::No,
+         MessageButton::No, B::No, B::Yes, MessageButton::Yes},
+        {MessageIcon::Question, B::Question, MessageButtons::YesNo, B::Yes | B::No,
+         MessageButton::Yes, B::Yes, B::NoButton, MessageButton::No},
+        {MessageIcon::Exclamation, B::Warning, MessageButtons::YesNoCancel,
+         B::Yes | B::No | B::Cancel, MessageButton::Yes, B::Yes, B::NoButton,
+         MessageButton::Cancel},
+        {MessageIcon::Exclamation, B::Warning, MessageButtons::RetryAbort, B::Retry | B::Abort,
+         MessageButton::Abort, B::Abort, B::Retry, MessageButton::Retry},
+        {MessageIcon::Information, B::Information, MessageButtons::RetryCancel,
+         B::Retry | B::Cancel, MessageButton::Cancel, B::Cancel, B::NoButton,
+         MessageButton::Cancel},
+        {MessageIcon::None, B::NoIcon, MessageButtons::OkCancel, B::Ok | B::Cancel,
+         MessageButton::Ok, B::Ok, B::Cancel, MessageButton::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        const MessageRequest request{"Title", "First line|second line", c.icon, c.buttons,
+                                     c.defaultButton};
+        const MessageButton pressed = ShowAndAct(request, [&](QMessageBox& box) {
+            if (c.click == B::NoButton) {
+                box.reject();  // what Escape and the close box do
+            } else {
+                box.button(c.click)->click();
+            }
+        });
+        EXPECT_EQ(pressed, c.expected);
+        EXPECT_EQ(seenTitle_, "Title");
+        EXPECT_EQ(seenText_, "First line\nsecond line");
+        EXPECT_EQ(seenIcon_, c.qtIcon);
+        EXPECT_EQ(seenButtons_, c.qtButtons);
+        EXPECT_EQ(seenDefault_, c.qtDefault);
+    }
+}
+
+TEST_F(QtMessageBoxTest, EndProgramEndsTheRunningLoopOrTheNextOne) {
+    QtMessageService qt;
+    // Asked before the event loop runs: the loop ends as soon as it starts.
+    qt.EndProgram(7);
+    EXPECT_EQ(QApplication::exec(), 7);
+    // Asked from inside the loop, even from within a modal box's own loop.
+    QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [] { QtMessageService().EndProgram(3); });
+        QMessageBox box;
+        box.exec();
+    });
+    EXPECT_EQ(QApplication::exec(), 3);
+}
+
+}  // namespace
+}  // namespace ql
