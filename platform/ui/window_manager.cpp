@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <utility>
 
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/ini_file_manager.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -208,9 +210,7 @@ void WindowManager::HandleAcceptedControl(QWidget* control) {
 }
 
 int WindowManager::Shutdown() {
-    if (opened_) {
-        StorePosition();
-    }
+    StorePosition();
     UnregisterProcedureName();
     return 0;
 }
@@ -305,10 +305,28 @@ void WindowManager::Finish() {
         Qt::QueuedConnection);
 }
 
-// PENDING services
-void WindowManager::StorePosition() {}
-void WindowManager::RestorePosition() {}
-void WindowManager::RegisterProcedureName() {}
-void WindowManager::UnregisterProcedureName() {}
+void WindowManager::StorePosition() {
+    if (opened_) {
+        SaveWindowPosition(procedureName_, *this);
+    }
+}
+
+void WindowManager::RestorePosition() {
+    GlobalIniManager().RestoreWindowPosition(procedureName_, *this);
+}
+
+void WindowManager::RegisterProcedureName() {
+    if (!nameRegistered_) {
+        GlobalErrorManager().PushProcedure(procedureName_);
+        nameRegistered_ = true;
+    }
+}
+
+void WindowManager::UnregisterProcedureName() {
+    if (nameRegistered_) {
+        GlobalErrorManager().PopProcedure(procedureName_);
+        nameRegistered_ = false;
+    }
+}
 
 }  // namespace ql

@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/ini_file_manager.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -194,6 +197,33 @@ TEST(WindowManager, EscapeAndCloseGoThroughTheCloseEvent) {
     EXPECT_FALSE(window->isVisible());
     QTRY_VERIFY(window.isNull());
     EXPECT_EQ(response, int(WindowManager::kRequestCancelled));
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+TEST(WindowManager, NamesItselfToTheErrorManagerAndKeepsItsPosition) {
+    QTemporaryDir dir;
+    GlobalIniManager().Initialize(dir.filePath("POSITION.INI"));
+    const QString before = GlobalErrorManager().CurrentProcedure();
+
+    auto* window = new LoggingWindow("PlacedWindow");
+    ASSERT_TRUE(window->Start());
+    EXPECT_EQ(GlobalErrorManager().CurrentProcedure(), "PlacedWindow");
+    window->move(120, 90);
+    window->resize(400, 300);
+    window->close();
+    EXPECT_EQ(GlobalErrorManager().CurrentProcedure(), before);
+    EXPECT_EQ(GlobalIniManager().Get("PlacedWindow", "Width"), "400");
+
+    auto* again = new LoggingWindow("PlacedWindow");
+    ASSERT_TRUE(again->Start());
+    EXPECT_EQ(again->size(), QSize(400, 300));
+    again->close();
+    GlobalIniManager().Shutdown();
 }
 
 }  // namespace
