@@ -15,7 +15,10 @@ namespace ql {
 
 TextFileViewer::TextFileViewer(QWidget* parent) : QWidget(parent), list_(new QListWidget(this)) {
     list_->setObjectName(QStringLiteral("lines"));
-    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    list_->setFont(font);
     list_->setUniformItemSizes(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
