@@ -91,6 +91,8 @@ int SelectDateWindow::Initialize() {
     }
     for (int i = 0; i < 42; ++i) {
         days_[i] = button(QStringLiteral("day%1").arg(i + 1).toLatin1().constData(), QString());
+        days_[i]->setFixedWidth(days_[i]->fontMetrics().horizontalAdvance(QStringLiteral("000")) +
+                                16);
         grid->addWidget(days_[i], 1 + i / 7, i % 7);
     }
     layout->addLayout(grid);
