@@ -1,0 +1,332 @@
+#include "platform/ui/window_manager.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <utility>
+
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/ini_file_manager.h"
+#include "platform/ui/ui_events.h"
+#include "platform/ui/window_event_hooks.h"
+
+namespace ql {
+
+// Sees every event of the application once, before its receiver, and hands the
+// events of a window's controls to that window. One instance serves all windows.
+class WindowEventDispatcher : public QObject {
+  public:
+    static void Install() {
+        static WindowEventDispatcher* instance = nullptr;
+        if (instance == nullptr) {
+            instance = new WindowEventDispatcher(qApp);
+            qApp->installEventFilter(instance);
+        }
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!receiver->isWidgetType() || !IsFieldEvent(event->type())) {
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(receiver);
+        auto* window = qobject_cast<WindowManager*>(widget->window());
+        if (window == nullptr || window == widget) {
+            return false;
+        }
+        // Keys and mouse presses that a control ignores travel on to its parents;
+        // the window sees such an event once, for the control it was meant for.
+        if (event == lastEvent_ && lastReceiver_ && lastReceiver_ != widget &&
+            widget->isAncestorOf(lastReceiver_)) {
+            lastReceiver_ = widget;
+            return false;
+        }
+        lastEvent_ = event;
+        lastReceiver_ = widget;
+        return window->DispatchFieldEvent(ControlOf(widget, window), event);
+    }
+
+  private:
+    using QObject::QObject;
+
+    static bool IsFieldEvent(QEvent::Type type) {
+        switch (type) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::ContextMenu:
+            case QEvent::FocusIn:
+                return true;
+            default:
+                return type >= QEvent::User && type < QEvent::MaxUser;
+        }
+    }
+
+    // The control an event belongs to: the nearest named widget, so the viewport of
+    // a list or the editor inside a combo box count as the list or the combo box.
+    static QWidget* ControlOf(QWidget* widget, QWidget* window) {
+        for (QWidget* w = widget; w != nullptr && w != window; w = w->parentWidget()) {
+            const QString name = w->objectName();
+            if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) {
+                return w;
+            }
+        }
+        return widget;
+    }
+
+    const QEvent* lastEvent_ = nullptr;
+    QPointer<QWidget> lastReceiver_;
+};
+
+WindowManager::WindowManager(QString procedureName, QWidget* parent)
+    : QDialog(parent), procedureName_(std::move(procedureName)) {
+    setObjectName(procedureName_);
+    WindowEventDispatcher::Install();
+}
+
+WindowManager::~WindowManager() = default;
+
+bool WindowManager::Open() {
+    const int level = Initialize();
+    WatchControls();
+    if (level != 0) {
+        Finish();
+        return false;
+    }
+    RestorePosition();
+    return true;
+}
+
+bool WindowManager::Start(DoneHandler done) {
+    done_ = std::move(done);
+    if (!Open()) {
+        return false;
+    }
+    show();
+    return true;
+}
+
+void WindowManager::Run(QWidget* caller, DoneHandler done) {
+    done_ = std::move(done);
+    if (caller != nullptr) {
+        setParent(caller, windowFlags() | Qt::Dialog);
+    }
+    if (Open()) {
+        open();
+    }
+}
+
+void WindowManager::Close(int response) {
+    response_ = response;
+    close();
+}
+
+void WindowManager::RefreshWindow(bool force) {
+    (void)force;  // PENDING browse
+}
+
+void WindowManager::SetUpdateProcedure(int number, UpdateProcedure make) {
+    updateProcedures_[number] = std::move(make);
+}
+
+void WindowManager::RunUpdateProcedure(int number, int request, DoneHandler done) {
+    const auto it = updateProcedures_.find(number);
+    WindowManager* form = it == updateProcedures_.end() ? nullptr : it->second(request);
+    if (form == nullptr) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(kRequestCancelled); }, Qt::QueuedConnection);
+        return;
+    }
+    form->SetRequest(request);
+    form->Run(this, std::move(done));
+}
+
+void WindowManager::SetCloseButton(QAbstractButton* button, int response) {
+    closeButtons_[button] = response;
+}
+
+void WindowManager::PostAccepted(QAbstractButton* button) {
+    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+}
+
+void WindowManager::AddBrowse(BrowseManager* browse) {
+    browses_.push_back(browse);
+}
+
+void WindowManager::WatchControls() {
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (watched_.contains(w)) {
+            continue;
+        }
+        watched_.insert(w);
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, button] { AcceptControl(button); });
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            connect(combo, &QComboBox::activated, this, [this, combo] { AcceptControl(combo); });
+        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            connect(spin, &QAbstractSpinBox::editingFinished, this,
+                    [this, spin] { AcceptControl(spin); });
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // The editors inside spin and combo boxes report through their owner.
+            if (qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) == nullptr &&
+                qobject_cast<QComboBox*>(edit->parentWidget()) == nullptr) {
+                connect(edit, &QLineEdit::editingFinished, this,
+                        [this, edit] { AcceptControl(edit); });
+            }
+        } else if (auto* sheet = qobject_cast<QTabWidget*>(w)) {
+            connect(sheet, &QTabWidget::currentChanged, this,
+                    [this, sheet] { AcceptControl(sheet); });
+        } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
+            connect(list, &QAbstractItemView::activated, this,
+                    [this, list] { AcceptControl(list); });
+        }
+    }
+}
+
+int WindowManager::Initialize() {
+    RegisterProcedureName();
+    return 0;
+}
+
+bool WindowManager::HandleWindowEvent(QEvent*) {
+    return false;
+}
+
+bool WindowManager::HandleFieldEvent(QWidget*, QEvent*) {
+    return false;
+}
+
+void WindowManager::HandleAcceptedControl(QWidget* control) {
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    const auto it = closeButtons_.find(button);
+    if (it != closeButtons_.end()) {
+        Close(it->second);
+    }
+}
+
+int WindowManager::Shutdown() {
+    StorePosition();
+    UnregisterProcedureName();
+    return 0;
+}
+
+void WindowManager::AcceptControl(QWidget* control) {
+    if (shutDown_) {
+        return;
+    }
+    RunWindowEventHooks(*this, ControlAcceptedEvent);
+    HandleAcceptedControl(control);
+}
+
+bool WindowManager::DispatchFieldEvent(QWidget* control, QEvent* event) {
+    if (shutDown_) {
+        return false;
+    }
+    RunWindowEventHooks(*this, event->type());
+    return HandleFieldEvent(control, event);
+}
+
+namespace {
+
+bool IsWindowEvent(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Close:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+        case QEvent::Timer:
+        case QEvent::WindowActivate:
+            return true;
+        default:
+            return type >= QEvent::User && type < QEvent::MaxUser;
+    }
+}
+
+}  // namespace
+
+bool WindowManager::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (shutDown_ || !IsWindowEvent(type)) {
+        return QDialog::event(event);
+    }
+    if (type == QEvent::Show && !opened_) {
+        opened_ = true;
+    }
+    RunWindowEventHooks(*this, type);
+    if (HandleWindowEvent(event)) {
+        return true;
+    }
+    const bool result = QDialog::event(event);
+    if (type == QEvent::Move || type == QEvent::Resize) {
+        StorePosition();
+    }
+    return result;
+}
+
+void WindowManager::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Finish();
+}
+
+void WindowManager::reject() {
+    close();
+}
+
+void WindowManager::accept() {
+    close();
+}
+
+void WindowManager::Finish() {
+    if (shutDown_) {
+        return;
+    }
+    Shutdown();
+    shutDown_ = true;
+    opened_ = false;
+    const int response = response_ != 0 ? response_ : int(kRequestCancelled);
+    if (isVisible()) {
+        QDialog::done(response);
+    }
+    DoneHandler done = std::move(done_);
+    QMetaObject::invokeMethod(
+        this,
+        [this, done = std::move(done), response] {
+            if (done) {
+                done(response);
+            }
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowManager::StorePosition() {
+    if (opened_) {
+        SaveWindowPosition(procedureName_, *this);
+    }
+}
+
+void WindowManager::RestorePosition() {
+    GlobalIniManager().RestoreWindowPosition(procedureName_, *this);
+}
+
+void WindowManager::RegisterProcedureName() {
+    if (!nameRegistered_) {
+        GlobalErrorManager().PushProcedure(procedureName_);
+        nameRegistered_ = true;
+    }
+}
+
+void WindowManager::UnregisterProcedureName() {
+    if (nameRegistered_) {
+        GlobalErrorManager().PopProcedure(procedureName_);
+        nameRegistered_ = false;
+    }
+}
+
+}  // namespace ql
