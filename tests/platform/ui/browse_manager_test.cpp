@@ -9,6 +9,7 @@
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/data_file.h"
 #include "platform/ui/query_manager.h"
+#include "platform/ui/record_processor.h"
 #include "platform/ui/window_manager.h"
 
 namespace ql {
@@ -222,6 +223,38 @@ TEST(BrowseManager, ABadOrderIsReportedAndLeavesTheListEmpty) {
     EXPECT_TRUE(window->browse->ReapplySortOrder(true));
     EXPECT_EQ(Name(window->buffer), "item000002");
     window->close();
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+TEST(RecordProcessor, PassesOverEveryRecordOfAView) {
+    ItemsFile items(1234, 7);
+    View view(items.file);
+    ASSERT_TRUE(view.SetOrderKey("I_:KEYNUMBER"));
+    ASSERT_TRUE(view.SetRange("I_:KEYNUMBER", {std::string("a")}));
+    QWidget owner;
+    owner.show();
+    auto* pass = new RecordProcessor(&owner, "Counting");
+    pass->SetBatchSize(100);
+    int64_t sum = 0;
+    int64_t seen = 0;
+    std::optional<RecordProcessor::Outcome> outcome;
+    pass->StartOverView(
+        view,
+        [&](const Record& record) {
+            sum += record.Number("I_:Number");
+            ++seen;
+            return true;
+        },
+        [&](RecordProcessor::Outcome o, int64_t) { outcome = o; });
+    QTRY_VERIFY(outcome.has_value());
+    EXPECT_EQ(*outcome, RecordProcessor::Outcome::Completed);
+    EXPECT_EQ(seen, 1234);
+    EXPECT_EQ(sum, 1233 * 1234 / 2);
 }
 
 }  // namespace
