@@ -42,7 +42,8 @@ class RecordProcessor : public QDialog {
     void Start(StepFunction step, DoneHandler done);
     // Starts a pass over every record of the view (as ordered, ranged and filtered),
     // read a batch at a time; action handles one record and answers false to fail the
-    // pass. The percentage counts against the view's number of records.
+    // pass. The percentage counts against the view's number of records. The view must
+    // stay open until done has run.
     void StartOverView(View& view, std::function<bool(const Record&)> action, DoneHandler done);
     // Asks the pass to stop after the current record, as Cancel does.
     void Cancel();
