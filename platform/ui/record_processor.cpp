@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace ql {
@@ -40,6 +42,43 @@ void RecordProcessor::Start(StepFunction step, DoneHandler done) {
     }
     open();
     timer_.start();
+}
+
+void RecordProcessor::StartOverView(View& view, std::function<bool(const Record&)> action,
+                                    DoneHandler done) {
+    int64_t count = 0;
+    if (!view.Count(count)) {
+        done(Outcome::Failed, 0);
+        deleteLater();
+        return;
+    }
+    SetTotal(count);
+    // The records of the current batch, and where the next batch starts.
+    struct Reader {
+        std::vector<Record> rows;
+        size_t next = 0;
+        std::optional<ViewPosition> after;
+        bool failed = false;
+    };
+    auto reader = std::make_shared<Reader>();
+    const size_t batch = size_t(batchSize_);
+    Start(
+        [&view, reader, batch, action = std::move(action)] {
+            if (reader->next == reader->rows.size()) {
+                reader->next = 0;
+                const bool ok = reader->after ? view.After(*reader->after, batch, reader->rows)
+                                              : view.First(batch, reader->rows);
+                if (!ok) {
+                    return Step::Failed;
+                }
+                if (reader->rows.empty()) {
+                    return Step::Finished;
+                }
+                reader->after = view.PositionOf(reader->rows.back());
+            }
+            return action(reader->rows[reader->next++]) ? Step::Continue : Step::Failed;
+        },
+        std::move(done));
 }
 
 void RecordProcessor::Cancel() {

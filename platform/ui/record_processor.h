@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/storage/view.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -38,6 +40,11 @@ class RecordProcessor : public QDialog {
     // Starts the pass: step handles one record per call. done runs once when the pass
     // ends; the window then closes and deletes itself.
     void Start(StepFunction step, DoneHandler done);
+    // Starts a pass over every record of the view (as ordered, ranged and filtered),
+    // read a batch at a time; action handles one record and answers false to fail the
+    // pass. The percentage counts against the view's number of records. The view must
+    // stay open until done has run.
+    void StartOverView(View& view, std::function<bool(const Record&)> action, DoneHandler done);
     // Asks the pass to stop after the current record, as Cancel does.
     void Cancel();
 

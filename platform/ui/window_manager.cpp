@@ -12,6 +12,7 @@
 
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/ui/browse_manager.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -126,7 +127,9 @@ void WindowManager::Close(int response) {
 }
 
 void WindowManager::RefreshWindow(bool force) {
-    (void)force;  // PENDING browse
+    for (BrowseManager* browse : browses_) {
+        browse->ResetFromView(force);
+    }
 }
 
 void WindowManager::SetUpdateProcedure(int number, UpdateProcedure make) {

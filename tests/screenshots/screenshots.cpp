@@ -3,6 +3,7 @@
 // a function that builds the window with sample data and returns it.
 #include <QApplication>
 #include <QDir>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,8 +14,11 @@
 
 #include "core/helpers/select_date.h"
 #include "platform/runtime/clock.h"
+#include "platform/storage/data_file.h"
+#include "platform/ui/browse_manager.h"
 #include "platform/ui/record_processor.h"
 #include "platform/ui/text_file_viewer.h"
+#include "platform/ui/window_manager.h"
 
 namespace ql {
 namespace {
@@ -29,6 +33,68 @@ const FakeClock& SampleClock() {
     static const FakeClock clock(DayNumberFromDate({2026, 3, 14}), 4500000);
     return clock;
 }
+
+// A sample list: the framework's browse over a small data file.
+const TableSchema& SampleSchema() {
+    static const TableSchema schema = [] {
+        TableSchema s;
+        s.label = "Samples";
+        s.prefix = "S_";
+        s.table = "Samples";
+        s.fields = {{"Service", FieldType::String, 40},
+                    {"Name", FieldType::String, 40},
+                    {"Changed", FieldType::Date}};
+        s.keys = {{"S_:KEYSERVICE", "Service", {{"S_:Service"}}, false, true}};
+        return s;
+    }();
+    return schema;
+}
+
+class SampleBrowse : public WindowManager {
+  public:
+    explicit SampleBrowse(const QDir& scratch)
+        : WindowManager("SampleBrowse"), file_(SampleSchema()), scratch_(scratch) {}
+
+  protected:
+    int Initialize() override {
+        WindowManager::Initialize();
+        if (!file_.Open(scratch_.filePath("SAMPLES.TPS").toStdString(), "", {.create = true})) {
+            return 3;
+        }
+        const char* rows[][2] = {{"Bank", "jsmith"},
+                                 {"Mail", "john.smith"},
+                                 {"Cloud storage", "js@example.com"},
+                                 {"Library", "0012345"},
+                                 {"Shop", "johnny"}};
+        Record record(SampleSchema());
+        for (int i = 0; i < 5; ++i) {
+            record.Clear();
+            record.SetText("S_:Service", rows[i][0]);
+            record.SetText("S_:Name", rows[i][1]);
+            record.SetNumber("S_:Changed", DayNumberFromDate({2026, 1 + i, 3 + 4 * i}));
+            file_.Add(record);
+        }
+        setWindowTitle("Sample list");
+        auto* layout = new QVBoxLayout(this);
+        auto* list = new QTableView(this);
+        list->setObjectName("list");
+        layout->addWidget(list);
+        views_ = std::make_unique<ViewManager>(file_);
+        views_->AddSortOrder("S_:KEYSERVICE", "S_:Service");
+        auto* browse = new BrowseManager(*this, list, *views_);
+        browse->AddColumn("S_:Service", "Service", "@s30");
+        browse->AddColumn("S_:Name", "Name", "@s30");
+        browse->AddColumn("S_:Changed", "Last Change Date", "@d6");
+        browse->ReapplySortOrder(true);
+        resize(460, 220);
+        return 0;
+    }
+
+  private:
+    DataFile file_;
+    QDir scratch_;
+    std::unique_ptr<ViewManager> views_;
+};
 
 std::vector<Shot> Shots() {
     return {
@@ -55,6 +121,11 @@ std::vector<Shot> Shots() {
              viewer->resize(360, 260);
              viewer->show();
              return viewer;
+         }},
+        {"BrowseList",
+         [](QWidget&, const QDir& scratch) -> QWidget* {
+             auto* window = new SampleBrowse(scratch);
+             return window->Start() ? window : nullptr;
          }},
         {"RecordProcessor",
          [](QWidget& caller, const QDir&) -> QWidget* {
@@ -106,8 +177,9 @@ int main(int argc, char** argv) {
             continue;
         }
         std::printf("%s\n", qPrintable(file));
-        if (window->parent() == nullptr) {
-            delete window;
+        window->close();
+        if (window->parent() == nullptr && qobject_cast<ql::WindowManager*>(window) == nullptr) {
+            delete window;  // a window procedure deletes itself once closed
         }
     }
     return failures == 0 ? 0 : 1;
