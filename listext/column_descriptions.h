@@ -44,8 +44,8 @@ QByteArray PackAppendedComponents(bool applyAll, const std::vector<SortComponent
 
 // The queues a list extension keeps, filled from the packed tables.
 struct DescribedColumns {
-    std::vector<ListColumn> all;    // FQ: every described field, by queue position
-    std::vector<ListColumn> shown;  // SQ: the designed list's columns, in order
+    std::vector<ListColumn> all;                    // FQ: every described field, by queue position
+    std::vector<ListColumn> shown;                  // SQ: the designed list's columns, in order
     std::vector<SortComponent> sortComponents;      // SOQ
     std::vector<SortComponent> appendedComponents;  // AOQ
     bool applyAll = false;

@@ -13,7 +13,6 @@
 class QFrame;
 class QLabel;
 
-
 namespace ql {
 
 // Makes a table view follow a FORMAT string both ways: the header's texts, widths,

@@ -9,9 +9,9 @@ namespace ql {
 // What a list's FORMAT says about one column. BuildFormat writes exactly these fields and
 // ParseListFormat reads them back, so a layout survives a save and a restore whole.
 struct ColumnLayout {
-    int widthDlu = 0;  // width in dialog units
-    QChar fjust = u'L';  // data justification 'L', 'R', 'C' or 'D'
-    int foffset = 0;     // data indent
+    int widthDlu = 0;     // width in dialog units
+    QChar fjust = u'L';   // data justification 'L', 'R', 'C' or 'D'
+    int foffset = 0;      // data indent
     bool colors = false;  // four colour values follow the field in the list queue
     bool iconx = false;   // an icon value follows the field in the list queue
     bool fixed = false;   // stays in place while the list scrolls sideways
@@ -33,9 +33,9 @@ struct ColumnLayout {
 struct ListColumn : ColumnLayout {
     QString field;  // field label, "P_:Service"
     QString description;
-    int icon = 0;   // in FQ: 1 while the field is shown
-    int seq = 0;    // position in the description (FQ) or in the list (SQ), 1-based
-    int col = 0;    // list column, 0 when hidden
+    int icon = 0;  // in FQ: 1 while the field is shown
+    int seq = 0;   // position in the description (FQ) or in the list (SQ), 1-based
+    int col = 0;   // list column, 0 when hidden
     int widthPix = 0;
     int xposPix = 0;
     bool display = false;       // shown in the designed list

@@ -12,8 +12,8 @@ class MenuBuilder {
         entries_.push_back({ListExtMenuEntry::Kind::Group, name, text, 0, group, false, true});
     }
     // An item gated by `bit` (0: always there). A text starting with "+" is a check item.
-    void Item(const QString& name, QString text, int event, const QString& group,
-              uint32_t bit = 0, bool available = true) {
+    void Item(const QString& name, QString text, int event, const QString& group, uint32_t bit = 0,
+              bool available = true) {
         if (bit != 0 && (mask_ & bit) == 0) {
             return;
         }
@@ -40,8 +40,7 @@ class MenuBuilder {
 }  // namespace
 
 std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
-                                                 bool separatorFirst,
-                                                 const QString& asciiFileName,
+                                                 bool separatorFirst, const QString& asciiFileName,
                                                  const QString& htmlFileName) {
     MenuBuilder m(mask);
     const QString output = QString::fromLatin1(kOutputGroup);
@@ -59,10 +58,12 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     m.Group(output, QStringLiteral("&Output"));
     m.Item(QStringLiteral("PVW"), QStringLiteral("Print All"), 1070, output, 0, later);
     m.Item(QStringLiteral("PPG"), QStringLiteral("Print Page"), 1069, output, 0, later);
-    m.Item(QStringLiteral("ASC"), QStringLiteral("Export to ASCII (") + asciiFileName.trimmed() + u')',
-           1072, output, 0, later);
-    m.Item(QStringLiteral("HTM"), QStringLiteral("Export to HTML (") + htmlFileName.trimmed() + u')',
-           1073, output, 0, later);
+    m.Item(QStringLiteral("ASC"),
+           QStringLiteral("Export to ASCII (") + asciiFileName.trimmed() + u')', 1072, output, 0,
+           later);
+    m.Item(QStringLiteral("HTM"),
+           QStringLiteral("Export to HTML (") + htmlFileName.trimmed() + u')', 1073, output, 0,
+           later);
     m.Item(QStringLiteral("GBR"), QStringLiteral("Graph on"), 1071, output, 0, later);
 
     m.Group(list, QStringLiteral("&List"));

@@ -34,8 +34,7 @@ inline constexpr char kListBoxGroup[] = "LISTBOX";
 // from a whole view (`browseList`); `separatorFirst` puts a separator before everything
 // (the browse's own items are above it).
 std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
-                                                 bool separatorFirst,
-                                                 const QString& asciiFileName,
+                                                 bool separatorFirst, const QString& asciiFileName,
                                                  const QString& htmlFileName);
 
 }  // namespace ql

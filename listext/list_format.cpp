@@ -111,7 +111,7 @@ class FormatScanner {
         if (!Expect(u'(')) {
             return false;
         }
-        int32_t* slots[] = {&column.nfg, &column.nbg, &column.sfg, &column.sbg};
+        int32_t* values[] = {&column.nfg, &column.nbg, &column.sfg, &column.sbg};
         for (int i = 0; i < 4; ++i) {
             if (i > 0 && !Expect(u',')) {
                 return false;
@@ -122,7 +122,7 @@ class FormatScanner {
                 if (!ReadNumber(value)) {
                     return false;
                 }
-                *slots[i] = value;
+                *values[i] = value;
             }
         }
         return Expect(u')');
