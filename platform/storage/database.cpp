@@ -179,7 +179,9 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
     }
     // Sorts and temporary indexes stay in memory, so no record text reaches an
     // unencrypted temporary file.
-    rc = ExecuteSql(db, "PRAGMA temp_store = MEMORY");
+    // A cache of 32 MiB holds the keys of a large table, so a long transaction
+    // does not keep decrypting and re-encrypting the same index pages.
+    rc = ExecuteSql(db, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768");
     if (rc != SQLITE_OK) {
         Fail(error, ErrorFromSqlite(db, rc));
         return nullptr;
