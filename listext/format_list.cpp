@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,6 +59,9 @@ class FormatList::Header : public QHeaderView {
             return;
         }
         const ColumnLayout& layout = list_.Column(column);
+        if (column == list_.SelectedColumn()) {
+            option->state |= QStyle::State_Sunken;
+        }
         const QString indent(qMax(0, layout.hoffset), u' ');
         option->text = layout.hjust == u'R' ? layout.header + indent : indent + layout.header;
         option->textAlignment = AlignmentOf(layout.hjust);
@@ -146,6 +150,7 @@ FormatList::FormatList(QTableView* view) : QObject(view), view_(view) {
     });
     header_->viewport()->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    view->installEventFilter(this);
 }
 
 FormatList::~FormatList() = default;
@@ -390,6 +395,20 @@ bool FormatList::DataMouse(QEvent* event) {
 
 bool FormatList::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::KeyPress: {
+            // In column selection, Left and Right choose the column.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (watched != view_ || selectedColumn_ == 0 ||
+                (key != Qt::Key_Left && key != Qt::Key_Right)) {
+                return false;
+            }
+            const int next = selectedColumn_ + (key == Qt::Key_Left ? -1 : 1);
+            if (next >= 1 && next <= ColumnCount()) {
+                selectedColumn_ = next;
+                header_->viewport()->update();
+            }
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:

@@ -91,7 +91,8 @@ class FormatList : public QObject {
     QLabel* DragBox() const { return dragBox_; }
     QFrame* PressIndicator() const { return indicator_; }
 
-    // Keyboard column selection: 0 off, else the selected list column.
+    // Keyboard column selection: 0 off, else the selected list column, which Left and
+    // Right move while it is on.
     int SelectedColumn() const { return selectedColumn_; }
     void SetSelectedColumn(int listColumn) { selectedColumn_ = listColumn; }
 

@@ -146,7 +146,23 @@ bool ListExtClass::SaveLayout(int previousColumn, int direction, const QString& 
     IniFile ini = IniFile::Load(iniFileName_);
     QTableView* view = list_->View();
     if (currentFormat_ < formats_.size()) {
-        formats_[currentFormat_].format = list_->Format();
+        // The sort mark is state, not layout: the browse opens again in its own order, so
+        // a mark saved with the layout would stay on a column that no longer carries the
+        // sort and never be taken off.
+        std::vector<ColumnLayout> layout;
+        for (int c = 1; c <= list_->ColumnCount(); ++c) {
+            layout.push_back(list_->Column(c));
+        }
+        if (sortColumn_ >= 1 && sortColumn_ <= int(layout.size())) {
+            ColumnLayout& sorted = layout[size_t(sortColumn_ - 1)];
+            if (visual_ == QLatin1String(kUnderline)) {
+                sorted.uline = false;
+            } else if (visual_ == QLatin1String(kHeaderToken) &&
+                       sorted.header.startsWith(hdrToken_)) {
+                sorted.header.remove(0, 1);
+            }
+        }
+        formats_[currentFormat_].format = ql::BuildFormat(layout);
     }
     for (size_t i = 0; i < formats_.size(); ++i) {
         ini.Set(section, Key(QStringLiteral("FormatString"), listName) + QString::number(i + 1),

@@ -505,8 +505,16 @@ TEST(ListExtClass, LayoutIsSavedAndRestored) {
     EXPECT_EQ(ini.Get("BrowseList", "ListExtAscDesc-?Browse:1"), "1");
     EXPECT_FALSE(ini.Get("BrowseList", "ListExtWidth-?Browse:1").isEmpty());
 
+    BrowseWindow* reopened = f.Open();
+    EXPECT_EQ(reopened->ext.List().Format(), layout);
+    // A sorted column's mark is not part of the layout.
+    ClickHeader(*reopened, 3);
+    EXPECT_TRUE(reopened->ext.List().Column(3).uline);
+    ASSERT_TRUE(reopened->ext.SaveLayout(3, 1, "?Browse:1", "BrowseList"));
+    EXPECT_EQ(IniFile::Load(f.ini).Get("BrowseList", "ListExtFormatString-?Browse:11"), layout);
+    reopened->close();
+
     BrowseWindow& again = *f.Open();
-    EXPECT_EQ(again.ext.List().Format(), layout);
     EXPECT_EQ(Fields(again), QStringList({"P_:Name", "P_:Service", "P_:ExpiryDate"}));
     EXPECT_EQ(again.list->horizontalHeader()->sectionSize(3),
               again.ext.List().PixelsFromDlu(again.ext.List().Column(3).widthDlu));
@@ -601,6 +609,13 @@ TEST(ListExtClass, KeyboardReachesThePopupAndTheLayoutKeys) {
     EXPECT_TRUE(ext.HandleKey(1101));  // column selection off: nothing
     EXPECT_EQ(ext.CurrentColumn(), 0);
     EXPECT_TRUE(ext.HandleKey(1106));
+    EXPECT_EQ(ext.List().SelectedColumn(), 1);
+    QTest::keyClick(w.list, Qt::Key_Right);
+    QTest::keyClick(w.list, Qt::Key_Right);
+    EXPECT_EQ(ext.List().SelectedColumn(), 3);
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(w.list, Qt::Key_Left);
+    }
     EXPECT_EQ(ext.List().SelectedColumn(), 1);
     EXPECT_TRUE(ext.HandleKey(1106));
     EXPECT_EQ(ext.List().SelectedColumn(), 0);
