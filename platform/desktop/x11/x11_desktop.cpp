@@ -566,6 +566,14 @@ bool X11Desktop::IsActive(WindowHandle window) {
     if (window == 0) {
         return false;
     }
+    // Under a window manager the switch is complete only once it has also published the
+    // window as active; until then ForegroundWindow() would still name the old one.
+    if (d_->WindowManagerRunning()) {
+        const auto active = d_->WindowsProperty(d_->root, d_->netActiveWindow);
+        if (active.size() != 1 || active[0] != window) {
+            return false;
+        }
+    }
     for (Window w = d_->FocusedWindow(); w != 0 && w != d_->root; w = d_->Parent(w)) {
         if (w == window) {
             return true;
