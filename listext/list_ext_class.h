@@ -77,7 +77,10 @@ class ListExtClass {
 
     // Binds the extension to the browse's list: takes over the list's header (the list
     // then follows its FORMAT), creates the query the filters use, calls DescribeColumns
-    // and puts the described columns' FORMAT on the list as its designed layout.
+    // and puts the described columns' FORMAT on the list as its designed layout. The
+    // browse's model must already have one column per list queue field, in queue order
+    // (queue field n is model column n - 1); a description that does not fit it throws
+    // std::logic_error.
     // `visual` is the sort-mark mode; `allowResize` says whether RestoreLayout also puts
     // the list's saved position and size back; `mask` gates the popup items.
     void Init(WindowManager& window, BrowseManager& browse, PopupMenuManager& popup,
