@@ -6,8 +6,6 @@ namespace ql {
 
 namespace {
 
-constexpr int kMaxValueLength = 500;
-
 FieldValue ValueOf(const QString& text, const QString& picture) {
     const char kind = PictureKindLetter(picture.toStdString());
     if (kind == 'n' || kind == 'd' || kind == 't') {
@@ -55,9 +53,9 @@ bool QueryManager::SetFieldValues(const QString& name, const QString& lower, con
                                   const QString& equal) {
     for (Field& field : fields_) {
         if (field.name.compare(name, Qt::CaseInsensitive) == 0) {
-            field.lower = lower.left(kMaxValueLength);
-            field.upper = upper.left(kMaxValueLength);
-            field.equal = equal.left(kMaxValueLength);
+            field.lower = lower;
+            field.upper = upper;
+            field.equal = equal;
             return true;
         }
     }

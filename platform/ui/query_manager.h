@@ -8,7 +8,7 @@
 namespace ql {
 
 // Query values on a list's fields, turned into a structured view filter. Each field holds
-// a lower, an upper and an equal value text (up to 500 characters). A value may start
+// a lower, an upper and an equal value text. A value may start
 // with "~" (equal slot: not equal), "=" (lower and upper slots: the bound itself
 // included) and then "^" (compare without regard to case).
 class QueryManager {

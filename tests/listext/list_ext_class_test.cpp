@@ -464,7 +464,7 @@ TEST(ListExtClass, FiltersNarrowTheViewAndCancelClearsThemAll) {
 
 // Waits for QueryManager to keep a value whole: it still cuts each value to 500
 // characters, so an equal filter on a longer note matches nothing.
-TEST(ListExtClass, DISABLED_AFilterOnALongNoteComparesTheWholeNote) {
+TEST(ListExtClass, AFilterOnALongNoteComparesTheWholeNote) {
     Fixture f;
     // Two notes alike in their first 900 characters.
     const std::string common(900, 'n');
