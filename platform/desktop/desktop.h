@@ -73,6 +73,12 @@ class Desktop {
     // characters.
     virtual bool TypeText(std::string_view utf8) = 0;
 
+    // Binds keys at once for the characters of `utf8` the keyboard layout lacks, so that typing
+    // them later changes no keyboard map while the target is reading its keys. A send calls it
+    // with its whole text before typing the first group: some clients lose a map change that
+    // reaches them while they are still fetching the previous one. False as TypeText.
+    virtual bool PrepareText(std::string_view utf8) = 0;
+
     // Characters the keyboard layout lacks are typed through spare key codes that stay bound
     // until this call, so that the target reads them with the binding in place whenever it
     // gets round to its events. Call it at the end of a send, after its last wait.

@@ -126,6 +126,14 @@ bool FakeDesktop::TypeText(std::string_view utf8) {
     return true;
 }
 
+bool FakeDesktop::PrepareText(std::string_view utf8) {
+    if (!TypeableCharacters(utf8)) {
+        return false;
+    }
+    log_.push_back("prepare " + std::string(utf8));
+    return true;
+}
+
 void FakeDesktop::SetCapsLock(bool on) {
     capsLock_ = on;
     log_.push_back(on ? "caps on" : "caps off");

@@ -11,7 +11,8 @@ namespace ql {
 // A scripted desktop for tests of everything above the desktop layer: windows are added by the
 // test, and every input event is written to a log instead of being sent.
 //
-// Log lines: "key-down <vk>", "key-up <vk>", "text <utf8>", "move <x> <y>",
+// Log lines: "key-down <vk>", "key-up <vk>", "text <utf8>",
+// "prepare <utf8>", "move <x> <y>",
 // "button-down <n>", "button-up <n>", "caps on|off", "activate <handle>", "restore-keymap".
 class FakeDesktop final : public Desktop {
   public:
@@ -41,6 +42,7 @@ class FakeDesktop final : public Desktop {
     bool PressKey(uint8_t virtualKey) override;
     bool ReleaseKey(uint8_t virtualKey) override;
     bool TypeText(std::string_view utf8) override;
+    bool PrepareText(std::string_view utf8) override;
     void RestoreKeyboardMap() override { log_.push_back("restore-keymap"); }
     bool CapsLockOn() override { return capsLock_; }
     void SetCapsLock(bool on) override;

@@ -336,9 +336,9 @@ struct X11Desktop::Impl {
         if (symsPerCode > 1) {
             row[1] = sym;
         }
+        // Requests are carried out in order, so the change is in force before any key event
+        // sent after it; the caller syncs once after a batch of bindings.
         XChangeKeyboardMapping(dpy, code, symsPerCode, row.data(), 1);
-        // The change must be in force before the key event that relies on it.
-        XSync(dpy, False);
         std::copy(row.begin(), row.end(),
                   map.begin() + static_cast<ptrdiff_t>(code - minCode) * symsPerCode);
     }
@@ -358,6 +358,7 @@ struct X11Desktop::Impl {
         }
         auto oldest = std::min_element(borrowed.begin(), borrowed.end(),
                                        [](auto& a, auto& b) { return a.lastUse < b.lastUse; });
+        XSync(dpy, False);
         Bind(oldest->code, sym);
         oldest->sym = sym;
         oldest->lastUse = ++uses;
@@ -372,7 +373,8 @@ struct X11Desktop::Impl {
         }
     }
 
-    KeyCode KeyFor(const CharacterKeysyms& k, bool* shifted) {
+    // The key for a character when the map has it (or we bound it already); 0 otherwise.
+    KeyCode KeyInMap(const CharacterKeysyms& k, bool* shifted) {
         for (KeySym sym : k.syms) {
             if (sym == NoSymbol) {
                 break;
@@ -382,8 +384,28 @@ struct X11Desktop::Impl {
                 return code;
             }
         }
-        *shifted = false;
-        return Borrow(k.syms[0]);
+        return 0;
+    }
+
+    bool HasSpare() const {
+        for (int code = minCode; code <= maxCode; ++code) {
+            if (Spare(code)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Binds keys for the characters the map lacks, as long as spare key codes last.
+    void BindMissing(const std::u32string& characters) {
+        for (char32_t c : characters) {
+            const CharacterKeysyms syms = KeysymsForCharacter(c);
+            bool shifted = false;
+            if (KeyInMap(syms, &shifted) == 0 && HasSpare()) {
+                Borrow(syms.syms[0]);
+            }
+        }
+        XSync(dpy, False);
     }
 
     KeyCode KeyForVirtualKey(uint8_t vk) {
@@ -396,7 +418,9 @@ struct X11Desktop::Impl {
         if (KeyCode code = Locate(sym, &shifted, symsPerCode)) {
             return code;
         }
-        return Borrow(sym);
+        const KeyCode code = Borrow(sym);
+        XSync(dpy, False);
+        return code;
     }
 
     bool CapsLocked() {
@@ -452,9 +476,11 @@ X11Desktop::~X11Desktop() {
     {
         std::lock_guard lock(gErrorMutex);
         gLastErrorSerial.erase(d_->dpy);
-        if (gLastErrorSerial.empty() && XSetErrorHandler(gPreviousHandler) != RecordXError) {
-            // Someone installed a handler after us; leave theirs in place.
-            XSetErrorHandler(nullptr);
+        if (gLastErrorSerial.empty()) {
+            const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+            if (current != RecordXError) {
+                XSetErrorHandler(current);  // someone installed theirs after us: keep it
+            }
         }
     }
     XCloseDisplay(d_->dpy);
@@ -578,28 +604,52 @@ bool X11Desktop::TypeText(std::string_view utf8) {
     }
     Display* dpy = d_->dpy;
     d_->KeepKeyboardMapCurrent();
+    d_->BindMissing(*characters);
     // Characters are chosen by their symbols and shift level, so Caps Lock must not turn them
     // round; it is switched back on at the end when it was on.
     const bool caps = d_->CapsLocked();
     if (caps) {
         XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
     }
+    // The keys for missing characters were bound above, before any key is pressed, so that a
+    // client that reads the map when it handles its first key finds them all. Only when the
+    // spare key codes run out are the keys so far sent before one is bound anew.
+    struct Stroke {
+        KeyCode code;
+        bool shifted;
+    };
+    std::vector<Stroke> strokes;
     bool shiftDown = false;
+    const auto send = [&] {
+        for (const Stroke& s : strokes) {
+            if (s.shifted != shiftDown && d_->shiftCode != 0) {
+                XTestFakeKeyEvent(dpy, d_->shiftCode, s.shifted, CurrentTime);
+                shiftDown = s.shifted;
+            }
+            XTestFakeKeyEvent(dpy, s.code, True, CurrentTime);
+            XTestFakeKeyEvent(dpy, s.code, False, CurrentTime);
+        }
+        strokes.clear();
+    };
     bool typedAll = true;
     for (char32_t c : *characters) {
+        const CharacterKeysyms syms = KeysymsForCharacter(c);
         bool shifted = false;
-        const KeyCode code = d_->KeyFor(KeysymsForCharacter(c), &shifted);
+        KeyCode code = d_->KeyInMap(syms, &shifted);
+        if (code == 0) {
+            if (!d_->HasSpare()) {
+                send();
+            }
+            code = d_->Borrow(syms.syms[0]);
+            XSync(dpy, False);
+        }
         if (code == 0) {
             typedAll = false;
             continue;
         }
-        if (shifted != shiftDown && d_->shiftCode != 0) {
-            XTestFakeKeyEvent(dpy, d_->shiftCode, shifted, CurrentTime);
-            shiftDown = shifted;
-        }
-        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        strokes.push_back({code, shifted});
     }
+    send();
     if (shiftDown) {
         XTestFakeKeyEvent(dpy, d_->shiftCode, False, CurrentTime);
     }
@@ -608,6 +658,16 @@ bool X11Desktop::TypeText(std::string_view utf8) {
     }
     XFlush(dpy);
     return typedAll;
+}
+
+bool X11Desktop::PrepareText(std::string_view utf8) {
+    const auto characters = TypeableCharacters(utf8);
+    if (!characters) {
+        return false;
+    }
+    d_->KeepKeyboardMapCurrent();
+    d_->BindMissing(*characters);
+    return true;
 }
 
 void X11Desktop::RestoreKeyboardMap() {

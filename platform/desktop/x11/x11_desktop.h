@@ -34,6 +34,7 @@ class X11Desktop final : public Desktop {
     bool PressKey(uint8_t virtualKey) override;
     bool ReleaseKey(uint8_t virtualKey) override;
     bool TypeText(std::string_view utf8) override;
+    bool PrepareText(std::string_view utf8) override;
     void RestoreKeyboardMap() override;
     bool CapsLockOn() override;
     void SetCapsLock(bool on) override;
