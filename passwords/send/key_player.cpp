@@ -74,6 +74,29 @@ void KeyPlayer::SendTextKeys(std::u32string_view text) {
 }
 
 void KeyPlayer::Start(const SendText& text, SendPlan plan) {
+    // Every character the send may type is bound up front, so no keyboard map changes while
+    // the target reads the keys. Characters that stand for no key to bind are left out.
+    size_t length = text.size();
+    for (const SendAction& a : plan) {
+        length += a.command.size();
+    }
+    std::u32string typed;
+    typed.reserve(length);  // no reallocation leaves a copy of the text behind
+    const auto take = [&typed](std::u32string_view chars) {
+        for (char32_t c : chars) {
+            if (c >= 0x20 && !(c >= 0x7F && c < 0xA0)) {
+                typed.push_back(c);
+            }
+        }
+    };
+    take(text.chars());
+    for (const SendAction& a : plan) {
+        take(a.command);
+    }
+    std::string utf8 = EncodeUtf8(typed);
+    desktop_.PrepareText(utf8);
+    WipeText(utf8);
+    WipeText(typed);
     text_ = &text;
     plan_ = std::move(plan);
     next_ = 0;

@@ -10,11 +10,16 @@
 namespace ql::testing {
 
 // Plays a plan to its end on the scripted desktop, moving the fake clock through every wait.
-// Returns the desktop's log with a "wait <n>" line for each wait, in the order they happened.
+// Returns the desktop's log with a "wait <n>" line for each wait, in the order they happened,
+// and without the "prepare" line every send begins with.
 inline std::vector<std::string> PlayAll(KeyPlayer& player, FakeDesktop& desktop, FakeClock& clock) {
     std::vector<std::string> log;
     const auto take = [&] {
-        log.insert(log.end(), desktop.Log().begin(), desktop.Log().end());
+        for (const auto& line : desktop.Log()) {
+            if (!line.starts_with("prepare ")) {
+                log.push_back(line);
+            }
+        }
         desktop.ClearLog();
     };
     while (const auto wake = player.Step()) {

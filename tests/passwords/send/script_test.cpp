@@ -181,6 +181,15 @@ TEST_F(ScriptTest, CapsLockIsSwitchedOffAroundTextAndLeftOn) {
     EXPECT_TRUE(desktop.CapsLockOn());
 }
 
+TEST_F(ScriptTest, BindsEveryCharacterItMayTypeBeforeTheFirstKey) {
+    SendRecord record;
+    record.name = "bé\x01";
+    const SendText text = ExpandSendTokens("[Name][mouse nowhere]", record);
+    KeyPlayer player(desktop, clock);
+    player.Start(text, SendScript(text, 1, 0));
+    EXPECT_EQ(desktop.Log(), (Log{"prepare bé[mouse nowhere]MOUSE NOWHERE"}));
+}
+
 TEST_F(ScriptTest, WaitsCrossMidnightOnTime) {
     clock.Set(80000, kHundredthsPerDay - 10);
     Run("[WAIT=30]x", {}, 1, 0);
