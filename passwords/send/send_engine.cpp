@@ -1,0 +1,228 @@
+#include "passwords/send/send_engine.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "passwords/send/send_plan.h"
+#include "platform/desktop/window_search.h"
+#include "platform/runtime/message_service.h"
+
+namespace ql {
+namespace {
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// What a sent watched entry waits before it is due again, beyond its interval.
+constexpr int32_t kRepeatMargin = 50;
+
+}  // namespace
+
+SendEngine::SendEngine(SendQueues& queues, Desktop& desktop, const Clock& clock, QObject* parent)
+    : QObject(parent), queues_(queues), desktop_(desktop), clock_(clock), player_(desktop, clock) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &SendEngine::Step);
+}
+
+void SendEngine::MonitorSendDue(bool sendNow) {
+    if (active_ || queues_.Empty() || (!queues_.Monitoring() && !sendNow)) {
+        return;
+    }
+    active_ = true;
+    pass_ = 1;
+    sendNow_ = sendNow;
+    order_.clear();
+    for (auto it = queues_.Entries().rbegin(); it != queues_.Entries().rend(); ++it) {
+        order_.push_back(it->id);
+    }
+    cursor_ = 0;
+    Step();
+}
+
+void SendEngine::Step() {
+    // A message box shown by a step runs the event loop, and with it this timer.
+    if (!active_ || stepping_) {
+        return;
+    }
+    stepping_ = true;
+    wakeAt_ = Run();
+    stepping_ = false;
+    if (!wakeAt_) {
+        active_ = false;
+        timer_.stop();
+        return;
+    }
+    const ClockInstant wait = std::max<ClockInstant>(0, *wakeAt_ - Now(clock_));
+    timer_.start(static_cast<int>(std::min<ClockInstant>(wait, kHundredthsPerDay) * 10));
+}
+
+std::optional<ClockInstant> SendEngine::Run() {
+    while (true) {
+        if (current_) {
+            if (const auto wake = Advance()) {
+                return wake;
+            }
+            continue;
+        }
+        if (!BeginNextEntry()) {
+            return std::nullopt;
+        }
+    }
+}
+
+bool SendEngine::BeginNextEntry() {
+    while (true) {
+        while (cursor_ < order_.size()) {
+            const uint64_t id = order_[cursor_++];
+            SendEntry* e = queues_.Find(id);
+            if (e == nullptr) {
+                continue;  // removed since the pass began
+            }
+            if (pass_ == 1 && !queues_.Monitoring() && sendNow_ && !e->immediate) {
+                queues_.Remove(id);
+                continue;
+            }
+            if (!IsDue(e->dueAt, Now(clock_))) {
+                continue;
+            }
+            if (pass_ == 1 && !IsBlank(e->windowTitle) && !e->immediate) {
+                continue;  // a watched window is looked for in pass 2
+            }
+            Begin(*e);
+            return true;
+        }
+        if (pass_ == 2 || queues_.Empty()) {
+            return false;
+        }
+        pass_ = 2;
+        order_.clear();
+        for (auto it = queues_.Entries().rbegin(); it != queues_.Entries().rend(); ++it) {
+            order_.push_back(it->id);
+        }
+        cursor_ = 0;
+    }
+}
+
+void SendEngine::Begin(SendEntry& entry) {
+    current_ = Current{entry.id};
+    if (IsBlank(entry.windowTitle)) {
+        current_->target = desktop_.FocusWindow();
+        StartPlaying(entry);
+        return;
+    }
+    const WindowHandle target = FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents);
+    if (target == 0) {
+        if (entry.immediate) {
+            CannotSend(entry, "The associated window does not exist (");
+        } else {
+            current_.reset();  // tried again on a later pass
+        }
+        return;
+    }
+    current_->target = target;
+    StartActivation(target);
+}
+
+void SendEngine::StartActivation(WindowHandle target) {
+    desktop_.Activate(target);
+    current_->stage = Stage::Activating;
+    current_->deadline = Now(clock_) + kActivationLimit;
+}
+
+void SendEngine::StartPlaying(SendEntry& entry) {
+    current_->stage = Stage::Playing;
+    const SendConfig& config = queues_.Config();
+    SendPlan plan = current_->target != 0 && entry.directSend
+                        ? SendKeysToWindow(current_->target, entry.pushText, 1)
+                        : SendScript(entry.pushText, config.groupSize, config.groupPause);
+    player_.Start(entry.pushText, std::move(plan));
+}
+
+std::optional<ClockInstant> SendEngine::Advance() {
+    SendEntry* e = queues_.Find(current_->id);
+    if (e == nullptr) {
+        // The entry went (its user's browse closed, monitoring was switched): so does the send,
+        // as its text has been wiped.
+        player_.Abort();
+        current_.reset();
+        return std::nullopt;
+    }
+    const ClockInstant now = Now(clock_);
+    switch (current_->stage) {
+        case Stage::Activating:
+            if (desktop_.IsActive(current_->target)) {
+                if (e->secondsToWait > 0 && !current_->looked) {
+                    current_->stage = Stage::SecondLook;
+                    current_->deadline = now + static_cast<ClockInstant>(e->secondsToWait) * 100;
+                    return current_->deadline;
+                }
+                StartPlaying(*e);
+                return Advance();
+            }
+            if (now < current_->deadline) {
+                return now + kActivationPoll;
+            }
+            // Keys are never typed into whatever window happens to have the focus instead.
+            if (e->immediate) {
+                CannotSend(*e, "The associated window could not be activated (");
+            } else {
+                current_.reset();
+            }
+            return std::nullopt;
+        case Stage::SecondLook: {
+            if (now < current_->deadline) {
+                return current_->deadline;
+            }
+            if (FindTargetWindow(desktop_, e->windowTitle, "") != current_->target) {
+                current_.reset();  // gone or another window: stays for a later pass
+                return std::nullopt;
+            }
+            current_->looked = true;
+            if (desktop_.IsActive(current_->target)) {
+                StartPlaying(*e);
+            } else {
+                StartActivation(current_->target);  // the user moved the focus meanwhile
+            }
+            return Advance();
+        }
+        case Stage::Playing:
+            if (const auto wake = player_.Step()) {
+                return wake;
+            }
+            Finish(*e);
+            current_.reset();
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void SendEngine::CannotSend(SendEntry& entry, const char* reason) {
+    const uint64_t id = entry.id;
+    const QString text = QString::fromUtf8(reason) +
+                         QString::fromStdString(Trimmed(entry.windowTitle)) + QStringLiteral(").");
+    current_.reset();
+    queues_.Remove(id);
+    Messages().Show(QStringLiteral("Cannot Send"), text, MessageIcon::Information,
+                    MessageButtons::Ok);
+}
+
+void SendEngine::Finish(SendEntry& entry) {
+    if (entry.interval == 0 || entry.immediate) {
+        queues_.Remove(entry.id);
+    } else {
+        entry.dueAt = Now(clock_) + entry.interval + kRepeatMargin;
+    }
+    if (queues_.Empty()) {
+        sendNow_ = false;
+    }
+}
+
+}  // namespace ql

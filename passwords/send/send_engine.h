@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "passwords/send/due_time.h"
+#include "passwords/send/key_player.h"
+#include "passwords/send/send_queues.h"
+#include "platform/desktop/desktop.h"
+#include "platform/runtime/clock.h"
+
+namespace ql {
+
+// Sends the due entries of a SendQueues: finds each entry's target window, brings it to the
+// front and plays its text into it. A state machine stepped by a single-shot timer on the GUI
+// thread: every wait (activation, the seconds before a second look, the pauses of a script)
+// is a step, nothing sleeps, and a pass that is running is never started again: a call of
+// MonitorSendDue that comes while one runs (a frame tick, a send-now event, an event handled
+// under a message box) does nothing.
+class SendEngine : public QObject {
+  public:
+    SendEngine(SendQueues& queues, Desktop& desktop, const Clock& clock, QObject* parent = nullptr);
+
+    // Sends every due entry, in two passes over the queue from its last entry to its first.
+    // Nothing happens when the queue is empty, or when monitoring is off and sendNow is not
+    // set.
+    // Pass 1: with monitoring off and sendNow, watched entries are removed. Due one-shot
+    // requests and due entries without a window title are sent; a one-shot request whose
+    // window does not exist, or will not take the focus, is reported under "Cannot Send" and
+    // removed.
+    // Pass 2: every other due entry is sent when its window exists and takes the focus; it
+    // stays, silently, for a later pass when not.
+    // A sent entry goes when it is a one-shot request or its interval is 0; otherwise it is
+    // due again its interval (and half a second) after the send.
+    void MonitorSendDue(bool sendNow);
+    // A pass is running.
+    bool Sending() const { return active_; }
+    // When the running pass wants its next step.
+    std::optional<ClockInstant> WakeAt() const { return wakeAt_; }
+    // Runs the pass on up to its next wait. The timer calls this; tests call it after moving
+    // their clock to WakeAt().
+    void Step();
+
+  private:
+    enum class Stage { Activating, SecondLook, Playing };
+    struct Current {
+        uint64_t id = 0;
+        Stage stage = Stage::Activating;
+        WindowHandle target = 0;
+        ClockInstant deadline = 0;
+        bool looked = false;
+    };
+
+    std::optional<ClockInstant> Run();
+    bool BeginNextEntry();
+    void Begin(SendEntry& entry);
+    std::optional<ClockInstant> Advance();
+    void StartActivation(WindowHandle target);
+    void StartPlaying(SendEntry& entry);
+    void CannotSend(SendEntry& entry, const char* reason);
+    void Finish(SendEntry& entry);
+
+    SendQueues& queues_;
+    Desktop& desktop_;
+    const Clock& clock_;
+    KeyPlayer player_;
+    QTimer timer_;
+    bool active_ = false;
+    bool stepping_ = false;
+    std::optional<ClockInstant> wakeAt_;
+    int pass_ = 0;
+    bool sendNow_ = false;
+    std::vector<uint64_t> order_;  // the pass's entries, last to first
+    size_t cursor_ = 0;
+    std::optional<Current> current_;
+};
+
+}  // namespace ql

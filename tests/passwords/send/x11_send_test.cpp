@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+
+#include "passwords/send/send_engine.h"
+#include "passwords/send/send_queues.h"
+#include "platform/desktop/x11/x11_desktop.h"
+#include "platform/runtime/scripted_message_service.h"
+#include "support/test_application.h"
+
+// Xlib's macros must come after the test framework's headers.
+#include <X11/keysym.h>
+
+#include "x_session.h"
+
+namespace ql {
+namespace {
+
+using testing::Recorder;
+using testing::XServer;
+
+class NoWatchedRecords final : public WatchedRecordSource {
+  public:
+    std::vector<SendRecord> WatchedRecords(std::string_view) override { return {}; }
+};
+
+class NoDecipher final : public PasswordDecipher {
+  public:
+    DecipheredPassword Decipher(const PasswordFields&) override { return {}; }
+};
+
+XServer& Server() {
+    static std::unique_ptr<XServer> server = [] {
+        std::string error;
+        auto s = XServer::Start(false, &error);
+        EXPECT_NE(s, nullptr) << error;
+        return s;
+    }();
+    return *server;
+}
+
+class X11SendTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::TestApplication();
+        std::string error;
+        desktop_ = X11Desktop::Open(Server().display(), &error);
+        ASSERT_NE(desktop_, nullptr) << error;
+        queues_ = std::make_unique<SendQueues>(clock_, SendConfig{4, 2, false}, decipher_, none_);
+        engine_ = std::make_unique<SendEngine>(*queues_, *desktop_, clock_);
+    }
+
+    // Queues the record as a Send button does and lets the engine's own timer run the pass.
+    void Send(const SendRecord& record) {
+        ASSERT_TRUE(queues_->StartSend(record));
+        engine_->MonitorSendDue(true);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (engine_->Sending() && elapsed.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        ASSERT_FALSE(engine_->Sending());
+        EXPECT_TRUE(queues_->Empty());
+        EXPECT_TRUE(messages_.Shown().empty());
+    }
+
+    SystemClock clock_;
+    ScriptedMessageService messages_;
+    ScopedMessageService scoped_{messages_};
+    NoDecipher decipher_;
+    NoWatchedRecords none_;
+    std::unique_ptr<X11Desktop> desktop_;
+    std::unique_ptr<SendQueues> queues_;
+    std::unique_ptr<SendEngine> engine_;
+};
+
+TEST_F(X11SendTest, LogInScriptArrivesExactlyWithTabAndReturnAsKeys) {
+    auto recorder = Recorder::Start(Server(), "Bank Log-in");
+    ASSERT_TRUE(recorder);
+    auto other = Recorder::Start(Server(), "Something Else");  // holds the focus at first
+    ASSERT_TRUE(other && desktop_->ActivateAndWait(other->window(), 5000));
+
+    SendRecord record;
+    record.service = "Bank";
+    record.name = "Alice Ümlaut";
+    record.password = SecretString("P@ss~W0rd!{|}\"<>?ÄÖÜ€ßЖ é^&*()_+:");
+    record.windowTitle = "Bank*";
+    record.paste = "[Name][Tab][Password][Enter]";
+    Send(record);
+
+    const std::string expected = "Alice Ümlaut\t" + record.password.str() + "\r";
+    EXPECT_EQ(recorder->WaitForText(testing::CharacterCount(expected), 10000), expected);
+    std::vector<unsigned long> keys;
+    for (const auto& e : recorder->events()) {
+        if (e.kind == "key-press" && (e.detail == XK_Tab || e.detail == XK_Return)) {
+            keys.push_back(e.detail);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<unsigned long>{XK_Tab, XK_Return}));
+    EXPECT_TRUE(other->events().empty() ||
+                std::none_of(other->events().begin(), other->events().end(),
+                             [](const auto& e) { return e.kind == "key-press"; }));
+}
+
+TEST_F(X11SendTest, MouseCommandDoubleClicksAtTheScreenPoint) {
+    auto recorder = Recorder::Start(Server(), "Click Target");  // at 40,40 without a manager
+    ASSERT_TRUE(recorder);
+    SendRecord record;
+    record.windowTitle = "Click Target";
+    record.paste = "[MOUSE X=100 Y=200][MOUSELEFT2]";
+    Send(record);
+
+    ASSERT_TRUE(recorder->WaitFor(
+        [](const auto& events) {
+            return std::count_if(events.begin(), events.end(),
+                                 [](const auto& e) { return e.kind == "button-release"; }) >= 2;
+        },
+        5000));
+    std::vector<std::string> clicks;
+    for (const auto& e : recorder->events()) {
+        if (e.kind.starts_with("button-")) {
+            clicks.push_back(e.kind + " " + std::to_string(e.detail) + " " + std::to_string(e.x) +
+                             "," + std::to_string(e.y));
+        }
+    }
+    EXPECT_EQ(clicks,
+              (std::vector<std::string>{"button-press 1 60,160", "button-release 1 60,160",
+                                        "button-press 1 60,160", "button-release 1 60,160"}));
+    EXPECT_EQ(desktop_->MousePosition(), (ScreenPoint{100, 200}));
+}
+
+TEST_F(X11SendTest, CapsLockOnTypesTheRightCaseAndStaysOn) {
+    auto recorder = Recorder::Start(Server(), "Caps Target");
+    ASSERT_TRUE(recorder);
+    desktop_->SetCapsLock(true);
+    SendRecord record;
+    record.name = "MixedCase";
+    record.password = SecretString("aBcD€é");
+    record.windowTitle = "Caps Target";
+    record.paste = "[Name] [Password]";
+    Send(record);
+
+    const std::string expected = "MixedCase aBcD€é";
+    EXPECT_EQ(recorder->WaitForText(testing::CharacterCount(expected), 10000), expected);
+    EXPECT_TRUE(desktop_->CapsLockOn());
+    desktop_->SetCapsLock(false);
+}
+
+}  // namespace
+}  // namespace ql
