@@ -1,0 +1,247 @@
+#include "platform/storage/database.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/storage/sql_statement.h"
+#include "platform/storage/structure_registry.h"
+
+namespace ql {
+namespace {
+
+// Pages of 4096 bytes instead of SQLCipher's 1024: a quarter of the HMACs per
+// record read. Every open uses the same value, so it need not be stored.
+constexpr const char* kCipherPageSize = "PRAGMA cipher_page_size = 4096";
+constexpr std::string_view kPlainHeader{"SQLite format 3\0", 16};
+
+std::mutex& RegistryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::weak_ptr<Database>>& Registry() {
+    static std::map<std::string, std::weak_ptr<Database>> registry;
+    return registry;
+}
+
+// Constant time in the content; the length of a password is no secret worth the trouble.
+bool SameSecret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return diff == 0;
+}
+
+void Wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i) {
+        p[i] = 0;
+    }
+    secret.clear();
+}
+
+StorageError Fail(StorageError* out, StorageError error) {
+    if (out != nullptr) {
+        *out = error;
+    }
+    return error;
+}
+
+int QueryInt(sqlite3* db, const char* sql, int64_t* value) {
+    SqlStatement statement;
+    int rc = statement.Prepare(db, sql);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_ROW) {
+        *value = sqlite3_column_int64(statement.get(), 0);
+        return SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+}
+
+}  // namespace
+
+std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
+                                         std::string_view password, const DatabaseOptions& options,
+                                         StorageError* error) {
+    std::error_code ec;
+    std::filesystem::path full =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+    if (ec) {
+        full = std::filesystem::absolute(path);
+    }
+    const std::string name = full.string();
+
+    std::lock_guard lock(RegistryMutex());
+    if (auto shared = Registry()[name].lock()) {
+        if (!SameSecret(password, shared->password_)) {
+            Fail(error, MakeStorageError(StorageErrorCode::AccessDenied,
+                                         "wrong password, or not a data file"));
+            return nullptr;
+        }
+        return shared;
+    }
+
+    const bool exists = std::filesystem::exists(full, ec);
+    if (!exists) {
+        if (!options.create) {
+            Fail(error, MakeStorageError(StorageErrorCode::NotFound, name));
+            return nullptr;
+        }
+    } else {
+        std::ifstream in(full, std::ios::binary);
+        if (!in) {
+            Fail(error, MakeStorageError(StorageErrorCode::AccessDenied, name));
+            return nullptr;
+        }
+        std::string header(kPlainHeader.size(), '\0');
+        in.read(header.data(), static_cast<std::streamsize>(header.size()));
+        header.resize(static_cast<size_t>(in.gcount()));
+        if (header.empty()) {
+            Fail(error, MakeDriverError(SQLITE_CORRUPT, "the file " + name + " is empty"));
+            return nullptr;
+        }
+        const bool plain = header == kPlainHeader;
+        if (!password.empty() && plain) {
+            Fail(error, MakeStorageError(StorageErrorCode::BadLayout,
+                                         "the file " + name + " is not encrypted"));
+            return nullptr;
+        }
+        if (password.empty() && !plain) {
+            Fail(error, MakeStorageError(StorageErrorCode::AccessDenied,
+                                         "the file " + name + " is encrypted or not a data file"));
+            return nullptr;
+        }
+    }
+
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    std::shared_ptr<Database> database(new Database(full, std::string(password), db));
+    if (rc != SQLITE_OK) {
+        Fail(error, rc == SQLITE_CANTOPEN
+                        ? MakeStorageError(StorageErrorCode::AccessDenied, sqlite3_errmsg(db))
+                        : ErrorFromSqlite(db, rc));
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    if (!password.empty()) {
+        rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+        if (rc == SQLITE_OK) {
+            rc = ExecuteSql(db, kCipherPageSize);
+        }
+        if (rc != SQLITE_OK) {
+            Fail(error, ErrorFromSqlite(db, rc));
+            return nullptr;
+        }
+    }
+
+    // Reading the schema is the first real page read: a wrong key, a foreign or a
+    // damaged file shows here, before anything is written.
+    int64_t count = 0;
+    rc = QueryInt(db, "SELECT count(*) FROM sqlite_master", &count);
+    if (rc != SQLITE_OK) {
+        Fail(error, ErrorFromSqlite(db, rc));
+        return nullptr;
+    }
+    if (exists) {
+        int64_t pages = 0;
+        int64_t pageSize = 0;
+        rc = QueryInt(db, "PRAGMA page_count", &pages);
+        if (rc == SQLITE_OK) {
+            rc = QueryInt(db, "PRAGMA page_size", &pageSize);
+        }
+        if (rc != SQLITE_OK) {
+            Fail(error, ErrorFromSqlite(db, rc));
+            return nullptr;
+        }
+        auto size = static_cast<int64_t>(std::filesystem::file_size(full, ec));
+        if (ec || size < pages * pageSize || size % pageSize != 0) {
+            Fail(error, MakeDriverError(SQLITE_CORRUPT, "the file " + name + " is truncated"));
+            return nullptr;
+        }
+    }
+    // Sorts and temporary indexes stay in memory, so no record text reaches an
+    // unencrypted temporary file.
+    rc = ExecuteSql(db, "PRAGMA temp_store = MEMORY");
+    if (rc != SQLITE_OK) {
+        Fail(error, ErrorFromSqlite(db, rc));
+        return nullptr;
+    }
+    if (!exists) {
+        // A new file gets its structure table at once: an empty file on disk is
+        // never one of ours, so a later open can refuse it as damaged.
+        rc = ExecuteSql(db, kCreateStructureTable);
+        if (rc != SQLITE_OK) {
+            Fail(error, ErrorFromSqlite(db, rc));
+            database.reset();
+            std::filesystem::remove(full, ec);
+            return nullptr;
+        }
+    }
+    Registry()[name] = database;
+    return database;
+}
+
+Database::~Database() {
+    sqlite3_close_v2(db_);
+    Wipe(password_);
+    std::lock_guard lock(RegistryMutex());
+    auto it = Registry().find(path_.string());
+    if (it != Registry().end() && it->second.expired()) {
+        Registry().erase(it);
+    }
+}
+
+StorageError Database::Begin() {
+    std::string sql = depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT ql_" + std::to_string(depth_);
+    int rc = ExecuteSql(db_, sql);
+    if (rc != SQLITE_OK) {
+        return ErrorFromSqlite(db_, rc);
+    }
+    ++depth_;
+    return {};
+}
+
+StorageError Database::Commit() {
+    if (depth_ == 0) {
+        return MakeStorageError(StorageErrorCode::DriverError, "no transaction to commit");
+    }
+    std::string sql = depth_ == 1 ? "COMMIT" : "RELEASE ql_" + std::to_string(depth_ - 1);
+    int rc = ExecuteSql(db_, sql);
+    if (rc != SQLITE_OK) {
+        return ErrorFromSqlite(db_, rc);
+    }
+    --depth_;
+    return {};
+}
+
+StorageError Database::Rollback() {
+    if (depth_ == 0) {
+        return MakeStorageError(StorageErrorCode::DriverError, "no transaction to roll back");
+    }
+    int rc;
+    if (depth_ == 1) {
+        rc = ExecuteSql(db_, "ROLLBACK");
+        // SQLite may already have rolled back on its own (a full disk, an I/O
+        // error); the transaction is over either way.
+        if (rc != SQLITE_OK && sqlite3_get_autocommit(db_)) {
+            rc = SQLITE_OK;
+        }
+    } else {
+        std::string name = "ql_" + std::to_string(depth_ - 1);
+        rc = ExecuteSql(db_, "ROLLBACK TO " + name + "; RELEASE " + name);
+    }
+    --depth_;
+    return rc == SQLITE_OK ? StorageError{} : ErrorFromSqlite(db_, rc);
+}
+
+}  // namespace ql

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/storage_error.h"
+
+namespace ql {
+
+struct DatabaseOptions {
+    bool create = false;  // a missing file may be created
+    // How long a call waits for a lock another process holds (quillock and qlmon
+    // share the files) before it reports error 32.
+    int busyTimeoutMs = 5000;
+};
+
+// One data file on disk: a SQLCipher database keyed with the file's owner
+// password, or a plain database when the password is empty. A file is opened once
+// per process and shared by every DataFile that opens it, so the costly key
+// derivation runs once; the connection closes when the last user lets go.
+//
+// Files keep SQLite's rollback journal rather than WAL: the synchronisation and
+// sealed files are single files that users copy and mail, and a WAL file beside
+// them would carry changes the main file does not yet hold.
+class Database {
+  public:
+    // Opens (or shares) the file. A wrong password, a plain file given a password,
+    // a damaged or truncated file are refused with an error and left untouched.
+    static std::shared_ptr<Database> Open(const std::filesystem::path& path,
+                                          std::string_view password, const DatabaseOptions& options,
+                                          StorageError* error);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    const std::filesystem::path& path() const { return path_; }
+    bool encrypted() const { return !password_.empty(); }
+
+    // Transactions. Begin inside a transaction opens a savepoint, so nested use
+    // is safe: an inner Rollback undoes only the inner work, the outermost Commit
+    // makes everything durable.
+    StorageError Begin();
+    StorageError Commit();
+    StorageError Rollback();
+    int TransactionDepth() const { return depth_; }
+
+  private:
+    Database(std::filesystem::path path, std::string password, sqlite3* db)
+        : path_(std::move(path)), password_(std::move(password)), db_(db) {}
+
+    std::filesystem::path path_;
+    std::string password_;  // to check later opens of the shared file; wiped on close
+    sqlite3* db_;
+    int depth_ = 0;
+};
+
+// Begins a transaction and rolls it back on destruction unless committed.
+class Transaction {
+  public:
+    explicit Transaction(Database& db) : db_(db), error_(db.Begin()) {}
+    ~Transaction() {
+        if (!done_ && !error_) {
+            db_.Rollback();
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // The error of Begin, if any.
+    const StorageError& error() const { return error_; }
+    StorageError Commit() {
+        done_ = true;
+        return error_ ? error_ : db_.Commit();
+    }
+    StorageError Rollback() {
+        done_ = true;
+        return error_ ? error_ : db_.Rollback();
+    }
+
+  private:
+    Database& db_;
+    StorageError error_;
+    bool done_ = false;
+};
+
+}  // namespace ql

@@ -1,0 +1,375 @@
+#include "platform/storage/view.h"
+
+#include <algorithm>
+
+#include "platform/storage/data_file.h"
+#include "platform/storage/row_codec.h"
+
+namespace ql {
+namespace {
+
+const char* ComparisonSql(FilterOp op) {
+    switch (op) {
+        case FilterOp::Equal:
+            return " = ?";
+        case FilterOp::NotEqual:
+            return " <> ?";
+        case FilterOp::Less:
+            return " < ?";
+        case FilterOp::LessEqual:
+            return " <= ?";
+        case FilterOp::Greater:
+            return " > ?";
+        case FilterOp::GreaterEqual:
+            return " >= ?";
+        default:
+            return "";
+    }
+}
+
+std::string LikeEscaped(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+}  // namespace
+
+View::View(DataFile& file) : file_(file) {}
+
+bool View::Fail(StorageError error) {
+    lastError_ = error;
+    file_.Fail(std::move(error));
+    return false;
+}
+
+bool View::SetOrderKey(std::string_view keyName) {
+    int key = file_.schema().KeyIndex(keyName);
+    if (key < 0) {
+        return Fail(MakeStorageError(StorageErrorCode::BadExpression,
+                                     "unknown key '" + std::string(keyName) + "'"));
+    }
+    order_ = KeyOrder(file_.schema(), file_.schema().keys[key]);
+    statements_.clear();
+    lastError_ = {};
+    return true;
+}
+
+bool View::SetOrderExpression(std::string_view text) {
+    std::vector<OrderPart> order;
+    std::string problem = ParseOrderExpression(text, file_.schema(), order);
+    if (!problem.empty()) {
+        return Fail(MakeStorageError(StorageErrorCode::BadExpression, problem));
+    }
+    order_ = std::move(order);
+    statements_.clear();
+    lastError_ = {};
+    return true;
+}
+
+bool View::SetRange(std::string_view keyName, std::vector<FieldValue> leadingValues) {
+    int key = file_.schema().KeyIndex(keyName);
+    if (key < 0 || leadingValues.size() > file_.schema().keys[key].parts.size()) {
+        return Fail(
+            MakeStorageError(StorageErrorCode::BadExpression,
+                             "the range does not fit the key '" + std::string(keyName) + "'"));
+    }
+    std::vector<OrderPart> parts = KeyOrder(file_.schema(), file_.schema().keys[key]);
+    range_.clear();
+    for (size_t i = 0; i < leadingValues.size(); ++i) {
+        range_.emplace_back(parts[i], std::move(leadingValues[i]));
+    }
+    statements_.clear();
+    lastError_ = {};
+    return true;
+}
+
+void View::ClearRange() {
+    range_.clear();
+    statements_.clear();
+}
+
+bool View::SetFilter(Filter filter) {
+    std::string sql;
+    std::vector<Binding> bindings;
+    std::string problem;
+    if (!FilterSql(filter, sql, bindings, problem)) {
+        return Fail(MakeStorageError(StorageErrorCode::BadExpression, problem));
+    }
+    filter_ = std::move(filter);
+    statements_.clear();
+    lastError_ = {};
+    return true;
+}
+
+bool View::FilterSql(const Filter& filter, std::string& sql, std::vector<Binding>& bindings,
+                     std::string& problem) const {
+    const TableSchema& schema = file_.schema();
+    if (filter.kind != Filter::Kind::Term) {
+        if (filter.children.empty()) {
+            sql += filter.kind == Filter::Kind::And ? "1" : "0";
+            return true;
+        }
+        sql += "(";
+        for (size_t i = 0; i < filter.children.size(); ++i) {
+            if (i > 0) {
+                sql += filter.kind == Filter::Kind::And ? " AND " : " OR ";
+            }
+            if (!FilterSql(filter.children[i], sql, bindings, problem)) {
+                return false;
+            }
+        }
+        sql += ")";
+        return true;
+    }
+    int field = schema.FieldIndex(filter.field);
+    if (field < 0 || schema.fields[field].type == FieldType::Blob) {
+        problem = "unknown field '" + filter.field + "' in the filter";
+        return false;
+    }
+    const FieldDef& def = schema.fields[field];
+    std::string column = QuoteIdentifier(schema.ColumnName(field));
+    if (filter.op == FilterOp::Like || filter.op == FilterOp::Contains) {
+        const auto* text = std::get_if<std::string>(&filter.value);
+        if (text == nullptr) {
+            problem = "a text is needed to match " + schema.FullName(field);
+            return false;
+        }
+        sql += column + " LIKE ? ESCAPE '\\'";
+        bindings.push_back(
+            {nullptr, filter.op == FilterOp::Like ? *text : "%" + LikeEscaped(*text) + "%"});
+        return true;
+    }
+    sql += column + Collation(def, filter.noCase) + ComparisonSql(filter.op);
+    bindings.push_back({&def, filter.value});
+    return true;
+}
+
+std::vector<OrderPart> View::FreeParts() const {
+    std::vector<OrderPart> parts;
+    const TableSchema& schema = file_.schema();
+    for (const OrderPart& part : order_) {
+        const FieldDef& def = schema.fields[part.field];
+        bool fixed = std::any_of(range_.begin(), range_.end(), [&](const auto& term) {
+            return term.first.field == part.field &&
+                   std::string_view(Collation(def, term.first.noCase)) ==
+                       Collation(def, part.noCase);
+        });
+        if (!fixed) {
+            parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+std::string View::RangeAndFilter(std::vector<Binding>& bindings) {
+    const TableSchema& schema = file_.schema();
+    std::string sql;
+    for (const auto& [part, value] : range_) {
+        const FieldDef& def = schema.fields[part.field];
+        sql += (sql.empty() ? "" : " AND ") + QuoteIdentifier(schema.ColumnName(part.field)) +
+               Collation(def, part.noCase) + " = ?";
+        bindings.push_back({&def, value});
+    }
+    if (!filter_.Empty()) {
+        std::string problem;
+        std::string filterSql;
+        FilterSql(filter_, filterSql, bindings, problem);  // checked by SetFilter
+        sql += (sql.empty() ? "" : " AND ") + filterSql;
+    }
+    return sql;
+}
+
+SqlStatement* View::Statement(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+        it->second.Reset();
+        return &it->second;
+    }
+    SqlStatement statement;
+    int rc = statement.Prepare(file_.database()->handle(), sql);
+    if (rc != SQLITE_OK) {
+        Fail(ErrorFromSqlite(file_.database()->handle(), rc));
+        return nullptr;
+    }
+    return &statements_.emplace(sql, std::move(statement)).first->second;
+}
+
+bool View::Bind(SqlStatement& statement, const std::vector<Binding>& bindings) {
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        int index = static_cast<int>(i) + 1;
+        int rc;
+        if (bindings[i].field != nullptr) {
+            rc = BindValue(statement.get(), index, *bindings[i].field, bindings[i].value);
+        } else if (const auto* number = std::get_if<int64_t>(&bindings[i].value)) {
+            rc = sqlite3_bind_int64(statement.get(), index, *number);
+        } else {
+            const std::string& text = std::get<std::string>(bindings[i].value);
+            rc = sqlite3_bind_text64(statement.get(), index, text.data(), text.size(),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        if (rc != SQLITE_OK) {
+            return Fail(ErrorFromSqlite(file_.database()->handle(), rc));
+        }
+    }
+    return true;
+}
+
+bool View::Fetch(bool forward, const ViewPosition* position, bool inclusive, size_t count,
+                 std::vector<Record>& rows) {
+    rows.clear();
+    if (!file_.IsOpen()) {
+        return Fail(MakeStorageError(StorageErrorCode::NotOpen, file_.schema().label));
+    }
+    const TableSchema& schema = file_.schema();
+    std::vector<OrderPart> parts = FreeParts();
+    std::vector<Binding> bindings;
+    std::string where = RangeAndFilter(bindings);
+
+    if (position != nullptr) {
+        // Keyset condition over the position's components in order:
+        // (a > ?) OR (a = ? AND ((b > ?) OR (b = ? AND ...))), led by a >= ? so that
+        // the index starts its scan at the position.
+        struct Component {
+            std::string expression;
+            bool descending;
+            Binding binding;
+        };
+        std::vector<Component> components;
+        size_t valueCount = std::min(position->values.size(), parts.size());
+        for (size_t i = 0; i < valueCount; ++i) {
+            const FieldDef& def = schema.fields[parts[i].field];
+            components.push_back({QuoteIdentifier(schema.ColumnName(parts[i].field)) +
+                                      Collation(def, parts[i].noCase),
+                                  parts[i].descending,
+                                  {&def, position->values[i]}});
+        }
+        if (position->rowId && valueCount == parts.size()) {
+            components.push_back({"rowid", false, {nullptr, *position->rowId}});
+        }
+        if (!components.empty()) {
+            auto after = [&](const Component& c) {
+                return c.descending == forward ? " < ?" : " > ?";
+            };
+            auto afterOrAt = [&](const Component& c) {
+                return c.descending == forward ? " <= ?" : " >= ?";
+            };
+            std::string keyset = components[0].expression + afterOrAt(components[0]);
+            bindings.push_back(components[0].binding);
+            std::string nested;
+            std::string closing;
+            for (size_t i = 0; i < components.size(); ++i) {
+                const Component& c = components[i];
+                if (i + 1 == components.size()) {
+                    nested += c.expression + (inclusive ? afterOrAt(c) : after(c));
+                    bindings.push_back(c.binding);
+                } else {
+                    nested += "(" + c.expression + after(c) + " OR (" + c.expression + " = ? AND ";
+                    bindings.push_back(c.binding);
+                    bindings.push_back(c.binding);
+                    closing += "))";
+                }
+            }
+            keyset += " AND " + nested + closing;
+            where += (where.empty() ? "" : " AND ") + keyset;
+        }
+    }
+
+    std::string orderBy;
+    for (const OrderPart& part : parts) {
+        bool descending = part.descending == forward;
+        orderBy += QuoteIdentifier(schema.ColumnName(part.field)) +
+                   Collation(schema.fields[part.field], part.noCase) +
+                   (descending ? " DESC, " : ", ");
+    }
+    orderBy += forward ? "rowid" : "rowid DESC";
+
+    std::string sql = "SELECT " + SelectList(schema) + " FROM " + QuoteIdentifier(schema.table) +
+                      (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + orderBy +
+                      " LIMIT ?";
+    bindings.push_back({nullptr, static_cast<int64_t>(count)});
+
+    SqlStatement* statement = Statement(sql);
+    if (statement == nullptr || !Bind(*statement, bindings)) {
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement->get())) == SQLITE_ROW) {
+        rows.emplace_back(schema);
+        LoadRow(statement->get(), rows.back());
+    }
+    statement->Reset();
+    if (rc != SQLITE_DONE) {
+        rows.clear();
+        return Fail(ErrorFromSqlite(file_.database()->handle(), rc));
+    }
+    if (!forward) {
+        std::reverse(rows.begin(), rows.end());
+    }
+    lastError_ = {};
+    return true;
+}
+
+bool View::First(size_t count, std::vector<Record>& rows) {
+    return Fetch(true, nullptr, false, count, rows);
+}
+
+bool View::Last(size_t count, std::vector<Record>& rows) {
+    return Fetch(false, nullptr, false, count, rows);
+}
+
+bool View::After(const ViewPosition& position, size_t count, std::vector<Record>& rows) {
+    return Fetch(true, &position, false, count, rows);
+}
+
+bool View::Before(const ViewPosition& position, size_t count, std::vector<Record>& rows) {
+    return Fetch(false, &position, false, count, rows);
+}
+
+bool View::From(const ViewPosition& position, size_t count, std::vector<Record>& rows) {
+    return Fetch(true, &position, true, count, rows);
+}
+
+bool View::UpTo(const ViewPosition& position, size_t count, std::vector<Record>& rows) {
+    return Fetch(false, &position, true, count, rows);
+}
+
+ViewPosition View::PositionOf(const Record& record) const {
+    ViewPosition position;
+    for (const OrderPart& part : FreeParts()) {
+        position.values.push_back(StoredValue(record, part.field));
+    }
+    position.rowId = record.RowId();
+    return position;
+}
+
+bool View::Count(int64_t& count) {
+    count = 0;
+    if (!file_.IsOpen()) {
+        return Fail(MakeStorageError(StorageErrorCode::NotOpen, file_.schema().label));
+    }
+    std::vector<Binding> bindings;
+    std::string where = RangeAndFilter(bindings);
+    std::string sql = "SELECT count(*) FROM " + QuoteIdentifier(file_.schema().table) +
+                      (where.empty() ? "" : " WHERE " + where);
+    SqlStatement* statement = Statement(sql);
+    if (statement == nullptr || !Bind(*statement, bindings)) {
+        return false;
+    }
+    int rc = sqlite3_step(statement->get());
+    if (rc != SQLITE_ROW) {
+        statement->Reset();
+        return Fail(ErrorFromSqlite(file_.database()->handle(), rc));
+    }
+    count = sqlite3_column_int64(statement->get(), 0);
+    statement->Reset();
+    lastError_ = {};
+    return true;
+}
+
+}  // namespace ql
