@@ -1,0 +1,157 @@
+// Types 2,000 mixed characters (letters, digits, shifted punctuation, blanks and characters
+// outside the keyboard map) into the recorder window with no pauses, once through X11Desktop
+// and once through `xdotool type --delay 0`, and reports characters per second and how many
+// characters were lost or garbled. Each run gets a fresh recorder on its own Xvfb.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "platform/desktop/x11/x11_desktop.h"
+#include "x_session.h"
+
+namespace ql {
+namespace {
+
+using testing::CharacterCount;
+using testing::ChildProcess;
+using testing::Recorder;
+using testing::XServer;
+
+constexpr int kCharacters = 2000;
+
+std::string MixedText() {
+    const std::vector<std::string> pool = [] {
+        std::vector<std::string> p;
+        for (char c = 'a'; c <= 'z'; ++c) {
+            p.emplace_back(1, c);
+            p.emplace_back(1, static_cast<char>(c - 'a' + 'A'));
+        }
+        for (char c = '0'; c <= '9'; ++c) {
+            p.emplace_back(1, c);
+        }
+        for (char c : std::string("`~!@#$%^&*()_+-=[]{}\\|;':\",./<>?  ")) {
+            p.emplace_back(1, c);
+        }
+        for (const char* u : {"é", "€", "Ж", "ß", "Ω", "ñ", "ü", "Ø"}) {
+            p.emplace_back(u);
+        }
+        return p;
+    }();
+    std::mt19937 random(20240601);
+    std::string text;
+    for (int i = 0; i < kCharacters; ++i) {
+        text += pool[random() % pool.size()];
+    }
+    return text;
+}
+
+std::u32string Decode(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        out.push_back(c);
+        i += extra + 1;
+    }
+    return out;
+}
+
+// Characters of `expected` that did not arrive in order: its length less the longest common
+// subsequence with what arrived.
+size_t Lost(const std::string& expected, const std::string& received) {
+    const auto a = Decode(expected), b = Decode(received);
+    std::vector<size_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            next[j] = a[i - 1] == b[j - 1] ? row[j - 1] + 1 : std::max(row[j], next[j - 1]);
+        }
+        std::swap(row, next);
+    }
+    return a.size() - row[b.size()];
+}
+
+// Reads the recorder until every character has arrived or nothing more comes for two seconds;
+// `lastArrival` is when the last character came.
+std::string Received(Recorder& recorder, size_t characters,
+                     std::chrono::steady_clock::time_point* lastArrival) {
+    std::string text;
+    size_t seen = 0;
+    *lastArrival = std::chrono::steady_clock::now();
+    for (;;) {
+        text = recorder.WaitForText(characters, 100);
+        const size_t now = CharacterCount(text);
+        const auto time = std::chrono::steady_clock::now();
+        if (now != seen) {
+            seen = now;
+            *lastArrival = time;
+        }
+        if (now >= characters || time - *lastArrival > std::chrono::seconds(2)) {
+            return text;
+        }
+    }
+}
+
+enum Typist { kX11Desktop = 0, kXdotool = 1 };
+
+void BM_TypeMixedCharacters(benchmark::State& state) {
+    const auto typist = static_cast<Typist>(state.range(0));
+    std::string error;
+    auto server = XServer::Start(false, &error);
+    if (!server) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto desktop = X11Desktop::Open(server->display(), &error);
+    const std::string text = MixedText();
+    size_t lost = 0, extra = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto recorder = Recorder::Start(*server, "Typing target");
+        if (!recorder || !desktop->ActivateAndWait(recorder->window(), 5000)) {
+            state.SkipWithError("recorder did not come up");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (typist == kX11Desktop) {
+            desktop->PrepareText(text);
+            desktop->TypeText(text);
+        } else {
+            auto xdotool = ChildProcess::Start({"xdotool", "type", "--delay", "0", "--", text},
+                                               server->display(), false);
+            if (!xdotool || !xdotool->WaitForExit(120000)) {
+                state.SkipWithError("xdotool failed");
+                return;
+            }
+        }
+        std::chrono::steady_clock::time_point end;
+        const std::string received = Received(*recorder, kCharacters, &end);
+        desktop->RestoreKeyboardMap();
+        const double elapsed = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        const size_t missing = Lost(text, received);
+        lost += missing;
+        extra += CharacterCount(received) + missing - kCharacters;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["chars_per_second"] = kCharacters * runs / seconds;
+    state.counters["chars_lost"] = static_cast<double>(lost) / runs;
+    state.counters["chars_wrong_or_extra"] = static_cast<double>(extra) / runs;
+    state.SetLabel(typist == kX11Desktop ? "X11Desktop" : "xdotool type --delay 0");
+}
+
+BENCHMARK(BM_TypeMixedCharacters)
+    ->Arg(kX11Desktop)
+    ->Arg(kXdotool)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+// A window of another application. X window ids fit in 32 bits; 0 means "no window".
+using WindowHandle = uint32_t;
+
+struct WindowInfo {
+    WindowHandle handle = 0;
+    std::string text;       // title (top-level) or name (child), UTF-8
+    std::string className;  // the class part of WM_CLASS
+    friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
+};
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// A window's client area in screen coordinates.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+enum class MouseButton { Left = 1, Right = 2, Middle = 3 };
+
+// Everything the send engine, the player and the window finders need from the desktop:
+// other applications' windows, the focus, and synthetic keyboard and mouse input.
+//
+// Keys are named by Windows virtual-key codes (8 BackSpace, 13 Enter, 16 Shift, 65 'A', 112 F1,
+// ...) because the send scripts are written in them. None of the input calls wait for the
+// target to react: they queue the events and return, so the caller paces a send with its own
+// timer.
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+
+    // Top-level windows, top-most first, untitled ones included.
+    virtual std::vector<WindowInfo> TopLevelWindows() = 0;
+    // All windows inside `parent` (children before their own children), untitled included.
+    virtual std::vector<WindowInfo> ChildWindows(WindowHandle parent) = 0;
+
+    // The top-level window that is active, or 0.
+    virtual WindowHandle ForegroundWindow() = 0;
+    // The window that receives key events (may be a child window), or 0.
+    virtual WindowHandle FocusWindow() = 0;
+
+    // Asks for `window` to be brought to the front and given the focus; returns false when the
+    // request could not be made (no such window). The switch may take a moment: poll
+    // IsActive(), or call ActivateAndWait().
+    virtual bool Activate(WindowHandle window) = 0;
+    // True when the focus lies in `window` or one of its children.
+    virtual bool IsActive(WindowHandle window) = 0;
+
+    // Virtual-key presses. Unknown codes are refused (false) and nothing is sent.
+    virtual bool PressKey(uint8_t virtualKey) = 0;
+    virtual bool ReleaseKey(uint8_t virtualKey) = 0;
+
+    // Types UTF-8 text exactly as written, whatever the Caps Lock state (left as it was) and
+    // whether or not the keyboard layout has the characters. Tab, newline and carriage return
+    // press Tab and Enter. Returns false, typing nothing, for invalid UTF-8 or other control
+    // characters.
+    virtual bool TypeText(std::string_view utf8) = 0;
+
+    // Binds keys at once for the characters of `utf8` the keyboard layout lacks, so that typing
+    // them later changes no keyboard map while the target is reading its keys. A send calls it
+    // with its whole text before typing the first group: some clients lose a map change that
+    // reaches them while they are still fetching the previous one. False as TypeText.
+    virtual bool PrepareText(std::string_view utf8) = 0;
+
+    // Characters the keyboard layout lacks are typed through spare key codes that stay bound
+    // until this call, so that the target reads them with the binding in place whenever it
+    // gets round to its events. Call it at the end of a send, after its last wait.
+    virtual void RestoreKeyboardMap() = 0;
+
+    virtual bool CapsLockOn() = 0;
+    virtual void SetCapsLock(bool on) = 0;
+
+    virtual ScreenPoint MousePosition() = 0;
+    virtual void MoveMouse(ScreenPoint to) = 0;
+    virtual void PressButton(MouseButton button) = 0;
+    virtual void ReleaseButton(MouseButton button) = 0;
+
+    // The window's client area on the screen; nullopt for a window that does not exist.
+    virtual std::optional<ScreenRect> ClientArea(WindowHandle window) = 0;
+
+    // Activate() and then poll IsActive() every few milliseconds for at most `timeoutMs`.
+    bool ActivateAndWait(WindowHandle window, int timeoutMs);
+};
+
+}  // namespace ql

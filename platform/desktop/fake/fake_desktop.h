@@ -1,0 +1,78 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+
+namespace ql {
+
+// A scripted desktop for tests of everything above the desktop layer: windows are added by the
+// test, and every input event is written to a log instead of being sent.
+//
+// Log lines: "key-down <vk>", "key-up <vk>", "text <utf8>",
+// "prepare <utf8>", "move <x> <y>",
+// "button-down <n>", "button-up <n>", "caps on|off", "activate <handle>", "restore-keymap".
+class FakeDesktop final : public Desktop {
+  public:
+    // Adds a top-level window above all others and returns its handle.
+    WindowHandle AddWindow(std::string text, std::string className = "Fake",
+                           ScreenRect client = {0, 0, 640, 480});
+    // Adds a child window inside `parent` (a top-level window or another child).
+    WindowHandle AddChild(WindowHandle parent, std::string text, std::string className = "Edit");
+    void RemoveWindow(WindowHandle window);
+    // The next `polls` calls of IsActive() after an Activate() still answer false, as a real
+    // window manager takes a moment to switch.
+    void SetActivationDelay(int polls) { activationDelay_ = polls; }
+    // Activate() of this window is accepted but the window never gets the focus.
+    void RefuseFocus(WindowHandle window) { refused_ = window; }
+    // Makes the window the foreground window with the focus, as if the user had clicked it.
+    void Focus(WindowHandle window);
+
+    const std::vector<std::string>& Log() const { return log_; }
+    void ClearLog() { log_.clear(); }
+
+    std::vector<WindowInfo> TopLevelWindows() override;
+    std::vector<WindowInfo> ChildWindows(WindowHandle parent) override;
+    WindowHandle ForegroundWindow() override { return foreground_; }
+    WindowHandle FocusWindow() override { return foreground_; }
+    bool Activate(WindowHandle window) override;
+    bool IsActive(WindowHandle window) override;
+    bool PressKey(uint8_t virtualKey) override;
+    bool ReleaseKey(uint8_t virtualKey) override;
+    bool TypeText(std::string_view utf8) override;
+    bool PrepareText(std::string_view utf8) override;
+    void RestoreKeyboardMap() override { log_.push_back("restore-keymap"); }
+    bool CapsLockOn() override { return capsLock_; }
+    void SetCapsLock(bool on) override;
+    ScreenPoint MousePosition() override { return mouse_; }
+    void MoveMouse(ScreenPoint to) override;
+    void PressButton(MouseButton button) override;
+    void ReleaseButton(MouseButton button) override;
+    std::optional<ScreenRect> ClientArea(WindowHandle window) override;
+
+  private:
+    struct Window {
+        WindowInfo info;
+        WindowHandle parent = 0;
+        ScreenRect client;
+    };
+    void Raise(WindowHandle window);
+    void CollectChildren(WindowHandle parent, std::vector<WindowInfo>& out) const;
+
+    std::map<WindowHandle, Window> windows_;
+    std::vector<WindowHandle> stacking_;  // top-level windows, top-most first
+    std::vector<WindowHandle> order_;     // every window in creation order
+    WindowHandle nextHandle_ = 0x400001;
+    WindowHandle foreground_ = 0;
+    WindowHandle pending_ = 0;
+    WindowHandle refused_ = 0;
+    int activationDelay_ = 0;
+    int pollsLeft_ = 0;
+    bool capsLock_ = false;
+    ScreenPoint mouse_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace ql

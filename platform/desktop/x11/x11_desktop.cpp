@@ -1,0 +1,743 @@
+#include "platform/desktop/x11/x11_desktop.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/desktop/typed_text.h"
+#include "platform/desktop/x11/virtual_keys.h"
+
+namespace ql {
+namespace {
+
+// Xlib reports errors through one process-wide handler. Errors on our own connections are
+// expected (a window may vanish while we look at it) and are recorded instead of ending the
+// program; errors on other connections go to whichever handler was there before us.
+std::mutex gErrorMutex;
+std::map<Display*, unsigned long*> gLastErrorSerial;
+XErrorHandler gPreviousHandler = nullptr;
+
+int RecordXError(Display* display, XErrorEvent* error) {
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard lock(gErrorMutex);
+        auto it = gLastErrorSerial.find(display);
+        if (it != gLastErrorSerial.end()) {
+            *it->second = error->serial;
+            return 0;
+        }
+        previous = gPreviousHandler;
+    }
+    return previous ? previous(display, error) : 0;
+}
+
+std::string Latin1ToUtf8(const unsigned char* text, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct X11Desktop::Impl {
+    Display* dpy = nullptr;
+    Window root = 0;
+    unsigned long lastErrorSerial = 0;
+
+    Atom netClientListStacking = 0, netActiveWindow = 0, netWmName = 0, utf8String = 0, wmState = 0,
+         netSupportingWmCheck = 0, netSupported = 0;
+
+    // The core keyboard map as last read, one row of symsPerCode keysyms per key code.
+    int minCode = 8, maxCode = 255, symsPerCode = 0;
+    std::vector<KeySym> map;
+    std::set<KeyCode> modifierCodes;
+    KeyCode shiftCode = 0;
+    // Key codes without symbols that we bound to characters the map lacks.
+    struct Borrowed {
+        KeyCode code;
+        KeySym sym;
+        uint64_t lastUse;
+    };
+    std::vector<Borrowed> borrowed;
+    uint64_t uses = 0;
+
+    // True when a request sent at or after `serial` failed. Waits for the server's answer.
+    bool FailedSince(unsigned long serial) {
+        XSync(dpy, False);
+        return lastErrorSerial >= serial;
+    }
+
+    std::vector<unsigned char> Property(Window w, Atom property, Atom type, int format,
+                                        unsigned long* items) {
+        Atom actualType = None;
+        int actualFormat = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned char> out;
+        *items = 0;
+        if (XGetWindowProperty(dpy, w, property, 0, 1L << 24, False, type, &actualType,
+                               &actualFormat, &count, &after, &data) == Success &&
+            data != nullptr && actualType == type && actualFormat == format) {
+            const size_t unit = format == 32 ? sizeof(long) : format / 8;
+            out.assign(data, data + count * unit);
+            *items = count;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return out;
+    }
+
+    std::vector<Window> WindowsProperty(Window w, Atom property) {
+        unsigned long count = 0;
+        const auto raw = Property(w, property, XA_WINDOW, 32, &count);
+        std::vector<Window> out(count);
+        for (unsigned long i = 0; i < count; ++i) {
+            out[i] = reinterpret_cast<const long*>(raw.data())[i];
+        }
+        return out;
+    }
+
+    bool HasProperty(Window w, Atom property) {
+        Atom actualType = None;
+        int actualFormat = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ok =
+            XGetWindowProperty(dpy, w, property, 0, 0, False, AnyPropertyType, &actualType,
+                               &actualFormat, &count, &after, &data) == Success &&
+            actualType != None;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return ok;
+    }
+
+    // A window manager is running when the root names a check window that names itself.
+    bool WindowManagerRunning() {
+        const auto check = WindowsProperty(root, netSupportingWmCheck);
+        if (check.size() != 1) {
+            return false;
+        }
+        const auto self = WindowsProperty(check[0], netSupportingWmCheck);
+        return self.size() == 1 && self[0] == check[0];
+    }
+
+    bool WindowManagerSupports(Atom feature) {
+        if (!WindowManagerRunning()) {
+            return false;
+        }
+        unsigned long count = 0;
+        const auto raw = Property(root, netSupported, XA_ATOM, 32, &count);
+        const long* atoms = reinterpret_cast<const long*>(raw.data());
+        return std::find(atoms, atoms + count, static_cast<long>(feature)) != atoms + count;
+    }
+
+    std::string Text(Window w) {
+        unsigned long count = 0;
+        const auto utf8 = Property(w, netWmName, utf8String, 8, &count);
+        if (count > 0) {
+            return std::string(utf8.begin(), utf8.end());
+        }
+        XTextProperty tp{};
+        if (XGetWMName(dpy, w, &tp) == 0 || tp.value == nullptr) {
+            return {};
+        }
+        std::string text;
+        if (tp.encoding == XA_STRING) {
+            text = Latin1ToUtf8(tp.value, tp.nitems);
+        } else if (tp.encoding == utf8String) {
+            text.assign(reinterpret_cast<const char*>(tp.value), tp.nitems);
+        } else {
+            char** list = nullptr;
+            int n = 0;
+            if (Xutf8TextPropertyToTextList(dpy, &tp, &list, &n) >= Success && n > 0) {
+                text = list[0];
+            }
+            if (list != nullptr) {
+                XFreeStringList(list);
+            }
+        }
+        XFree(tp.value);
+        return text;
+    }
+
+    std::string ClassName(Window w) {
+        XClassHint hint{};
+        if (XGetClassHint(dpy, w, &hint) == 0) {
+            return {};
+        }
+        std::string name = hint.res_class != nullptr ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return name;
+    }
+
+    WindowInfo Info(Window w) { return {static_cast<WindowHandle>(w), Text(w), ClassName(w)}; }
+
+    // Children top-most first; the parent through `parent` when asked.
+    std::vector<Window> Children(Window w, Window* parent = nullptr) {
+        Window rootReturn = 0, parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        std::vector<Window> out;
+        if (XQueryTree(dpy, w, &rootReturn, &parentReturn, &children, &n) != 0) {
+            out.assign(children, children + n);
+            std::reverse(out.begin(), out.end());
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent != nullptr) {
+            *parent = parentReturn;
+        }
+        return out;
+    }
+
+    Window Parent(Window w) {
+        Window parent = 0;
+        Children(w, &parent);
+        return parent;
+    }
+
+    // The application window inside a window manager's frame: the first that carries WM_STATE.
+    Window ClientIn(Window w) {
+        if (HasProperty(w, wmState)) {
+            return w;
+        }
+        for (Window c : Children(w)) {
+            if (Window client = ClientIn(c)) {
+                return client;
+            }
+        }
+        return 0;
+    }
+
+    bool Viewable(Window w) {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(dpy, w, &a) != 0 && a.map_state == IsViewable;
+    }
+
+    void CollectChildren(Window w, std::vector<WindowInfo>& out) {
+        for (Window c : Children(w)) {
+            out.push_back(Info(c));
+            CollectChildren(c, out);
+        }
+    }
+
+    // The top-level window that holds `w`: its nearest ancestor (or itself) with WM_STATE, else
+    // the child of the root it lies in.
+    Window TopLevelOf(Window w) {
+        Window topmost = 0;
+        Window client = 0;
+        while (w != 0 && w != root) {
+            if (client == 0 && HasProperty(w, wmState)) {
+                client = w;
+            }
+            topmost = w;
+            w = Parent(w);
+        }
+        return client != 0 ? client : topmost;
+    }
+
+    Window FocusedWindow() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        return focus == None || focus == PointerRoot ? 0 : focus;
+    }
+
+    void ReadKeyboardMap() {
+        XDisplayKeycodes(dpy, &minCode, &maxCode);
+        const int count = maxCode - minCode + 1;
+        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), count, &symsPerCode);
+        map.assign(syms, syms + static_cast<size_t>(count) * symsPerCode);
+        XFree(syms);
+        modifierCodes.clear();
+        if (XModifierKeymap* mods = XGetModifierMapping(dpy)) {
+            for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
+                if (mods->modifiermap[i] != 0) {
+                    modifierCodes.insert(mods->modifiermap[i]);
+                }
+            }
+            XFreeModifiermap(mods);
+        }
+        shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
+    }
+
+    // Reads the map again when it has changed since we last read it; every client is told of a
+    // change by a MappingNotify event, our own changes included.
+    void KeepKeyboardMapCurrent() {
+        XEvent event;
+        bool changed = map.empty();
+        while (XCheckTypedEvent(dpy, MappingNotify, &event)) {
+            changed = true;
+        }
+        if (changed) {
+            ReadKeyboardMap();
+        }
+    }
+
+    KeySym SymAt(int code, int column) const {
+        return map[static_cast<size_t>(code - minCode) * symsPerCode + column];
+    }
+
+    // The key code and shift level (column 0 or 1) that produce `sym`, preferring keys that
+    // need no Shift. 0 when the map lacks it.
+    KeyCode Locate(KeySym sym, bool* shifted, int columns = 2) {
+        for (int column = 0; column < std::min(columns, symsPerCode); ++column) {
+            for (int code = minCode; code <= maxCode; ++code) {
+                if (SymAt(code, column) == sym) {
+                    *shifted = column == 1;
+                    return static_cast<KeyCode>(code);
+                }
+            }
+        }
+        return 0;
+    }
+
+    bool Spare(int code) const {
+        if (modifierCodes.contains(static_cast<KeyCode>(code))) {
+            return false;
+        }
+        for (const auto& b : borrowed) {
+            if (b.code == code) {
+                return false;
+            }
+        }
+        for (int column = 0; column < symsPerCode; ++column) {
+            if (SymAt(code, column) != NoSymbol) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Bind(KeyCode code, KeySym sym) {
+        // The same symbol on both levels, so that Shift or Lock cannot change it.
+        std::vector<KeySym> row(symsPerCode, NoSymbol);
+        row[0] = sym;
+        if (symsPerCode > 1) {
+            row[1] = sym;
+        }
+        // Requests are carried out in order, so the change is in force before any key event
+        // sent after it; the caller syncs once after a batch of bindings.
+        XChangeKeyboardMapping(dpy, code, symsPerCode, row.data(), 1);
+        std::copy(row.begin(), row.end(),
+                  map.begin() + static_cast<ptrdiff_t>(code - minCode) * symsPerCode);
+    }
+
+    // A key code for a symbol the map lacks: a spare one, else the least recently used of those
+    // we already borrowed.
+    KeyCode Borrow(KeySym sym) {
+        for (int code = maxCode; code >= minCode; --code) {
+            if (Spare(code)) {
+                Bind(static_cast<KeyCode>(code), sym);
+                borrowed.push_back({static_cast<KeyCode>(code), sym, ++uses});
+                return static_cast<KeyCode>(code);
+            }
+        }
+        if (borrowed.empty()) {
+            return 0;
+        }
+        auto oldest = std::min_element(borrowed.begin(), borrowed.end(),
+                                       [](auto& a, auto& b) { return a.lastUse < b.lastUse; });
+        XSync(dpy, False);
+        Bind(oldest->code, sym);
+        oldest->sym = sym;
+        oldest->lastUse = ++uses;
+        return oldest->code;
+    }
+
+    void NoteUse(KeyCode code) {
+        for (auto& b : borrowed) {
+            if (b.code == code) {
+                b.lastUse = ++uses;
+            }
+        }
+    }
+
+    // The key for a character when the map has it (or we bound it already); 0 otherwise.
+    KeyCode KeyInMap(const CharacterKeysyms& k, bool* shifted) {
+        for (KeySym sym : k.syms) {
+            if (sym == NoSymbol) {
+                break;
+            }
+            if (KeyCode code = Locate(sym, shifted)) {
+                NoteUse(code);
+                return code;
+            }
+        }
+        return 0;
+    }
+
+    bool HasSpare() const {
+        for (int code = minCode; code <= maxCode; ++code) {
+            if (Spare(code)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Binds keys for the characters the map lacks, as long as spare key codes last.
+    void BindMissing(const std::u32string& characters) {
+        for (char32_t c : characters) {
+            const CharacterKeysyms syms = KeysymsForCharacter(c);
+            bool shifted = false;
+            if (KeyInMap(syms, &shifted) == 0 && HasSpare()) {
+                Borrow(syms.syms[0]);
+            }
+        }
+        XSync(dpy, False);
+    }
+
+    KeyCode KeyForVirtualKey(uint8_t vk) {
+        const KeySym sym = KeysymForVirtualKey(vk);
+        if (sym == NoSymbol) {
+            return 0;
+        }
+        KeepKeyboardMapCurrent();
+        bool shifted = false;
+        if (KeyCode code = Locate(sym, &shifted, symsPerCode)) {
+            return code;
+        }
+        const KeyCode code = Borrow(sym);
+        XSync(dpy, False);
+        return code;
+    }
+
+    bool CapsLocked() {
+        XkbStateRec state{};
+        return XkbGetState(dpy, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+    }
+};
+
+X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
+    d_->dpy = display;
+    d_->root = DefaultRootWindow(display);
+    {
+        std::lock_guard lock(gErrorMutex);
+        if (gLastErrorSerial.empty()) {
+            gPreviousHandler = XSetErrorHandler(RecordXError);
+        }
+        gLastErrorSerial[display] = &d_->lastErrorSerial;
+    }
+    const auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
+    d_->netClientListStacking = atom("_NET_CLIENT_LIST_STACKING");
+    d_->netActiveWindow = atom("_NET_ACTIVE_WINDOW");
+    d_->netWmName = atom("_NET_WM_NAME");
+    d_->utf8String = atom("UTF8_STRING");
+    d_->wmState = atom("WM_STATE");
+    d_->netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+    d_->netSupported = atom("_NET_SUPPORTED");
+}
+
+std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std::string* error) {
+    Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (display == nullptr) {
+        *error = "Cannot open the X display " + displayName;
+        return nullptr;
+    }
+    int event = 0, errorBase = 0, major = 0, minor = 0, opcode = 0;
+    if (!XTestQueryExtension(display, &event, &errorBase, &major, &minor)) {
+        *error = "The X server has no XTest extension";
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    major = XkbMajorVersion;
+    minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &event, &errorBase, &major, &minor)) {
+        *error = "The X server has no XKB extension";
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::unique_ptr<X11Desktop>(new X11Desktop(display));
+}
+
+X11Desktop::~X11Desktop() {
+    RestoreKeyboardMap();
+    {
+        std::lock_guard lock(gErrorMutex);
+        gLastErrorSerial.erase(d_->dpy);
+        if (gLastErrorSerial.empty()) {
+            const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+            if (current != RecordXError) {
+                XSetErrorHandler(current);  // someone installed theirs after us: keep it
+            }
+        }
+    }
+    XCloseDisplay(d_->dpy);
+}
+
+std::vector<WindowInfo> X11Desktop::TopLevelWindows() {
+    std::vector<WindowInfo> out;
+    if (d_->WindowManagerRunning() && d_->HasProperty(d_->root, d_->netClientListStacking)) {
+        auto clients = d_->WindowsProperty(d_->root, d_->netClientListStacking);
+        for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+            out.push_back(d_->Info(*it));
+        }
+        return out;
+    }
+    for (Window w : d_->Children(d_->root)) {
+        if (Window client = d_->ClientIn(w)) {
+            out.push_back(d_->Info(client));
+        } else if (d_->Viewable(w)) {
+            WindowInfo info = d_->Info(w);
+            if (!info.text.empty()) {
+                out.push_back(std::move(info));
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<WindowInfo> X11Desktop::ChildWindows(WindowHandle parent) {
+    std::vector<WindowInfo> out;
+    if (parent != 0) {
+        d_->CollectChildren(parent, out);
+    }
+    return out;
+}
+
+WindowHandle X11Desktop::ForegroundWindow() {
+    if (d_->WindowManagerRunning()) {
+        const auto active = d_->WindowsProperty(d_->root, d_->netActiveWindow);
+        if (active.size() == 1 && active[0] != 0) {
+            return static_cast<WindowHandle>(active[0]);
+        }
+    }
+    const Window focus = d_->FocusedWindow();
+    return focus == 0 ? 0 : static_cast<WindowHandle>(d_->TopLevelOf(focus));
+}
+
+WindowHandle X11Desktop::FocusWindow() {
+    return static_cast<WindowHandle>(d_->FocusedWindow());
+}
+
+bool X11Desktop::Activate(WindowHandle window) {
+    if (window == 0) {
+        return false;
+    }
+    const unsigned long serial = NextRequest(d_->dpy);
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d_->dpy, window, &a) == 0) {
+        return false;
+    }
+    if (d_->WindowManagerSupports(d_->netActiveWindow)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = d_->netActiveWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // asked for by a pager: not subject to focus-stealing rules
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d_->dpy, d_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XRaiseWindow(d_->dpy, window);
+    } else {
+        if (a.map_state != IsViewable) {
+            XMapRaised(d_->dpy, window);
+        } else {
+            XRaiseWindow(d_->dpy, window);
+        }
+        XSetInputFocus(d_->dpy, window, RevertToParent, CurrentTime);
+    }
+    return !d_->FailedSince(serial);
+}
+
+bool X11Desktop::IsActive(WindowHandle window) {
+    if (window == 0) {
+        return false;
+    }
+    for (Window w = d_->FocusedWindow(); w != 0 && w != d_->root; w = d_->Parent(w)) {
+        if (w == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool X11Desktop::PressKey(uint8_t virtualKey) {
+    const KeyCode code = d_->KeyForVirtualKey(virtualKey);
+    if (code == 0) {
+        return false;
+    }
+    XTestFakeKeyEvent(d_->dpy, code, True, CurrentTime);
+    XFlush(d_->dpy);
+    return true;
+}
+
+bool X11Desktop::ReleaseKey(uint8_t virtualKey) {
+    const KeyCode code = d_->KeyForVirtualKey(virtualKey);
+    if (code == 0) {
+        return false;
+    }
+    XTestFakeKeyEvent(d_->dpy, code, False, CurrentTime);
+    XFlush(d_->dpy);
+    return true;
+}
+
+bool X11Desktop::TypeText(std::string_view utf8) {
+    const auto characters = TypeableCharacters(utf8);
+    if (!characters) {
+        return false;
+    }
+    if (characters->empty()) {
+        return true;
+    }
+    Display* dpy = d_->dpy;
+    d_->KeepKeyboardMapCurrent();
+    d_->BindMissing(*characters);
+    // Characters are chosen by their symbols and shift level, so Caps Lock must not turn them
+    // round; it is switched back on at the end when it was on.
+    const bool caps = d_->CapsLocked();
+    if (caps) {
+        XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+    }
+    // The keys for missing characters were bound above, before any key is pressed, so that a
+    // client that reads the map when it handles its first key finds them all. Only when the
+    // spare key codes run out are the keys so far sent before one is bound anew.
+    struct Stroke {
+        KeyCode code;
+        bool shifted;
+    };
+    std::vector<Stroke> strokes;
+    bool shiftDown = false;
+    const auto send = [&] {
+        for (const Stroke& s : strokes) {
+            if (s.shifted != shiftDown && d_->shiftCode != 0) {
+                XTestFakeKeyEvent(dpy, d_->shiftCode, s.shifted, CurrentTime);
+                shiftDown = s.shifted;
+            }
+            XTestFakeKeyEvent(dpy, s.code, True, CurrentTime);
+            XTestFakeKeyEvent(dpy, s.code, False, CurrentTime);
+        }
+        strokes.clear();
+    };
+    bool typedAll = true;
+    for (char32_t c : *characters) {
+        const CharacterKeysyms syms = KeysymsForCharacter(c);
+        bool shifted = false;
+        KeyCode code = d_->KeyInMap(syms, &shifted);
+        if (code == 0) {
+            if (!d_->HasSpare()) {
+                send();
+            }
+            code = d_->Borrow(syms.syms[0]);
+            XSync(dpy, False);
+        }
+        if (code == 0) {
+            typedAll = false;
+            continue;
+        }
+        strokes.push_back({code, shifted});
+    }
+    send();
+    if (shiftDown) {
+        XTestFakeKeyEvent(dpy, d_->shiftCode, False, CurrentTime);
+    }
+    if (caps) {
+        XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, LockMask);
+    }
+    XFlush(dpy);
+    return typedAll;
+}
+
+bool X11Desktop::PrepareText(std::string_view utf8) {
+    const auto characters = TypeableCharacters(utf8);
+    if (!characters) {
+        return false;
+    }
+    d_->KeepKeyboardMapCurrent();
+    d_->BindMissing(*characters);
+    return true;
+}
+
+void X11Desktop::RestoreKeyboardMap() {
+    if (d_->borrowed.empty()) {
+        return;
+    }
+    std::vector<KeySym> empty(d_->symsPerCode, NoSymbol);
+    for (const auto& b : d_->borrowed) {
+        XChangeKeyboardMapping(d_->dpy, b.code, d_->symsPerCode, empty.data(), 1);
+    }
+    d_->borrowed.clear();
+    d_->map.clear();  // read afresh before the next key
+    XSync(d_->dpy, False);
+}
+
+bool X11Desktop::CapsLockOn() {
+    return d_->CapsLocked();
+}
+
+void X11Desktop::SetCapsLock(bool on) {
+    XkbLockModifiers(d_->dpy, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XFlush(d_->dpy);
+}
+
+ScreenPoint X11Desktop::MousePosition() {
+    Window rootReturn = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(d_->dpy, d_->root, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+}
+
+void X11Desktop::MoveMouse(ScreenPoint to) {
+    XTestFakeMotionEvent(d_->dpy, -1, to.x, to.y, CurrentTime);
+    XFlush(d_->dpy);
+}
+
+namespace {
+unsigned int XButton(MouseButton button) {
+    switch (button) {
+        case MouseButton::Left:
+            return Button1;
+        case MouseButton::Middle:
+            return Button2;
+        case MouseButton::Right:
+            return Button3;
+    }
+    return Button1;
+}
+}  // namespace
+
+void X11Desktop::PressButton(MouseButton button) {
+    XTestFakeButtonEvent(d_->dpy, XButton(button), True, CurrentTime);
+    XFlush(d_->dpy);
+}
+
+void X11Desktop::ReleaseButton(MouseButton button) {
+    XTestFakeButtonEvent(d_->dpy, XButton(button), False, CurrentTime);
+    XFlush(d_->dpy);
+}
+
+std::optional<ScreenRect> X11Desktop::ClientArea(WindowHandle window) {
+    XWindowAttributes a{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (window == 0 || XGetWindowAttributes(d_->dpy, window, &a) == 0 ||
+        !XTranslateCoordinates(d_->dpy, window, d_->root, 0, 0, &x, &y, &child)) {
+        return std::nullopt;
+    }
+    return ScreenRect{x, y, a.width, a.height};
+}
+
+}  // namespace ql
