@@ -28,9 +28,7 @@ void RelationManager::LinkChildFile(RelationManager& child, RelationMode onUpdat
 }
 
 void RelationManager::AddLinkFieldPair(std::string parentField, std::string childField) {
-    Child& child = children_.back();
-    child.links.emplace_back(file_->NewRecord().IndexOf(parentField),
-                             child.manager->file().NewRecord().IndexOf(childField));
+    children_.back().links.emplace_back(std::move(parentField), std::move(childField));
 }
 
 CompletionLevel RelationManager::OpenWithRelated() {
@@ -103,9 +101,10 @@ bool RelationManager::ForEachChild(Child& child, const Record& parent, Failure& 
     std::vector<FieldValue> leading;
     for (size_t i = 0; i < child.links.size() && i < key.parts.size(); ++i) {
         size_t keyField = static_cast<size_t>(schema.FieldIndex(key.parts[i].field));
-        auto link = std::find_if(child.links.begin(), child.links.end(),
-                                 [&](const auto& pair) { return pair.second == keyField; });
-        leading.push_back(FieldValueOf(parent, link->first));
+        auto link = std::find_if(child.links.begin(), child.links.end(), [&](const auto& pair) {
+            return schema.FieldIndex(pair.second) == static_cast<int>(keyField);
+        });
+        leading.push_back(FieldValueOf(parent, parent.IndexOf(link->first)));
     }
     if (!view.SetOrderKey(child.key) || !view.SetRange(child.key, std::move(leading))) {
         return fail();
