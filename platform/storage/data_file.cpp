@@ -247,6 +247,7 @@ void DataFile::Close() {
     insert_ = SqlStatement();
     update_ = SqlStatement();
     delete_ = SqlStatement();
+    highest_.clear();
     db_.reset();
 }
 
@@ -268,19 +269,22 @@ bool DataFile::NumberAutoKey(Record& record) {
                      QuoteIdentifier(schema_.ColumnName(field)) +
                      Collation(schema_.fields[field], key.noCase) + " = ?";
         }
-        SqlStatement statement;
-        if (!Prepare(statement, sql + where)) {
+        SqlStatement& statement = highest_[sql + where];
+        if (!statement && !Prepare(statement, sql + where)) {
             return false;
         }
+        statement.Reset();
         for (size_t i = 0; i + 1 < key.parts.size(); ++i) {
             BindField(statement.get(), static_cast<int>(i) + 1, record,
                       static_cast<size_t>(schema_.FieldIndex(key.parts[i].field)));
         }
         int rc = sqlite3_step(statement.get());
         if (rc != SQLITE_ROW) {
+            statement.Reset();
             return Fail(ErrorFromSqlite(db_->handle(), rc));
         }
         record.SetNumber(numberField, sqlite3_column_int64(statement.get(), 0) + 1);
+        statement.Reset();
     }
     return true;
 }
@@ -289,9 +293,15 @@ bool DataFile::Add(Record& record) {
     if (!IsOpen()) {
         return NotOpen();
     }
-    Transaction transaction(*db_);
-    if (transaction.error()) {
-        return Fail(transaction.error());
+    // Numbering and insert need a transaction of their own only when the caller
+    // has none: inside one the write lock is already held, and a failed insert
+    // undoes itself.
+    std::optional<Transaction> transaction;
+    if (db_->TransactionDepth() == 0) {
+        transaction.emplace(*db_);
+        if (transaction->error()) {
+            return Fail(transaction->error());
+        }
     }
     Record numbered = record;
     if (!NumberAutoKey(numbered)) {
@@ -310,9 +320,11 @@ bool DataFile::Add(Record& record) {
         return Fail(ErrorFromSqlite(db_->handle(), rc));
     }
     numbered.SetRowId(sqlite3_last_insert_rowid(db_->handle()));
-    StorageError error = transaction.Commit();
-    if (error) {
-        return Fail(error);
+    if (transaction) {
+        StorageError error = transaction->Commit();
+        if (error) {
+            return Fail(error);
+        }
     }
     record = std::move(numbered);
     lastError_ = {};

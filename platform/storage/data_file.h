@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,7 @@ class DataFile {
     SqlStatement insert_;
     SqlStatement update_;
     SqlStatement delete_;
+    std::map<std::string, SqlStatement> highest_;  // auto-number queries by SQL text
     std::unique_ptr<View> cursor_;
     std::optional<ViewPosition> cursorPosition_;
     bool cursorInclusive_ = false;

@@ -15,8 +15,9 @@ namespace {
 constexpr const char* kCipherPageSize = "PRAGMA cipher_page_size = 4096";
 constexpr std::string_view kPlainHeader{"SQLite format 3\0", 16};
 
-std::mutex& RegistryMutex() {
-    static std::mutex mutex;
+// Recursive: a connection that fails while being opened is closed under the lock.
+std::recursive_mutex& RegistryMutex() {
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -148,6 +149,13 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
     // damaged file shows here, before anything is written.
     int64_t count = 0;
     rc = QueryInt(db, "SELECT count(*) FROM sqlite_master", &count);
+    if ((rc & 0xff) == SQLITE_CORRUPT) {
+        // Damage found before any key is used is damage to the file, which
+        // rebuilding keys cannot mend.
+        Fail(error,
+             MakeDriverError(rc, "the file " + name + " is damaged (" + sqlite3_errmsg(db) + ")"));
+        return nullptr;
+    }
     if (rc != SQLITE_OK) {
         Fail(error, ErrorFromSqlite(db, rc));
         return nullptr;
@@ -171,7 +179,9 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
     }
     // Sorts and temporary indexes stay in memory, so no record text reaches an
     // unencrypted temporary file.
-    rc = ExecuteSql(db, "PRAGMA temp_store = MEMORY");
+    // A cache of 32 MiB holds the keys of a large table, so a long transaction
+    // does not keep decrypting and re-encrypting the same index pages.
+    rc = ExecuteSql(db, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768");
     if (rc != SQLITE_OK) {
         Fail(error, ErrorFromSqlite(db, rc));
         return nullptr;

@@ -54,7 +54,7 @@ struct Filter {
     static Filter Term(std::string field, FilterOp op, FieldValue value, bool noCase = false);
     static Filter All(std::vector<Filter> children);
     static Filter Any(std::vector<Filter> children);
-    bool Empty() const { return kind != Kind::Term && children.empty(); }
+    bool Empty() const { return kind == Kind::And && children.empty(); }
 };
 
 }  // namespace ql

@@ -1,0 +1,138 @@
+#include <string>
+
+#include "platform/storage/structure_registry.h"
+#include "tests/platform/storage/storage_fixture.h"
+
+namespace ql::testing {
+namespace {
+
+using Code = StorageErrorCode;
+
+class DataFileSecurityTest : public StorageTest {
+  protected:
+    // An encrypted file with one record whose text is easy to spot.
+    void MakeFile(const std::filesystem::path& path, std::string_view password) {
+        DataFile file(PasswordsSchema());
+        ASSERT_TRUE(file.Open(path, password, {.create = true})) << file.LastError().message;
+        Record record = Password("alice", "MARKER-SERVICE-TEXT", "marker-name");
+        ASSERT_TRUE(file.Add(record));
+    }
+};
+
+TEST_F(DataFileSecurityTest, NoRecordTextReachesTheDiskOfAnEncryptedFile) {
+    MakeFile(File("plain.TPS"), "");
+    MakeFile(File("QL_DATA.TPS"), kOwnerPassword);
+    // The check itself finds the text where it is stored in the clear.
+    EXPECT_NE(ReadBytes(File("plain.TPS")).find("MARKER-SERVICE-TEXT"), std::string::npos);
+    std::string encrypted = ReadBytes(File("QL_DATA.TPS"));
+    EXPECT_EQ(encrypted.find("MARKER-SERVICE-TEXT"), std::string::npos);
+    EXPECT_EQ(encrypted.find("marker-name"), std::string::npos);
+    EXPECT_EQ(encrypted.find("SQLite format 3"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().find("-wal"), std::string::npos);
+    }
+}
+
+TEST_F(DataFileSecurityTest, ForeignOrDamagedFilesAreRefusedAndLeftUnchanged) {
+    MakeFile(File("QL_DATA.TPS"), kOwnerPassword);
+    MakeFile(File("plain.TPS"), "");
+    std::string whole = ReadBytes(File("QL_DATA.TPS"));
+    WriteBytes(File("truncated.TPS"), whole.substr(0, whole.size() - 4096));
+    WriteBytes(File("half-page.TPS"), whole.substr(0, whole.size() - 100));
+    WriteBytes(File("garbage.TPS"), std::string(8192, '\x5a'));
+    WriteBytes(File("empty.TPS"), "");
+
+    struct Case {
+        const char* name;
+        const char* password;
+        Code expected;
+    };
+    const Case cases[] = {
+        {"QL_DATA.TPS", "wrong password", Code::AccessDenied},
+        {"QL_DATA.TPS", "", Code::AccessDenied},         // encrypted file taken for a plain one
+        {"plain.TPS", kOwnerPassword, Code::BadLayout},  // plain file given a password
+        {"truncated.TPS", kOwnerPassword, Code::DriverError},
+        {"half-page.TPS", kOwnerPassword, Code::DriverError},
+        {"garbage.TPS", kOwnerPassword, Code::AccessDenied},
+        {"empty.TPS", kOwnerPassword, Code::DriverError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        std::string before = ReadBytes(File(c.name));
+        DataFile file(PasswordsSchema());
+        EXPECT_FALSE(file.Open(File(c.name), c.password, {.create = true}));
+        EXPECT_EQ(file.LastError().code, c.expected) << file.LastError().message;
+        EXPECT_FALSE(file.LastError().message.empty());
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_TRUE(ReadBytes(File(c.name)) == before);
+    }
+}
+
+TEST_F(DataFileSecurityTest, AFileIsSharedWithinTheProcessAndKeyedOnce) {
+    MakeFile(File("QL_DATA.TPS"), kOwnerPassword);
+    DataFile first(PasswordsSchema());
+    DataFile second(PasswordsSchema());
+    ASSERT_TRUE(first.Open(File("QL_DATA.TPS"), kOwnerPassword));
+    ASSERT_TRUE(second.Open(dir_ / "." / "QL_DATA.TPS", kOwnerPassword));
+    EXPECT_EQ(first.database(), second.database());
+
+    DataFile intruder(PasswordsSchema());
+    EXPECT_FALSE(intruder.Open(File("QL_DATA.TPS"), "wrong password"));
+    EXPECT_EQ(intruder.LastError().code, Code::AccessDenied);
+}
+
+TEST_F(DataFileSecurityTest, MissingFileOrTableIsNotFoundUnlessCreationIsAllowed) {
+    DataFile file(PasswordsSchema());
+    EXPECT_FALSE(file.Open(File("none.TPS"), kOwnerPassword));
+    EXPECT_EQ(file.LastError().code, Code::NotFound);
+    EXPECT_FALSE(std::filesystem::exists(File("none.TPS")));
+
+    MakeFile(File("QL_DATA.TPS"), kOwnerPassword);
+    DataFile scripts(ScriptPasteSchema());
+    EXPECT_FALSE(scripts.Open(File("QL_DATA.TPS"), kOwnerPassword));
+    EXPECT_EQ(scripts.LastError().code, Code::NotFound);
+    EXPECT_TRUE(scripts.Open(File("QL_DATA.TPS"), kOwnerPassword, {.create = true}));
+}
+
+TEST_F(DataFileSecurityTest, StructureVersionsUpgradeOlderFilesAndRefuseNewerOnes) {
+    // Version 1 of the layout lacks the level field.
+    TableSchema old = PasswordsSchema();
+    old.fields.erase(old.fields.begin() + old.FieldIndex("P_:Level"));
+    RegisterStructureVersion("P_", "Passwords", 1);
+    {
+        DataFile file(old);
+        ASSERT_TRUE(file.Open(File("QL_DATA.TPS"), kOwnerPassword, {.create = true}));
+        Record record(old);
+        record.SetText("P_:User", "alice");
+        record.SetText("P_:Service", "kept");
+        ASSERT_TRUE(file.Add(record));
+    }
+
+    RegisterStructureVersion("P_", "Passwords", 2);
+    {
+        DataFile file(PasswordsSchema());
+        ASSERT_TRUE(file.Open(File("QL_DATA.TPS"), kOwnerPassword)) << file.LastError().message;
+        Record record = Password("alice", "kept", "");
+        ASSERT_TRUE(file.Get("P_:KEYSERVICE", record));
+        EXPECT_EQ(record.Number("P_:Level"), 0);
+        record.SetNumber("P_:Level", 4000);
+        ASSERT_TRUE(file.Put(record));
+        StorageError error;
+        EXPECT_EQ(StoredStructureVersion(file.database()->handle(), "P_", &error), 2);
+        EXPECT_FALSE(error);
+    }
+
+    RegisterStructureVersion("P_", "Passwords", 1);
+    std::string before = ReadBytes(File("QL_DATA.TPS"));
+    {
+        DataFile file(old);
+        EXPECT_FALSE(file.Open(File("QL_DATA.TPS"), kOwnerPassword, {.create = true}));
+        EXPECT_EQ(file.LastError().code, Code::BadLayout);
+        EXPECT_NE(file.LastError().message.find("newer"), std::string::npos);
+    }
+    EXPECT_TRUE(ReadBytes(File("QL_DATA.TPS")) == before);
+    RegisterStructureVersion("P_", "Passwords", 2);
+}
+
+}  // namespace
+}  // namespace ql::testing

@@ -1,0 +1,231 @@
+#include <cstring>
+#include <string>
+
+#include "tests/platform/storage/storage_fixture.h"
+
+namespace ql::testing {
+namespace {
+
+using Code = StorageErrorCode;
+
+class DataFileTest : public StorageTest {
+  protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        ASSERT_TRUE(file_.Open(File("QL_DATA.TPS"), kOwnerPassword, {.create = true}))
+            << file_.LastError().message;
+    }
+    DataFile file_{PasswordsSchema()};
+};
+
+TEST_F(DataFileTest, NoCaseUniqueKeyRefusesDuplicatePerUserOnly) {
+    Record first = Password("alice", "Bank", "me");
+    ASSERT_TRUE(file_.Add(first));
+
+    Record sameInOtherCase = Password("alice", "BANK", "ME  ");
+    EXPECT_FALSE(file_.Add(sameInOtherCase));
+    EXPECT_EQ(file_.LastError().code, Code::DuplicateKey);
+
+    Record otherUser = Password("bob", "Bank", "me");
+    EXPECT_TRUE(file_.Add(otherUser)) << file_.LastError().message;
+    int64_t count = 0;
+    ASSERT_TRUE(file_.Count(count));
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(StorageTest, CaseSensitiveUniqueKeyTellsCaseApartButNotTrailingBlanks) {
+    DataFile scripts(ScriptPasteSchema());
+    ASSERT_TRUE(scripts.Open(File("QLOCK_S.TPS"), "", {.create = true}));
+    Record record(ScriptPasteSchema());
+    record.SetText("SP_:Paste", "A");
+    ASSERT_TRUE(scripts.Add(record));
+    record.SetText("SP_:Paste", "a");
+    EXPECT_TRUE(scripts.Add(record));
+    record.SetText("SP_:Paste", "A   ");
+    EXPECT_FALSE(scripts.Add(record));
+    EXPECT_EQ(scripts.LastError().code, Code::DuplicateKey);
+}
+
+TEST_F(DataFileTest, AutoNumberTakesHighestPlusOneAndKeepsGivenNumbers) {
+    for (int i = 1; i <= 3; ++i) {
+        Record record = Password("alice", "s" + std::to_string(i), "n");
+        ASSERT_TRUE(file_.Add(record));
+        EXPECT_EQ(record.Number("P_:ID"), i);
+    }
+    Record given = Password("alice", "given", "n");
+    given.SetNumber("P_:ID", 10);
+    ASSERT_TRUE(file_.Add(given));
+    Record next = Password("alice", "next", "n");
+    ASSERT_TRUE(file_.Add(next));
+    EXPECT_EQ(next.Number("P_:ID"), 11);
+
+    Record clash = Password("alice", "clash", "n");
+    clash.SetNumber("P_:ID", 10);
+    EXPECT_FALSE(file_.Add(clash));
+    EXPECT_EQ(file_.LastError().code, Code::DuplicateKey);
+}
+
+TEST_F(DataFileTest, GetPutDeleteWorkOnTheRecordRead) {
+    Record record = Password("alice", "Mail", "me");
+    record.SetText("P_:URL", "https://mail.example");
+    ASSERT_TRUE(file_.Add(record));
+
+    Record key = Password("ALICE", "mail", "ME");
+    ASSERT_TRUE(file_.Get("P_:KEYSERVICE", key));
+    EXPECT_EQ(key.Clipped("P_:URL"), "https://mail.example");
+    EXPECT_EQ(key.Text("P_:Service").size(), 128u) << "padded to the field width";
+    EXPECT_EQ(key.Clipped("P_:Service"), "Mail");
+
+    key.SetText("P_:URL", "https://new.example");
+    ASSERT_TRUE(file_.Put(key));
+    Record again = Password("alice", "Mail", "me");
+    ASSERT_TRUE(file_.Get("P_:KEYSERVICE", again));
+    EXPECT_EQ(again.Clipped("P_:URL"), "https://new.example");
+
+    ASSERT_TRUE(file_.Delete(again));
+    EXPECT_FALSE(file_.Put(key));
+    EXPECT_EQ(file_.LastError().code, Code::RecordNotFound);
+    EXPECT_FALSE(file_.Get("P_:KEYSERVICE", again));
+    EXPECT_EQ(file_.LastError().code, Code::RecordNotFound);
+    EXPECT_FALSE(file_.Get("P_:NOSUCHKEY", again));
+    EXPECT_EQ(file_.LastError().code, Code::BadExpression);
+
+    EXPECT_FALSE(file_.Open(File("QL_DATA.TPS"), kOwnerPassword));
+    EXPECT_EQ(file_.LastError().code, Code::AlreadyOpen);
+    EXPECT_TRUE(file_.IsOpen());
+    file_.Close();
+    EXPECT_FALSE(file_.Add(record));
+    EXPECT_EQ(file_.LastError().code, Code::NotOpen);
+}
+
+TEST_F(DataFileTest, SetNextPreviousWalkAKeyBothWays) {
+    for (const char* service : {"c", "a", "d", "b"}) {
+        Record record = Password("alice", service, "n");
+        ASSERT_TRUE(file_.Add(record));
+    }
+    auto walk = [&](bool forward) {
+        std::string seen;
+        Record record(PasswordsSchema());
+        while (forward ? file_.Next(record) : file_.Previous(record)) {
+            seen += record.Clipped("P_:Service");
+        }
+        EXPECT_EQ(file_.LastError().code, Code::NoMoreRecords);
+        return seen;
+    };
+    ASSERT_TRUE(file_.Set("P_:KEYSERVICE"));
+    EXPECT_EQ(walk(true), "abcd");
+    ASSERT_TRUE(file_.Set("P_:KEYSERVICE"));
+    EXPECT_EQ(walk(false), "dcba");
+    ASSERT_TRUE(file_.Set("P_:KEYSERVICE", Password("alice", "B", "n")));
+    EXPECT_EQ(walk(true), "bcd");
+    ASSERT_TRUE(file_.Set("P_:KEYSERVICE", Password("alice", "B", "n")));
+    EXPECT_EQ(walk(false), "ba");
+}
+
+TEST_F(DataFileTest, BinaryFieldsAndBlobsRoundTripEveryByte) {
+    std::string low;
+    std::string high;
+    for (int i = 0; i < 128; ++i) {
+        low += static_cast<char>(127 - i);  // ends in NUL, holds a space and quotes
+        high += static_cast<char>(128 + i);
+    }
+    low[127] = ' ';  // a trailing blank must survive in enciphered data
+    Record record = Password("alice", "Vault", "me");
+    record.SetText("P_:Password", low);
+    record.SetText("P_:ConfirmPassword", high);
+    ASSERT_TRUE(file_.Add(record));
+
+    std::string mebibyte(1 << 20, '\0');
+    for (size_t i = 0; i < mebibyte.size(); ++i) {
+        mebibyte[i] = static_cast<char>((i * 7919 + i / 256) & 0xff);
+    }
+    WriteBytes(File("source.bin"), mebibyte);
+    ASSERT_TRUE(file_.CopyFileToBlob(record, "P_:EncryptedFile", File("source.bin")));
+
+    file_.Close();
+    ASSERT_TRUE(file_.Open(File("QL_DATA.TPS"), kOwnerPassword));
+    Record read = Password("alice", "Vault", "me");
+    ASSERT_TRUE(file_.Get("P_:KEYSERVICE", read));
+    EXPECT_EQ(read.Text("P_:Password"), low);
+    EXPECT_EQ(read.Text("P_:ConfirmPassword"), high);
+    int64_t size = 0;
+    ASSERT_TRUE(file_.BlobSize(read, "P_:EncryptedFile", size));
+    EXPECT_EQ(size, 1 << 20);
+    ASSERT_TRUE(file_.CopyBlobToFile(read, "P_:EncryptedFile", File("copy.bin")));
+    EXPECT_TRUE(ReadBytes(File("copy.bin")) == mebibyte);
+    EXPECT_EQ(std::filesystem::status(File("copy.bin")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::string small("\0\xff tail ", 8);
+    ASSERT_TRUE(file_.SetBlob(read, "P_:EncryptedFile", small));
+    std::string back;
+    ASSERT_TRUE(file_.GetBlob(read, "P_:EncryptedFile", back));
+    EXPECT_EQ(back, small);
+
+    const int64_t row = read.RowId();
+    ASSERT_TRUE(file_.Delete(read));
+    Record reused = Password("alice", "Other", "me");
+    ASSERT_TRUE(file_.Add(reused));
+    ASSERT_EQ(reused.RowId(), row) << "the emptied table hands out the same row again";
+    ASSERT_TRUE(file_.BlobSize(reused, "P_:EncryptedFile", size));
+    EXPECT_EQ(size, 0) << "a deleted record's BLOB goes with it";
+}
+
+TEST_F(DataFileTest, TransactionsNestAndRollBackOnFailure) {
+    ASSERT_TRUE(file_.Begin());
+    Record a = Password("alice", "a", "n");
+    ASSERT_TRUE(file_.Add(a));
+    ASSERT_TRUE(file_.Begin());
+    Record b = Password("alice", "b", "n");
+    ASSERT_TRUE(file_.Add(b));
+    ASSERT_TRUE(file_.Rollback());  // only the inner work
+    ASSERT_TRUE(file_.Commit());
+    int64_t count = 0;
+    ASSERT_TRUE(file_.Count(count));
+    EXPECT_EQ(count, 1);
+
+    // A change of several records that fails half-way leaves nothing behind.
+    {
+        Transaction transaction(*file_.database());
+        Record c = Password("bob", "c", "n");
+        ASSERT_TRUE(file_.Add(c));
+        a.SetText("P_:User", "bob");
+        a.SetText("P_:Service", "c");  // now clashes with c
+        EXPECT_FALSE(file_.Put(a));
+        EXPECT_EQ(file_.LastError().code, Code::DuplicateKey);
+    }
+    ASSERT_TRUE(file_.Count(count));
+    EXPECT_EQ(count, 1);
+    Record stillThere = Password("alice", "a", "n");
+    EXPECT_TRUE(file_.Get("P_:KEYSERVICE", stillThere));
+    EXPECT_EQ(file_.database()->TransactionDepth(), 0);
+}
+
+TEST_F(DataFileTest, LockHeldByAnotherConnectionReportsLocked) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File("QL_DATA.TPS").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(other, kOwnerPassword, static_cast<int>(strlen(kOwnerPassword))),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA cipher_page_size = 4096; BEGIN EXCLUSIVE", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    file_.Close();
+    DataFile impatient(PasswordsSchema());
+    bool opened = impatient.Open(File("QL_DATA.TPS"), kOwnerPassword, {.busyTimeoutMs = 50});
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(impatient.LastError().code, Code::Locked);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(impatient.Open(File("QL_DATA.TPS"), kOwnerPassword, {.busyTimeoutMs = 50}));
+}
+
+TEST_F(DataFileTest, RebuildKeysKeepsRecordsFindable) {
+    Record record = Password("alice", "a", "n");
+    ASSERT_TRUE(file_.Add(record));
+    ASSERT_TRUE(file_.RebuildKeys());
+    Record key = Password("alice", "A", "N");
+    EXPECT_TRUE(file_.Get("P_:KEYSERVICE", key));
+}
+
+}  // namespace
+}  // namespace ql::testing
