@@ -25,7 +25,6 @@ bool EnterDataFolder(const QString& folder, QString& problem);
 // window-position file and the data dictionary, registers the data files' structure
 // versions, runs the frame, and shuts everything down in reverse order. Returns the exit
 // code: the frame's, or 2 when the data folder cannot be used (after telling why).
-int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame,
-                   const Clock& clock);
+int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame, const Clock& clock);
 
 }  // namespace ql

@@ -79,8 +79,7 @@ void RelationManager::CollectFiles(std::vector<FileManager*>& files) {
     }
 }
 
-bool RelationManager::LinksChanged(const Child& child, const Record& record,
-                                   const Record& before) {
+bool RelationManager::LinksChanged(const Child& child, const Record& record, const Record& before) {
     return std::any_of(child.links.begin(), child.links.end(), [&](const auto& link) {
         return record.Text(link.first) != before.Text(link.first);
     });
@@ -130,10 +129,12 @@ bool RelationManager::ForEachChild(Child& child, const Record& parent, Failure& 
 bool RelationManager::FindChildren(Child& child, const Record& parent, bool& found,
                                    Failure& failure) {
     found = false;
-    return ForEachChild(child, parent, failure, [&](Record&) {
-        found = true;
-        return false;
-    }) || found;
+    return ForEachChild(child, parent, failure,
+                        [&](Record&) {
+                            found = true;
+                            return false;
+                        }) ||
+           found;
 }
 
 bool RelationManager::ApplyUpdate(Record& record, const Record& before, Failure& failure) {

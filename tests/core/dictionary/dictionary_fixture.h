@@ -61,8 +61,7 @@ class DictionaryFixture : public ::testing::Test {
 class RawDatabase {
   public:
     RawDatabase(const std::filesystem::path& path, const std::string& key) {
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         if (!key.empty()) {
             sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
             Run("PRAGMA cipher_page_size = 4096");

@@ -209,8 +209,7 @@ TEST_F(DictionaryTest, ARenameThatFailsHalfwayIsRolledBack) {
     EXPECT_TRUE(ServicesOf("robert").empty());
     Record user = Access(DataFileId::Users).NewRecord();
     user.SetText("U_:Name", "bob");
-    EXPECT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user),
-              CompletionLevel::Benign);
+    EXPECT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user), CompletionLevel::Benign);
 }
 
 TEST_F(DictionaryTest, DeletingAUserDeletesHisRecordsOrNothing) {
@@ -229,14 +228,12 @@ TEST_F(DictionaryTest, DeletingAUserDeletesHisRecordsOrNothing) {
     EXPECT_EQ(ServicesOf("ann"), (std::vector<std::string>{"s1", "s2", "s3"}));
     Record user = Access(DataFileId::Users).NewRecord();
     user.SetText("U_:Name", "ann");
-    EXPECT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user),
-              CompletionLevel::Benign);
+    EXPECT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user), CompletionLevel::Benign);
 
     EXPECT_EQ(Relate(DataFileId::Users).DeleteRecord(bob), CompletionLevel::Benign);
     EXPECT_TRUE(ServicesOf("bob").empty());
     user.SetText("U_:Name", "bob");
-    EXPECT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user),
-              CompletionLevel::Notify);
+    EXPECT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user), CompletionLevel::Notify);
 }
 
 TEST_F(DictionaryTest, LevelChangesCascadeAcrossFilesAndRollBackTogether) {

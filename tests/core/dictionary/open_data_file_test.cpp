@@ -43,7 +43,8 @@ class OpenDataFileTest : public DictionaryFixture {
         std::string sql;
         {
             RawDatabase raw(file, "");
-            root = raw.Text("SELECT rootpage FROM sqlite_master WHERE name = 'ScriptPaste_KEYPASTE'");
+            root =
+                raw.Text("SELECT rootpage FROM sqlite_master WHERE name = 'ScriptPaste_KEYPASTE'");
             sql = raw.Text("SELECT sql FROM sqlite_master WHERE name = 'ScriptPaste_KEYPASTE'");
             ASSERT_FALSE(root.empty());
             ASSERT_EQ(raw.Run("PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE "
@@ -85,8 +86,8 @@ TEST_F(OpenDataFileTest, AMissingFileIsLeftOrEndsTheProgram) {
     const MessageRequest& box = messages_.Shown()[0].request;
     EXPECT_EQ(box.title, "File Creation Error");
     EXPECT_TRUE(box.text.startsWith("Error: (File not found"));
-    EXPECT_TRUE(box.text.endsWith(") creating " + SettingsName() +
-                                  ".  Press OK to end this application."));
+    EXPECT_TRUE(
+        box.text.endsWith(") creating " + SettingsName() + ".  Press OK to end this application."));
     EXPECT_EQ(box.icon, MessageIcon::Exclamation);
     ExpectHalt("File Creation Error!");
 }
@@ -190,17 +191,29 @@ TEST(FileErrorMessage, EachSituationHasItsBox) {
          "File Creation Error", MessageButtons::Ok, MessageButton::Ok, "File Creation Error!"},
         {FileSituation::AutoIncrement,
          "Attempts to automatically number this record have failed.  Error: " + t + ".",
-         "Auto Increment Error", MessageButtons::RetryCancel, MessageButton::Cancel, {}},
-        {FileSituation::AccessError, "File (F.TPS) could not be opened.  Error: " + t + ".",
-         "File Access Error", MessageButtons::Ok, MessageButton::Ok, {}},
+         "Auto Increment Error",
+         MessageButtons::RetryCancel,
+         MessageButton::Cancel,
+         {}},
+        {FileSituation::AccessError,
+         "File (F.TPS) could not be opened.  Error: " + t + ".",
+         "File Access Error",
+         MessageButtons::Ok,
+         MessageButton::Ok,
+         {}},
         {FileSituation::RecordRetrieval,
          "Error: (" + t +
              ") attempting to access a record from the F.TPS file.  Returning to previous window.",
-         "Record Retrieval Error", MessageButtons::Ok, MessageButton::Ok, {}},
+         "Record Retrieval Error",
+         MessageButtons::Ok,
+         MessageButton::Ok,
+         {}},
         {FileSituation::ViewOpen,
-         "Error: (" + t +
-             ") attempting to open the current VIEW. Filter and Range Limits ignored.",
-         "View Open Error", MessageButtons::Ok, MessageButton::Ok, {}},
+         "Error: (" + t + ") attempting to open the current VIEW. Filter and Range Limits ignored.",
+         "View Open Error",
+         MessageButtons::Ok,
+         MessageButton::Ok,
+         {}},
     };
     const StorageError error = MakeStorageError(StorageErrorCode::RecordNotFound);
     for (const Case& c : cases) {
@@ -224,8 +237,7 @@ TEST(FileErrorMessage, EachSituationHasItsBox) {
     // A driver failure is told with the driver's own text and code.
     ScriptedMessageService messages;
     ScopedMessageService use(messages);
-    FileErrorMessage(FileSituation::AccessError, "F.TPS",
-                     MakeDriverError(10, "disk I/O error"));
+    FileErrorMessage(FileSituation::AccessError, "F.TPS", MakeDriverError(10, "disk I/O error"));
     EXPECT_EQ(messages.Shown()[0].request.text,
               "File (F.TPS) could not be opened.  Error: disk I/O error (10).");
 }

@@ -52,8 +52,8 @@ TEST_F(ProgramStartupTest, DataNamesTheFolderOfTheDataFiles) {
 TEST_F(ProgramStartupTest, WithoutDataTheCurrentFolderServes) {
     std::filesystem::current_path(dir_.path().toStdString());
     EXPECT_EQ(Start({}), 0);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) /
-                                        "QL_DATA.TPS"));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "QL_DATA.TPS"));
 }
 
 TEST_F(ProgramStartupTest, AFolderThatCannotBeUsedIsAClearError) {

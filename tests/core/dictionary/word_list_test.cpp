@@ -53,5 +53,20 @@ TEST_F(WordListTest, AMissingListStoresNothing) {
     EXPECT_TRUE(StoredWords().empty());
 }
 
+TEST_F(WordListTest, TheSystemWordListFillsTheFile) {
+    if (!std::filesystem::exists(kSystemWordList)) {
+        GTEST_SKIP() << "no word list on this machine";
+    }
+    FileManager& words = Access(DataFileId::Words);
+    ASSERT_EQ(words.EnsureFileOpen(), CompletionLevel::Benign);
+    ASSERT_TRUE(FillWordsIfEmpty(words));
+    int64_t count = 0;
+    ASSERT_TRUE(words.file().Count(count));
+    EXPECT_GT(count, 10000);
+    Record record = words.NewRecord();
+    record.SetText("W_:Word", "house");
+    EXPECT_EQ(words.FetchSilently("W_:KEYWORD", record), CompletionLevel::Benign);
+}
+
 }  // namespace
 }  // namespace ql::testing
