@@ -131,13 +131,12 @@ void ConvertEncryptionType(int32_t oldType, int32_t newType, QWidget* caller,
     processor->installEventFilter(new PositionKeeper(processor));
 
     processor->Start(
-        [conversion, processor, shown = int64_t(-1)]() mutable {
+        [conversion, processor, shown = PercentText(0, conversion->Total())]() mutable {
             const RecordProcessor::Step step = conversion->Next();
-            const int64_t total = conversion->Total();
-            const int64_t percent = total > 0 ? conversion->Handled() * 100 / total : 0;
-            if (percent != shown) {
-                shown = percent;
-                processor->SetText(PercentText(conversion->Handled(), total));
+            const QString text = PercentText(conversion->Handled(), conversion->Total());
+            if (text != shown) {
+                shown = text;
+                processor->SetText(text);
             }
             return step;
         },
