@@ -717,6 +717,56 @@ bool DataFile::Rollback() {
     return !error || Fail(error);
 }
 
+bool DataFile::CheckKeys() {
+    if (!IsOpen()) {
+        return NotOpen();
+    }
+    // A plain count(*) lets SQLite pick any key, and INDEXED BY does not bind it; a
+    // subquery ordered as the key is the one form that must walk that key's entries.
+    auto count = [this](const std::string& sql, int64_t& result) {
+        SqlStatement statement;
+        if (!Prepare(statement, sql)) {
+            return false;
+        }
+        int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_ROW) {
+            return Fail(ErrorFromSqlite(db_->handle(), rc));
+        }
+        result = sqlite3_column_int64(statement.get(), 0);
+        return true;
+    };
+    int64_t records = 0;
+    if (!count("SELECT count(rowid) FROM " + table_ + " NOT INDEXED", records)) {
+        return false;
+    }
+    for (const KeyDef& key : schema_.keys) {
+        std::string order;
+        for (const KeyPart& part : key.parts) {
+            int field = schema_.FieldIndex(part.field);
+            order += (order.empty() ? "" : ", ") + QuoteIdentifier(schema_.ColumnName(field)) +
+                     Collation(schema_.fields[field], key.noCase) +
+                     (part.descending ? " DESC" : "");
+        }
+        int64_t entries = 0;
+        if (!count("SELECT count(*) FROM (SELECT 1 FROM " + table_ + " INDEXED BY " +
+                       QuoteIdentifier(IndexName(schema_, key)) + " ORDER BY " + order + ")",
+                   entries)) {
+            if (lastError_.code == StorageErrorCode::DriverError) {
+                // A key whose index is gone ("no such index") must be rebuilt as well.
+                lastError_ = MakeStorageError(StorageErrorCode::KeyDamaged, key.name);
+            }
+            return false;
+        }
+        if (entries != records) {
+            return Fail(MakeStorageError(StorageErrorCode::KeyDamaged,
+                                         key.name + " does not match the records of " +
+                                             schema_.label));
+        }
+    }
+    lastError_ = {};
+    return true;
+}
+
 bool DataFile::RebuildKeys() {
     if (!IsOpen()) {
         return NotOpen();

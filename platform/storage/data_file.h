@@ -83,6 +83,10 @@ class DataFile {
     bool Commit();
     bool Rollback();
 
+    // Reads every key of the table through and compares its entries with the records:
+    // a key that cannot be read or misses (or has extra) entries reports 46, which
+    // RebuildKeys mends. Costs one pass over each key and the table.
+    bool CheckKeys();
     // Rebuilds every key of the table from the records (damaged keys, error 46).
     bool RebuildKeys();
 

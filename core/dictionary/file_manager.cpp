@@ -1,0 +1,190 @@
+#include "core/dictionary/file_manager.h"
+
+namespace ql {
+
+FieldValue FieldValueOf(const Record& record, size_t field) {
+    FieldType type = record.schema().fields.at(field).type;
+    if (IsNumberType(type)) {
+        return record.Number(field);
+    }
+    if (type == FieldType::Real) {
+        return record.Real(field);
+    }
+    return record.Text(field);
+}
+
+FileManager::FileManager(const TableSchema& schema, QString errorText, bool createMissing)
+    : file_(schema),
+      errorText_(std::move(errorText)),
+      createMissing_(createMissing),
+      errors_(&GlobalErrorManager()) {}
+
+void FileManager::Initialize(ErrorManager& errors, FileLocation location) {
+    Close();
+    errors_ = &errors;
+    location_ = std::move(location);
+}
+
+void FileManager::Shutdown() {
+    Close();
+}
+
+QString FileManager::DiskName() const {
+    QString name = QString::fromStdString(location_.path.string());
+    if (location_.sharedFile) {
+        name += QLatin1Char('!') + QString::fromStdString(schema().table);
+    }
+    return name;
+}
+
+void FileManager::SetPath(const std::filesystem::path& path) {
+    Close();
+    location_.path = path;
+}
+
+StorageError FileManager::Open(bool create) {
+    if (file_.IsOpen()) {
+        return {};
+    }
+    DataFileOptions options;
+    options.create = create;
+    options.busyTimeoutMs = location_.lockWaitMs;
+    if (file_.Open(location_.path, location_.password, options)) {
+        return {};
+    }
+    return file_.LastError();
+}
+
+CompletionLevel FileManager::EnsureFileOpen() {
+    if (!Open(createMissing_)) {
+        return CompletionLevel::Benign;
+    }
+    return ReportErrorMessage(kErrorFileOpen);
+}
+
+void FileManager::Close() {
+    file_.Close();
+}
+
+void FileManager::SetFieldDefaults(Record&) const {}
+
+void FileManager::ClearAndPrime(Record& record) const {
+    record.Clear();
+    SetFieldDefaults(record);
+}
+
+CompletionLevel FileManager::CheckFieldValue(Record&, size_t) {
+    return CompletionLevel::Benign;
+}
+
+CompletionLevel FileManager::CheckFieldRange(Record& record) {
+    for (size_t field = 0; field < record.FieldCount(); ++field) {
+        CompletionLevel level = CheckFieldValue(record, field);
+        if (level != CompletionLevel::Benign) {
+            return level;
+        }
+    }
+    return CompletionLevel::Benign;
+}
+
+CompletionLevel FileManager::FetchOrClear(std::string_view key, Record& record) {
+    if (file_.Get(key, record)) {
+        return CompletionLevel::Benign;
+    }
+    if (LastError().code == StorageErrorCode::RecordNotFound) {
+        record.Clear();
+        return CompletionLevel::Notify;
+    }
+    StorageError error = LastError();
+    record.Clear();
+    return ReportStoredError(kErrorRecordNotFound, error);
+}
+
+CompletionLevel FileManager::FetchSilently(std::string_view key, Record& record) {
+    return file_.Get(key, record) ? CompletionLevel::Benign : CompletionLevel::Notify;
+}
+
+CompletionLevel FileManager::StorePrimedRecord(Record& record) {
+    if (file_.Add(record)) {
+        return CompletionLevel::Benign;
+    }
+    return ReportWriteFailure(kErrorRecordNotAdded, record, LastError());
+}
+
+CompletionLevel FileManager::StorePrimedRecordSilently(Record& record) {
+    return file_.Add(record) ? CompletionLevel::Benign : CompletionLevel::Notify;
+}
+
+CompletionLevel FileManager::UpdateRecord(Record& record) {
+    if (file_.Put(record)) {
+        return CompletionLevel::Benign;
+    }
+    return ReportWriteFailure(kErrorRecordNotUpdated, record, LastError());
+}
+
+CompletionLevel FileManager::UpdateRecordSilently(Record& record) {
+    return file_.Put(record) ? CompletionLevel::Benign : CompletionLevel::Notify;
+}
+
+CompletionLevel FileManager::DeleteRecord(Record& record) {
+    if (file_.Delete(record)) {
+        return CompletionLevel::Benign;
+    }
+    return ReportErrorMessage(kErrorRecordNotDeleted);
+}
+
+CompletionLevel FileManager::DeleteRecordSilently(Record& record) {
+    return file_.Delete(record) ? CompletionLevel::Benign : CompletionLevel::Notify;
+}
+
+CompletionLevel FileManager::RestorePosition(const Record& saved, Record& record) {
+    if (schema().keys.empty()) {
+        record = saved;
+        return CompletionLevel::Benign;
+    }
+    Record probe = saved;
+    if (file_.Get(schema().keys.front().name, probe)) {
+        record = std::move(probe);
+        return CompletionLevel::Benign;
+    }
+    return ReportErrorMessage(kErrorRecordNotFound);
+}
+
+CompletionLevel FileManager::ReportWriteFailure(int otherwise, const Record& record,
+                                                const StorageError& error) {
+    if (error.code != StorageErrorCode::DuplicateKey) {
+        return ReportStoredError(otherwise, error);
+    }
+    QString keyText;
+    for (const KeyDef& key : schema().keys) {
+        if (!key.unique) {
+            continue;
+        }
+        Record probe = record;
+        if (file_.Get(key.name, probe) && probe.RowId() != record.RowId()) {
+            keyText = QString::fromStdString(key.description);
+            break;
+        }
+    }
+    errors_->SetField(keyText);
+    return ReportStoredError(kErrorDuplicateKey, error);
+}
+
+CompletionLevel FileManager::ReportErrorMessage(int number, const QString& message) {
+    return Report(number, LastError(), message);
+}
+
+CompletionLevel FileManager::ReportStoredError(int number, const StorageError& error) {
+    return Report(number, error, QString());
+}
+
+CompletionLevel FileManager::Report(int number, const StorageError& error,
+                                    const QString& message) {
+    errors_->SetFile(errorText_);
+    errors_->SetError(error.Number(), QString::fromStdString(error.message));
+    errors_->SetDriverError(QString::number(error.driverCode),
+                            QString::fromStdString(error.driverText));
+    return errors_->Report(number, message);
+}
+
+}  // namespace ql
