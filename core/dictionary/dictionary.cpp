@@ -85,17 +85,17 @@ const FileRules kSyncFileRules{"SF_:Level",
                                "0 and 199"};
 const FileRules kUsersRules{"U_:Level"};
 const FileRules kConfigurationRules{nullptr, "CF:DateAdded"};
-const FileRules kLevelsRules{nullptr, nullptr, nullptr, "LEV:Level", "Level", 1, 10000,
-                             "1 and 10000"};
+const FileRules kLevelsRules{nullptr, nullptr, nullptr, "LEV:Level",
+                             "Level", 1,       10000,   "1 and 10000"};
 
 // The order in which a program initialises its managers and shuts them down.
 std::vector<DataFileId> ManagerOrder(DictionaryProgram program) {
     if (program == DictionaryProgram::Monitor) {
-        return {DataFileId::Users,       DataFileId::Passwords,   DataFileId::Levels,
-                DataFileId::Words,       DataFileId::ScriptPaste, DataFileId::Configuration};
+        return {DataFileId::Users, DataFileId::Passwords,   DataFileId::Levels,
+                DataFileId::Words, DataFileId::ScriptPaste, DataFileId::Configuration};
     }
-    return {DataFileId::Users,       DataFileId::Seef,          DataFileId::Passwords,
-            DataFileId::Levels,      DataFileId::Words,         DataFileId::ScriptPaste,
+    return {DataFileId::Users,         DataFileId::Seef,    DataFileId::Passwords,
+            DataFileId::Levels,        DataFileId::Words,   DataFileId::ScriptPaste,
             DataFileId::Configuration, DataFileId::SyncFile};
 }
 
@@ -135,8 +135,8 @@ void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settin
     const bool monitor = program_ == DictionaryProgram::Monitor;
     auto make = [&](DataFileId id, const TableSchema& schema, const char* text, bool create,
                     const FileRules& rules, FileLocation location) {
-        auto file = std::make_unique<DictionaryFileManager>(schema, QString::fromUtf8(text),
-                                                            create, rules, clock);
+        auto file = std::make_unique<DictionaryFileManager>(schema, QString::fromUtf8(text), create,
+                                                            rules, clock);
         location.lockWaitMs = settings.lockWaitMs;
         file->Initialize(errors, std::move(location));
         files_[Index(id)] = std::move(file);
@@ -157,8 +157,8 @@ void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settin
          {folder / kLevelsFileName, settings.cipherKey, false});
     make(DataFileId::Words, WordsSchema(), "Password Generation Database [Words]", true, {},
          {folder / kWordsFileName, settings.wordsKey, false});
-    make(DataFileId::ScriptPaste, ScriptPasteSchema(), "Send Setting Favorites [ScriptPaste]",
-         true, {}, {folder / kScriptPasteFileName, std::string(), false});
+    make(DataFileId::ScriptPaste, ScriptPasteSchema(), "Send Setting Favorites [ScriptPaste]", true,
+         {}, {folder / kScriptPasteFileName, std::string(), false});
     // The settings file is created by the settings loading, not by its manager.
     make(DataFileId::Configuration, ConfigurationSchema(), "Settings [Configuration]", false,
          kConfigurationRules, {main, settings.cipherKey, true});
@@ -186,9 +186,8 @@ void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settin
                 relation.AddLinkFieldPair("P_:Paste", "SP_:Paste");
                 break;
             case DataFileId::Levels:
-                relation.LinkChildFile(relations_[Index(DataFileId::Users)],
-                                       RelationMode::Cascade, RelationMode::Restrict,
-                                       "U_:KEYLEVEL");
+                relation.LinkChildFile(relations_[Index(DataFileId::Users)], RelationMode::Cascade,
+                                       RelationMode::Restrict, "U_:KEYLEVEL");
                 relation.AddLinkFieldPair("LEV:Level", "U_:Level");
                 break;
             case DataFileId::ScriptPaste:

@@ -14,7 +14,16 @@
 namespace ql {
 
 // The data files of the dictionary.
-enum class DataFileId { Passwords, Users, Configuration, Levels, ScriptPaste, Words, SyncFile, Seef };
+enum class DataFileId {
+    Passwords,
+    Users,
+    Configuration,
+    Levels,
+    ScriptPaste,
+    Words,
+    SyncFile,
+    Seef
+};
 inline constexpr size_t kDataFileCount = 8;
 
 // Which program's dictionary: the monitor declares six of the files (no SyncFile, no

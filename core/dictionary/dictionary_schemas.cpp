@@ -32,8 +32,8 @@ FieldDef Blob(std::string name) {
     return {std::move(name), FieldType::Blob, 0, false};
 }
 
-KeyDef Key(std::string name, std::string description, std::vector<std::string> fields,
-           bool unique, bool noCase, bool autoNumber = false) {
+KeyDef Key(std::string name, std::string description, std::vector<std::string> fields, bool unique,
+           bool noCase, bool autoNumber = false) {
     KeyDef key;
     key.name = std::move(name);
     key.description = std::move(description);
@@ -105,15 +105,15 @@ TableSchema MakeSyncFile() {
 }
 
 TableSchema MakeUsers() {
-    TableSchema schema{"Users",
-                       "U_",
-                       "Users",
-                       {Text("Name", 128), Text("Password", 128), Text("ConfirmPassword", 128),
-                        Long("LastDateChanged"), Long("LastTimeChanged"), Long("Level"),
-                        Text("Notes", 2048), Byte("ShowPasswords"), Long("PasswordSize"),
-                        Text("PasswordType", 20), Text("ConcatenationType", 20),
-                        Text("LastNameUsed", 60)},
-                       {}};
+    TableSchema schema{
+        "Users",
+        "U_",
+        "Users",
+        {Text("Name", 128), Text("Password", 128), Text("ConfirmPassword", 128),
+         Long("LastDateChanged"), Long("LastTimeChanged"), Long("Level"), Text("Notes", 2048),
+         Byte("ShowPasswords"), Long("PasswordSize"), Text("PasswordType", 20),
+         Text("ConcatenationType", 20), Text("LastNameUsed", 60)},
+        {}};
     schema.keys = {
         Key("U_:KEYNAME", "Name", {"Name"}, true, true),
         Key("U_:KEYLEVEL", "Level", {"Level", "Name"}, false, true),

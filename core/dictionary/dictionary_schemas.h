@@ -7,14 +7,14 @@ namespace ql {
 // The record layouts and keys of the eight data files. Keys are listed in the
 // order the file managers register them; the first key of a file is its primary
 // key where the file has one.
-const TableSchema& PasswordsSchema();    // "P_", table Pwd of QL_DATA.TPS
-const TableSchema& UsersSchema();        // "U_", table Users of QL_DATA.TPS
+const TableSchema& PasswordsSchema();      // "P_", table Pwd of QL_DATA.TPS
+const TableSchema& UsersSchema();          // "U_", table Users of QL_DATA.TPS
 const TableSchema& ConfigurationSchema();  // "CF", table Settings of QL_DATA.TPS
-const TableSchema& LevelsSchema();       // "LEV", table Levels of ZDQMDATA.TPS
-const TableSchema& ScriptPasteSchema();  // "SP_", QLOCK_S.TPS (not encrypted)
-const TableSchema& WordsSchema();        // "W_", qlock_w.tps (its own password)
-const TableSchema& SyncFileSchema();     // "SF_", a synchronisation file
-const TableSchema& SeefSchema();         // "EF", a sealed file
+const TableSchema& LevelsSchema();         // "LEV", table Levels of ZDQMDATA.TPS
+const TableSchema& ScriptPasteSchema();    // "SP_", QLOCK_S.TPS (not encrypted)
+const TableSchema& WordsSchema();          // "W_", qlock_w.tps (its own password)
+const TableSchema& SyncFileSchema();       // "SF_", a synchronisation file
+const TableSchema& SeefSchema();           // "EF", a sealed file
 
 // Names of the files on disk, in the data folder.
 inline constexpr const char* kMainDataFileName = "QL_DATA.TPS";

@@ -178,8 +178,7 @@ CompletionLevel FileManager::ReportStoredError(int number, const StorageError& e
     return Report(number, error, QString());
 }
 
-CompletionLevel FileManager::Report(int number, const StorageError& error,
-                                    const QString& message) {
+CompletionLevel FileManager::Report(int number, const StorageError& error, const QString& message) {
     errors_->SetFile(errorText_);
     errors_->SetError(error.Number(), QString::fromStdString(error.message));
     errors_->SetDriverError(QString::number(error.driverCode),

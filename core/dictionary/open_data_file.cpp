@@ -25,44 +25,71 @@ SituationText TextOf(FileSituation situation, const QString& file, const QString
     const QString end = QStringLiteral(".  Press OK to end this application.");
     switch (situation) {
         case FileSituation::InvalidFile:
-            return {"Error: (" + error + ") accessing " + file + end, "Invalid File",
-                    MessageIcon::Exclamation, MessageButtons::Ok, MessageButton::Ok,
+            return {"Error: (" + error + ") accessing " + file + end,
+                    "Invalid File",
+                    MessageIcon::Exclamation,
+                    MessageButtons::Ok,
+                    MessageButton::Ok,
                     "Invalid File!"};
         case FileSituation::InvalidKey:
-            return {file + " key file is invalid.  Do you want to rebuild the key?", "Invalid Key",
-                    MessageIcon::Question, MessageButtons::YesNo, MessageButton::Yes,
+            return {file + " key file is invalid.  Do you want to rebuild the key?",
+                    "Invalid Key",
+                    MessageIcon::Question,
+                    MessageButtons::YesNo,
+                    MessageButton::Yes,
                     "Invalid Key!"};
         case FileSituation::KeyRebuildError:
-            return {"Error: (" + error + ") repairing key for " + file + end, "Key Rebuild Error",
-                    MessageIcon::Exclamation, MessageButtons::Ok, MessageButton::Ok,
+            return {"Error: (" + error + ") repairing key for " + file + end,
+                    "Key Rebuild Error",
+                    MessageIcon::Exclamation,
+                    MessageButtons::Ok,
+                    MessageButton::Ok,
                     "Error Rebuilding Key!"};
         case FileSituation::CreationError:
-            return {"Error: (" + error + ") creating " + file + end, "File Creation Error",
-                    MessageIcon::Exclamation, MessageButtons::Ok, MessageButton::Ok,
+            return {"Error: (" + error + ") creating " + file + end,
+                    "File Creation Error",
+                    MessageIcon::Exclamation,
+                    MessageButtons::Ok,
+                    MessageButton::Ok,
                     "File Creation Error!"};
         case FileSituation::CreatedOpenError:
             return {"Error: (" + error + ") opening created file:" + file + end,
-                    "File Creation Error", MessageIcon::Exclamation, MessageButtons::Ok,
-                    MessageButton::Ok, "File Creation Error!"};
+                    "File Creation Error",
+                    MessageIcon::Exclamation,
+                    MessageButtons::Ok,
+                    MessageButton::Ok,
+                    "File Creation Error!"};
         case FileSituation::AutoIncrement:
-            return {"Attempts to automatically number this record have failed.  Error: " + error +
-                        ".",
-                    "Auto Increment Error", MessageIcon::Exclamation, MessageButtons::RetryCancel,
-                    MessageButton::Cancel, QString()};
+            return {
+                "Attempts to automatically number this record have failed.  Error: " + error + ".",
+                "Auto Increment Error",
+                MessageIcon::Exclamation,
+                MessageButtons::RetryCancel,
+                MessageButton::Cancel,
+                QString()};
         case FileSituation::AccessError:
             return {"File (" + file + ") could not be opened.  Error: " + error + ".",
-                    "File Access Error", MessageIcon::Exclamation, MessageButtons::Ok,
-                    MessageButton::Ok, QString()};
+                    "File Access Error",
+                    MessageIcon::Exclamation,
+                    MessageButtons::Ok,
+                    MessageButton::Ok,
+                    QString()};
         case FileSituation::RecordRetrieval:
             return {"Error: (" + error + ") attempting to access a record from the " + file +
                         " file.  Returning to previous window.",
-                    "Record Retrieval Error", MessageIcon::Exclamation, MessageButtons::Ok,
-                    MessageButton::Ok, QString()};
+                    "Record Retrieval Error",
+                    MessageIcon::Exclamation,
+                    MessageButtons::Ok,
+                    MessageButton::Ok,
+                    QString()};
         case FileSituation::ViewOpen:
             return {"Error: (" + error +
                         ") attempting to open the current VIEW. Filter and Range Limits ignored.",
-                    "View Open Error", MessageIcon::Exclamation, MessageButtons::Ok,
-                    MessageButton::Ok, QString()};
+                    "View Open Error",
+                    MessageIcon::Exclamation,
+                    MessageButtons::Ok,
+                    MessageButton::Ok,
+                    QString()};
     }
     return {};
 }
@@ -89,8 +116,8 @@ StorageError OpenAndCheck(FileManager& file, bool create) {
 MessageButton FileErrorMessage(FileSituation situation, const QString& fileName,
                                const StorageError& error) {
     SituationText shown = TextOf(situation, fileName.trimmed(), ErrorTextOf(error));
-    MessageButton answer = Messages().Show(shown.title, shown.text, shown.icon, shown.buttons,
-                                           shown.defaultButton);
+    MessageButton answer =
+        Messages().Show(shown.title, shown.text, shown.icon, shown.buttons, shown.defaultButton);
     const bool ends = !shown.haltText.isEmpty() &&
                       !(situation == FileSituation::InvalidKey && answer == MessageButton::Yes);
     if (ends) {

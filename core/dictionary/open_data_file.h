@@ -10,15 +10,15 @@ namespace ql {
 
 // The situations of the file-error messages.
 enum class FileSituation {
-    InvalidFile = 1,      // the record declaration does not match the file; ends the program
-    InvalidKey = 2,       // the keys must be rebuilt: Yes rebuilds, No ends the program
-    KeyRebuildError = 3,  // rebuilding the keys failed; ends the program
-    CreationError = 4,    // creating failed, or a missing file may not be created; ends
+    InvalidFile = 1,       // the record declaration does not match the file; ends the program
+    InvalidKey = 2,        // the keys must be rebuilt: Yes rebuilds, No ends the program
+    KeyRebuildError = 3,   // rebuilding the keys failed; ends the program
+    CreationError = 4,     // creating failed, or a missing file may not be created; ends
     CreatedOpenError = 5,  // the newly created file could not be opened; ends the program
-    AutoIncrement = 25,   // numbering a new record failed: Retry or Cancel
-    AccessError = 30,     // the file still cannot be opened
+    AutoIncrement = 25,    // numbering a new record failed: Retry or Cancel
+    AccessError = 30,      // the file still cannot be opened
     RecordRetrieval = 35,  // reading the next record failed during a pass
-    ViewOpen = 36,        // a report's view could not be opened
+    ViewOpen = 36,         // a report's view could not be opened
 };
 
 // Shows the message of the situation, naming the file (its name on disk; blank for the

@@ -28,9 +28,7 @@ void RelationManager::LinkChildFile(RelationManager& child, RelationMode onUpdat
 }
 
 void RelationManager::AddLinkFieldPair(std::string parentField, std::string childField) {
-    Child& child = children_.back();
-    child.links.emplace_back(file_->NewRecord().IndexOf(parentField),
-                             child.manager->file().NewRecord().IndexOf(childField));
+    children_.back().links.emplace_back(std::move(parentField), std::move(childField));
 }
 
 CompletionLevel RelationManager::OpenWithRelated() {
@@ -81,8 +79,7 @@ void RelationManager::CollectFiles(std::vector<FileManager*>& files) {
     }
 }
 
-bool RelationManager::LinksChanged(const Child& child, const Record& record,
-                                   const Record& before) {
+bool RelationManager::LinksChanged(const Child& child, const Record& record, const Record& before) {
     return std::any_of(child.links.begin(), child.links.end(), [&](const auto& link) {
         return record.Text(link.first) != before.Text(link.first);
     });
@@ -103,9 +100,10 @@ bool RelationManager::ForEachChild(Child& child, const Record& parent, Failure& 
     std::vector<FieldValue> leading;
     for (size_t i = 0; i < child.links.size() && i < key.parts.size(); ++i) {
         size_t keyField = static_cast<size_t>(schema.FieldIndex(key.parts[i].field));
-        auto link = std::find_if(child.links.begin(), child.links.end(),
-                                 [&](const auto& pair) { return pair.second == keyField; });
-        leading.push_back(FieldValueOf(parent, link->first));
+        auto link = std::find_if(child.links.begin(), child.links.end(), [&](const auto& pair) {
+            return schema.FieldIndex(pair.second) == static_cast<int>(keyField);
+        });
+        leading.push_back(FieldValueOf(parent, parent.IndexOf(link->first)));
     }
     if (!view.SetOrderKey(child.key) || !view.SetRange(child.key, std::move(leading))) {
         return fail();
@@ -131,10 +129,12 @@ bool RelationManager::ForEachChild(Child& child, const Record& parent, Failure& 
 bool RelationManager::FindChildren(Child& child, const Record& parent, bool& found,
                                    Failure& failure) {
     found = false;
-    return ForEachChild(child, parent, failure, [&](Record&) {
-        found = true;
-        return false;
-    }) || found;
+    return ForEachChild(child, parent, failure,
+                        [&](Record&) {
+                            found = true;
+                            return false;
+                        }) ||
+           found;
 }
 
 bool RelationManager::ApplyUpdate(Record& record, const Record& before, Failure& failure) {

@@ -52,7 +52,7 @@ class RelationManager {
         RelationMode onUpdate = RelationMode::None;
         RelationMode onDelete = RelationMode::None;
         std::string key;
-        std::vector<std::pair<size_t, size_t>> links;  // parent field, child field
+        std::vector<std::pair<std::string, std::string>> links;  // parent field, child field
     };
     // A failure inside a change: the level to return once everything is rolled back.
     struct Failure {

@@ -50,7 +50,8 @@ bool FillWordsIfEmpty(FileManager& words, const std::filesystem::path& list) {
     }
     if (in.bad()) {
         file.Rollback();
-        return file.Fail(MakeDriverError(SQLITE_IOERR, "the word list " + list.string() + " could not be read"));
+        return file.Fail(
+            MakeDriverError(SQLITE_IOERR, "the word list " + list.string() + " could not be read"));
     }
     if (!file.Commit()) {
         StorageError error = file.LastError();

@@ -15,21 +15,21 @@ inline constexpr const char* kProgramVersion = "3.04";
 // The main program's settings, read from the Configuration rows by LoadSettings. Every
 // part of the program reads them here; the Options window writes rows and members.
 struct Settings {
-    std::string version;                  // QL_Version
-    int skipCopyPaste = 0;                // QL_Skip: Tab skips the form's Copy and Paste
-    int32_t clipboardClearSeconds = 0;    // QL_CI: 0 = never
-    int32_t inactivityMinutes = 0;        // QL_IT: 0 = never
-    int32_t tray = 0;                     // QL_Tray: kept for older installations
-    int hideClipboard = 0;                // QL_HC
-    std::string dateFormat;               // DateFormat: picture token
-    std::string fontColour;               // FontColour: the report font
-    std::string fontStyle;                // FontStyle
-    std::string fontSize;                 // FontSize
-    std::string fontType;                 // FontType
-    int32_t groupDelay = 0;               // QL_GD: hundredths after each group and command
-    int encType = 0;                      // EncType: field cipher, 0 none
-    int groupSize = 0;                    // QL_BS: most characters typed in one group
-    int monitorAtStart = 0;               // QL_MA: monitoring on when the program starts
+    std::string version;                // QL_Version
+    int skipCopyPaste = 0;              // QL_Skip: Tab skips the form's Copy and Paste
+    int32_t clipboardClearSeconds = 0;  // QL_CI: 0 = never
+    int32_t inactivityMinutes = 0;      // QL_IT: 0 = never
+    int32_t tray = 0;                   // QL_Tray: kept for older installations
+    int hideClipboard = 0;              // QL_HC
+    std::string dateFormat;             // DateFormat: picture token
+    std::string fontColour;             // FontColour: the report font
+    std::string fontStyle;              // FontStyle
+    std::string fontSize;               // FontSize
+    std::string fontType;               // FontType
+    int32_t groupDelay = 0;             // QL_GD: hundredths after each group and command
+    int encType = 0;                    // EncType: field cipher, 0 none
+    int groupSize = 0;                  // QL_BS: most characters typed in one group
+    int monitorAtStart = 0;             // QL_MA: monitoring on when the program starts
 };
 
 // The lowest pause after a typed group that the load accepts, and the group size that

@@ -1,5 +1,8 @@
 #include "platform/storage/database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -122,6 +125,29 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
         }
     }
 
+    if (!exists) {
+        // Data files hold users' secrets: a new one is private to its owner. SQLite's
+        // journals take the mode of the file they belong to.
+        const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            Fail(error, MakeStorageError(StorageErrorCode::AccessDenied,
+                                         "the file " + name + " cannot be created"));
+            return nullptr;
+        }
+        ::close(fd);
+    }
+    // A file this call created goes again when the open fails, so no empty file is left
+    // behind to be refused as damaged next time.
+    struct RemoveUnlessKept {
+        std::filesystem::path path;
+        bool keep;
+        ~RemoveUnlessKept() {
+            std::error_code ignored;
+            if (!keep)
+                std::filesystem::remove(path, ignored);
+        }
+    } created{full, exists};
+
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
@@ -192,11 +218,10 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
         rc = ExecuteSql(db, kCreateStructureTable);
         if (rc != SQLITE_OK) {
             Fail(error, ErrorFromSqlite(db, rc));
-            database.reset();
-            std::filesystem::remove(full, ec);
             return nullptr;
         }
     }
+    created.keep = true;
     Registry()[name] = database;
     return database;
 }

@@ -33,6 +33,17 @@ TEST_F(DataFileSecurityTest, NoRecordTextReachesTheDiskOfAnEncryptedFile) {
     }
 }
 
+TEST_F(DataFileSecurityTest, NewFilesArePrivateToTheirOwner) {
+    MakeFile(File("QL_DATA.TPS"), kOwnerPassword);
+    MakeFile(File("plain.TPS"), "");
+    for (const char* name : {"QL_DATA.TPS", "plain.TPS"}) {
+        const auto perms = std::filesystem::status(File(name)).permissions();
+        EXPECT_EQ(perms & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+}
+
 TEST_F(DataFileSecurityTest, ForeignOrDamagedFilesAreRefusedAndLeftUnchanged) {
     MakeFile(File("QL_DATA.TPS"), kOwnerPassword);
     MakeFile(File("plain.TPS"), "");

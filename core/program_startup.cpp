@@ -1,0 +1,65 @@
+#include "core/program_startup.h"
+
+#include <QDir>
+#include <filesystem>
+#include <system_error>
+
+#include "core/cipher/cipher_key.h"
+#include "core/dictionary/dictionary_schemas.h"
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/ini_file_manager.h"
+#include "platform/runtime/message_service.h"
+
+namespace ql {
+
+bool EnterDataFolder(const QString& folder, QString& problem) {
+    const std::filesystem::path path = folder.toStdString();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        std::filesystem::create_directories(path, ec);
+        if (ec) {
+            problem = QString::fromStdString(ec.message());
+            return false;
+        }
+    }
+    std::filesystem::current_path(path, ec);
+    if (ec) {
+        problem = QString::fromStdString(ec.message());
+        return false;
+    }
+    return true;
+}
+
+int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame,
+                   const Clock& clock) {
+    // A data folder that cannot be used is not silently replaced by another one: the
+    // files would be created where the user does not look for them.
+    const QString dataFolder = commandLine.Value(QStringLiteral("Data"));
+    if (!dataFolder.isEmpty()) {
+        QString problem;
+        if (!EnterDataFolder(dataFolder, problem)) {
+            Messages().Halt(QStringLiteral("The data folder \"%1\" cannot be used: %2.")
+                                .arg(dataFolder, problem),
+                            2);
+            return 2;
+        }
+    }
+
+    DataFileSettings files;
+    files.folder = std::filesystem::current_path();
+    files.cipherKey = PrepareCipherKey();
+
+    GlobalErrorManager().Initialize();
+    GlobalIniManager().Initialize(QDir::current().absoluteFilePath(kPositionFileName));
+    DictionaryInit(files, clock);
+    RegisterDataFileVersions();
+
+    const int exitCode = runFrame(DataDictionary());
+
+    GlobalIniManager().Shutdown();
+    DictionaryShutdown();
+    GlobalErrorManager().Shutdown();
+    return exitCode;
+}
+
+}  // namespace ql

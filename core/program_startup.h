@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "core/dictionary/dictionary.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/command_line.h"
+
+namespace ql {
+
+// The main frame: runs until the frame closes and gives the program's exit code.
+using FrameRunner = std::function<int(Dictionary& dictionary)>;
+
+// The settings file of window positions, list layouts and list preferences, in the
+// data folder.
+inline constexpr const char* kPositionFileName = "POSITION.INI";
+
+// Makes `folder` the current directory, creating it when missing. False, with the reason
+// in `problem`, when it can be neither entered nor created.
+bool EnterDataFolder(const QString& folder, QString& problem);
+
+// The program body of quillock: enters the data folder named by "Data=" (the current
+// directory otherwise), builds the cipher key, starts the error manager, the
+// window-position file and the data dictionary, registers the data files' structure
+// versions, runs the frame, and shuts everything down in reverse order. Returns the exit
+// code: the frame's, or 2 when the data folder cannot be used (after telling why).
+int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame, const Clock& clock);
+
+}  // namespace ql
