@@ -14,6 +14,8 @@ namespace ql {
 // "Automatic Close Down": started by the frame after a time without user activity, it counts
 // ten seconds down and then closes the program (closeDown), unless the user presses Cancel.
 class Countdown : public WindowManager {
+    Q_OBJECT
+
   public:
     // The seconds counted down, in hundredths.
     static constexpr int kDuration = 1000;

@@ -59,6 +59,8 @@ QString DayName(int32_t dayNumber);
 // it, by the user, the inactivity countdown, SIGTERM or the end of the desktop session, closes
 // every other window and ends the program.
 class Main : public WindowManager {
+    Q_OBJECT
+
   public:
     // The frame's timer period as designed, in hundredths of a second.
     static constexpr int kTimerPeriod = 20;

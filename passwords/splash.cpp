@@ -1,6 +1,6 @@
 #include "passwords/splash.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -40,7 +40,7 @@ int Splash::Initialize() {
     }
     row->addLayout(lines, 1);
     setFixedSize(286, 126);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (const QScreen* screen = QApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
     timer_ = startTimer(kLifetime * 10);
@@ -69,8 +69,10 @@ void Splash::mousePressEvent(QMouseEvent*) {
 
 void Splash::changeEvent(QEvent* event) {
     WindowManager::changeEvent(event);
-    // Switching to another window puts the splash away.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && wasActive_) {
+    // Switching to another program puts the splash away (the frame taking the focus from it
+    // as it opens does not).
+    if (event->type() == QEvent::ActivationChange && wasActive_ && !isActiveWindow() &&
+        QApplication::activeWindow() == nullptr) {
         close();
     }
     wasActive_ = isActiveWindow();

@@ -10,6 +10,8 @@ namespace ql {
 // at a click on it, when it loses the focus, or when the frame closes it at the first control
 // the user chooses there.
 class Splash : public WindowManager {
+    Q_OBJECT
+
   public:
     // The splash's lifetime in hundredths of a second.
     static constexpr int kLifetime = 500;
