@@ -16,7 +16,8 @@ Splash::Splash(QWidget* parent) : WindowManager(QStringLiteral("Splash"), parent
 
 int Splash::Initialize() {
     WindowManager::Initialize();
-    setWindowTitle(QStringLiteral("Quillock"));
+    // Not the frame's "Quillock", so that the frame is the one window found by that title.
+    setWindowTitle(QStringLiteral("Quillock Loading"));
     setStyleSheet(QStringLiteral("ql--Splash { background: #1f4e8c; } QLabel { color: white; }"));
     auto* row = new QHBoxLayout(this);
     auto* logo = new QLabel(this);
