@@ -2,7 +2,7 @@
 
 #include "core/dictionary/dictionary.h"
 #include "core/program_startup.h"
-#include "core/settings/settings_store.h"
+#include "passwords/run_main_frame.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/message_service.h"
@@ -15,12 +15,8 @@ int main(int argc, char** argv) {
     ql::ScopedMessageService useMessages(messages);
     ql::SystemClock clock;
 
-    // Until the main frame exists, the program loads the settings as the frame's
-    // initialisation does and ends.
-    auto frame = [](ql::Dictionary& dictionary) {
-        ql::SettingsStore store(dictionary.Access(ql::DataFileId::Configuration));
-        ql::Settings settings;
-        return ql::LoadSettings(store, settings) ? 0 : 1;
+    auto frame = [&clock](ql::Dictionary& dictionary) {
+        return ql::RunMainFrame(dictionary, clock);
     };
     return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);
 }

@@ -6,14 +6,21 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/dictionary/dictionary.h"
 #include "core/helpers/select_date.h"
+#include "passwords/application.h"
+#include "passwords/clipboard.h"
+#include "passwords/main_frame.h"
+#include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/error_manager.h"
 #include "platform/storage/data_file.h"
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/record_processor.h"
@@ -96,8 +103,47 @@ class SampleBrowse : public WindowManager {
     std::unique_ptr<ViewManager> views_;
 };
 
+// The frame over a scratch data folder with two users, monitoring one of them.
+QWidget* MakeFrame(const QDir& scratch) {
+    static ErrorManager errors;
+    static Dictionary dictionary;
+    static FakeDesktop desktop;
+    static SystemClipboard clipboard;
+    static std::unique_ptr<Application> app;
+    DataFileSettings files;
+    files.folder = scratch.path().toStdString();
+    files.cipherKey = std::string(64, '7');
+    errors.Initialize();
+    dictionary.Initialize(errors, files, SampleClock());
+    FileManager& users = dictionary.Access(DataFileId::Users);
+    if (users.EnsureFileOpen() == CompletionLevel::Benign) {
+        for (const char* name : {"Alice", "Bob"}) {
+            Record r = users.NewRecord();
+            users.ClearAndPrime(r);
+            r.SetText("U_:Name", name);
+            users.StorePrimedRecordSilently(r);
+        }
+    }
+    app = std::make_unique<Application>(dictionary, SampleClock(), desktop, clipboard);
+    auto* frame = new Main(*app);
+    if (!frame->Start()) {
+        return nullptr;
+    }
+    frame->SetProcedure(FrameCommand::BrowsePasswords, [] {});
+    app->queues().NoteUserOpened("Alice");
+    QTimerEvent tick(frame->TickTimerId());
+    QApplication::sendEvent(frame, &tick);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != frame && w->objectName() == QLatin1String("Splash")) {
+            w->close();
+        }
+    }
+    return frame;
+}
+
 std::vector<Shot> Shots() {
     return {
+        {"Main", [](QWidget&, const QDir& scratch) { return MakeFrame(scratch); }},
         {"SelectDate",
          [](QWidget& caller, const QDir&) -> QWidget* {
              SelectDate(&caller, "Expiry Date", DayNumberFromDate({2026, 3, 14}), SampleClock(),

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/dictionary/dictionary.h"
+#include "core/settings/settings_store.h"
+#include "passwords/clipboard.h"
+#include "passwords/send/due_time.h"
+#include "passwords/send/password_decipher.h"
+#include "passwords/send/send_engine.h"
+#include "passwords/send/send_queues.h"
+#include "passwords/watched_passwords.h"
+#include "platform/desktop/desktop.h"
+#include "platform/runtime/clock.h"
+
+class QObject;
+
+namespace ql {
+
+class WindowManager;
+
+// What the windows of quillock share while the program runs: the data dictionary, the clock,
+// the desktop and the clipboard, the settings, the send queues and engine, the list of open
+// password browses and the frame's globals. One object per program, made before the frame and
+// handed to every window the frame starts. GUI thread only.
+class Application {
+  public:
+    // `sendProblem`, when not empty, says why nothing can be typed into other windows here (no
+    // display); sends are then refused with that reason.
+    Application(Dictionary& dictionary, const Clock& clock, Desktop& desktop, Clipboard& clipboard,
+                QString sendProblem = {});
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    Dictionary& dictionary() { return dictionary_; }
+    const Clock& clock() const { return clock_; }
+    Desktop& desktop() { return desktop_; }
+    Clipboard& clipboard() { return clipboard_; }
+    const QString& SendProblem() const { return sendProblem_; }
+
+    SettingsStore& settingsStore() { return settingsStore_; }
+    Settings& settings() { return settings_; }
+
+    // Makes the send queues and the engine from the loaded settings; the queues post their
+    // events to `frame`. Called once, by the frame, after LoadSettings.
+    void StartSending(QObject* frame);
+    bool SendingStarted() const { return queues_ != nullptr; }
+    SendQueues& queues() { return *queues_; }
+    SendEngine& engine() { return *engine_; }
+
+    // InactivityDeadline: the moment after which the inactivity countdown starts; 0 while the
+    // inactivity shutdown is off.
+    ClockInstant inactivityDeadline = 0;
+    // Every window calls this on each event the user may have caused: the deadline moves to
+    // QL_IT minutes from now.
+    void RestartInactivityTimer();
+
+    // The last foreground window that was not the frame (read by the add-password wizard).
+    WindowHandle lastForeignWindow = 0;
+    // The user number a toolbar user button chose (1 to 3), 0 for none; read and reset by the
+    // password browse.
+    int autoLoginUser = 0;
+    // The first 90 characters of the clipboard after a clipboard filter, shown in the password
+    // windows' clipboard box.
+    QString clipboardDisplayText;
+
+    // The password browses that are open, in the order they opened.
+    void AddOpenBrowse(WindowManager* browse);
+    void RemoveOpenBrowse(WindowManager* browse);
+    std::vector<WindowManager*> OpenBrowses() const;
+
+  private:
+    Dictionary& dictionary_;
+    const Clock& clock_;
+    Desktop& desktop_;
+    Clipboard& clipboard_;
+    QString sendProblem_;
+    SettingsStore settingsStore_;
+    Settings settings_;
+    WatchedPasswords watched_;
+    std::unique_ptr<CipherPasswordDecipher> decipher_;
+    std::unique_ptr<SendQueues> queues_;
+    std::unique_ptr<SendEngine> engine_;
+    std::vector<QPointer<WindowManager>> browses_;
+};
+
+}  // namespace ql

@@ -1,0 +1,48 @@
+#include "passwords/clipboard_filter.h"
+
+namespace ql {
+namespace {
+
+qsizetype LengthWithoutTrailingBlanks(const QString& text) {
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == QLatin1Char(' ')) {
+        --n;
+    }
+    return n;
+}
+
+bool Kept(QChar c) {
+    return c == QLatin1Char(' ') || (c.unicode() >= 31 && c.toUpper().unicode() <= 'Z');
+}
+
+}  // namespace
+
+QString FilterClipboardContents(const QString& text) {
+    qsizetype begin = 0;
+    while (begin < text.size() && text[begin] == QLatin1Char(' ')) {
+        ++begin;
+    }
+    QString buffer = text.mid(begin);
+    buffer.truncate(LengthWithoutTrailingBlanks(buffer));
+    buffer.truncate(kClipboardFilterLimit);
+
+    qsizetype i = 0;
+    while (i < LengthWithoutTrailingBlanks(buffer)) {
+        const QChar c = buffer[i];
+        if (c.isNull()) {
+            buffer.truncate(i);
+            break;
+        }
+        const bool doubledBlank =
+            c == QLatin1Char(' ') && i + 1 < buffer.size() && buffer[i + 1] == QLatin1Char(' ');
+        if (Kept(c) && !doubledBlank) {
+            ++i;
+        } else {
+            buffer.remove(i, 1);
+        }
+    }
+    buffer.truncate(LengthWithoutTrailingBlanks(buffer));
+    return buffer;
+}
+
+}  // namespace ql

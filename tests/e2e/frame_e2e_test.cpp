@@ -1,0 +1,157 @@
+// The quillock program as a user starts it: a fresh data folder, a real X server, the frame
+// closed the way the desktop closes windows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/desktop/x11/x11_desktop.h"
+#include "x_session.h"
+
+// Last: Xlib's macros (Status, None) break Qt's and GoogleTest's headers.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace ql::testing {
+namespace {
+
+using std::chrono::steady_clock;
+
+// The program started with its own process, so its exit status can be read.
+class Quillock {
+  public:
+    Quillock(const std::string& display, const QString& dataFolder) {
+        const std::string data = "Data=" + dataFolder.toStdString();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            unsetenv("SESSION_MANAGER");
+            execl(QL_QUILLOCK_PATH, QL_QUILLOCK_PATH, data.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Quillock() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // The exit status, or -1 when the program has not ended within the time.
+    int WaitForExit(std::chrono::milliseconds limit) {
+        const auto deadline = steady_clock::now() + limit;
+        while (steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+class FrameE2E : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        server_ = XServer::Start(false, &error).release();
+        ASSERT_NE(server_, nullptr) << error;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server_, nullptr);
+        std::string error;
+        desktop_ = X11Desktop::Open(server_->display(), &error);
+        ASSERT_NE(desktop_, nullptr) << error;
+        ASSERT_TRUE(data_.isValid());
+    }
+
+    // The frame's window, found by its title.
+    WindowHandle WaitForFrame(std::chrono::seconds limit) {
+        const auto deadline = steady_clock::now() + limit;
+        while (steady_clock::now() < deadline) {
+            for (const WindowInfo& w : desktop_->TopLevelWindows()) {
+                if (w.text == "Quillock") {
+                    return w.handle;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    }
+
+    // What a window manager sends when the user closes a window.
+    void RequestClose(WindowHandle window) {
+        Display* dpy = XOpenDisplay(server_->display().c_str());
+        ASSERT_NE(dpy, nullptr);
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, window, False, NoEventMask, &event);
+        XFlush(dpy);
+        XCloseDisplay(dpy);
+    }
+
+    void ExpectEncryptedDataFiles() {
+        const QStringList files = QDir(data_.path()).entryList({"*.TPS"}, QDir::Files);
+        EXPECT_TRUE(files.contains("QL_DATA.TPS")) << files.join(' ').toStdString();
+        for (const QString& name : files) {
+            QFile file(QDir(data_.path()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(16);
+            EXPECT_EQ(head.size(), 16) << name.toStdString();
+            EXPECT_FALSE(head.startsWith("SQLite format 3")) << name.toStdString();
+        }
+    }
+
+    static XServer* server_;
+    std::unique_ptr<X11Desktop> desktop_;
+    QTemporaryDir data_;
+};
+
+XServer* FrameE2E::server_ = nullptr;
+
+TEST_F(FrameE2E, TheDesktopsCloseRequestEndsTheProgramCleanly) {
+    Quillock program(server_->display(), data_.path());
+    const WindowHandle frame = WaitForFrame(std::chrono::seconds(30));
+    ASSERT_NE(frame, 0u) << "no window titled Quillock";
+    RequestClose(frame);
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0);
+    ExpectEncryptedDataFiles();
+}
+
+TEST_F(FrameE2E, SigtermEndsTheProgramCleanly) {
+    Quillock program(server_->display(), data_.path());
+    ASSERT_NE(WaitForFrame(std::chrono::seconds(30)), 0u);
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0);
+    ExpectEncryptedDataFiles();
+}
+
+}  // namespace
+}  // namespace ql::testing

@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimerEvent>
+#include <QToolButton>
+#include <map>
+#include <memory>
+
+#include "core/dictionary/dictionary.h"
+#include "fake_clipboard.h"
+#include "passwords/application.h"
+#include "passwords/backup_program.h"
+#include "passwords/countdown.h"
+#include "passwords/main_frame.h"
+#include "passwords/splash.h"
+#include "platform/desktop/fake/fake_desktop.h"
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/scripted_message_service.h"
+#include "platform/ui/window_manager.h"
+#include "support/test_application.h"
+
+namespace ql::testing {
+namespace {
+
+template <typename W>
+W* OpenWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<W*>(w); window != nullptr && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void Process() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// An offscreen frame over a fresh data folder, on a fake clock, desktop and clipboard.
+class FrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestApplication();
+        ASSERT_TRUE(dir_.isValid());
+        files_.folder = dir_.path().toStdString();
+        files_.cipherKey = std::string(64, '7');
+        files_.lockWaitMs = 300;
+        errors_.Initialize();
+        dictionary_.Initialize(errors_, files_, clock_);
+    }
+    void TearDown() override {
+        if (frame_) {
+            frame_->close();
+        }
+        Process();
+        app_.reset();
+        dictionary_.Shutdown();
+    }
+
+    void Open() {
+        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
+        frame_ = new Main(*app_);
+        ASSERT_TRUE(frame_->Start());
+        Process();
+    }
+    void Tick() {
+        QTimerEvent tick(frame_->TickTimerId());
+        QCoreApplication::sendEvent(frame_, &tick);
+    }
+    QString Zone2() const { return frame_->ZoneText(Main::kZoneMessages); }
+    template <typename W = QWidget>
+    W* Control(const char* name) {
+        return frame_->findChild<W*>(QString::fromLatin1(name));
+    }
+    void Click(const char* name) {
+        Control<QAbstractButton>(name)->click();
+        Process();
+    }
+
+    void AddUser(const char* name) {
+        FileManager& users = dictionary_.Access(DataFileId::Users);
+        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
+        Record r = users.NewRecord();
+        users.ClearAndPrime(r);
+        r.SetText("U_:Name", name);
+        r.SetText("U_:Password", "Not Required");
+        ASSERT_EQ(users.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+    }
+    void AddPassword(const char* user, const char* service, bool monitor) {
+        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+        ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
+        Record r = passwords.NewRecord();
+        passwords.ClearAndPrime(r);
+        r.SetText("P_:User", user);
+        r.SetText("P_:Service", service);
+        r.SetText("P_:Name", "me");
+        r.SetText("P_:Password", "pw");
+        r.SetText("P_:WindowTitleToLocate", std::string(service) + " log-in");
+        r.SetText("P_:Paste", "[NAME]{TAB}[PASSWORD]{ENTER}");
+        r.SetNumber("P_:Monitor", monitor ? 1 : 0);
+        ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+    }
+
+    QTemporaryDir dir_;
+    ScriptedMessageService messages_;
+    ScopedMessageService useMessages_{messages_};
+    ErrorManager errors_;
+    FakeClock clock_{DayNumberFromDate({2026, 3, 14}), 4000001};
+    DataFileSettings files_;
+    Dictionary dictionary_;
+    FakeDesktop desktop_;
+    FakeClipboard clipboard_;
+    std::unique_ptr<Application> app_;
+    QPointer<Main> frame_;
+};
+
+TEST(FrameTimer, APeriodOutsideOneToAHundredRunsAtAHundred) {
+    const std::pair<int, int> cases[] = {{20, 20}, {1, 1},     {100, 100},
+                                         {0, 100}, {101, 100}, {-5, 100}};
+    for (auto [designed, period] : cases) {
+        EXPECT_EQ(FrameTimerPeriod(designed), period) << designed;
+    }
+}
+
+TEST_F(FrameTest, OpensWithTitleDateAndTime) {
+    Open();
+    EXPECT_EQ(frame_->windowTitle(), "Quillock");
+    EXPECT_EQ(frame_->ZoneText(Main::kZoneDate), "Saturday, March 14, 2026");
+    EXPECT_EQ(frame_->ZoneText(Main::kZoneTime), "11:06AM");
+    clock_.Set(clock_.Today() + 1, 1);
+    Tick();
+    EXPECT_EQ(frame_->ZoneText(Main::kZoneDate), "Sunday, March 15, 2026");
+    EXPECT_EQ(frame_->ZoneText(Main::kZoneTime), "12:00AM");
+}
+
+TEST_F(FrameTest, MenusCarryTheirKeysOnceAndWaitForTheirWindows) {
+    Open();
+    std::map<QString, QString> keys;
+    std::map<QKeySequence, int> uses;
+    for (QAction* action : frame_->findChildren<QAction*>()) {
+        if (!action->objectName().isEmpty() && !action->shortcut().isEmpty()) {
+            keys[action->objectName()] = action->shortcut().toString();
+            ++uses[action->shortcut()];
+        }
+    }
+    const std::map<QString, QString> expected = {
+        {"Passwords", "Ctrl+P"}, {"UserSetup", "Ctrl+U"},  {"Import", "F7"}, {"DecryptFile", "F8"},
+        {"Options", "F9"},       {"BackupRestore", "F10"}, {"About", "F12"}};
+    EXPECT_EQ(keys, expected);
+    for (const auto& [key, count] : uses) {
+        EXPECT_EQ(count, 1) << key.toString().toStdString();
+    }
+    ASSERT_NE(Control<QAction>("EncryptFile"), nullptr);
+
+    for (const char* later : {"Passwords", "UserSetup", "MasterReport", "PrintSetup", "Import",
+                              "EncryptFile", "Options", "HelpContents", "About"}) {
+        EXPECT_FALSE(Control<QAction>(later)->isEnabled()) << later;
+    }
+    for (const char* now : {"BackupRestore", "Exit", "FilterClipboard", "Tile", "Cascade"}) {
+        EXPECT_TRUE(Control<QAction>(now)->isEnabled()) << now;
+    }
+    int imports = 0;
+    frame_->SetProcedure(FrameCommand::Import, [&imports] { ++imports; });
+    EXPECT_TRUE(Control<QAction>("Import")->isEnabled());
+    Control<QAction>("Import")->trigger();
+    EXPECT_EQ(imports, 1);
+}
+
+TEST_F(FrameTest, UserButtonsLogInTheFirstThreeUsers) {
+    AddUser("alice");
+    AddUser("bob with a name longer than twenty");
+    Open();
+    EXPECT_NE(OpenWindow<Splash>(), nullptr);
+    EXPECT_FALSE(Control<QToolButton>("User1Button")->isEnabled());  // nothing to open yet
+
+    std::vector<int> opened;
+    frame_->SetProcedure(FrameCommand::BrowsePasswords,
+                         [this, &opened] { opened.push_back(app_->autoLoginUser); });
+    EXPECT_EQ(Control<QToolButton>("User1Button")->text(), "alice");
+    EXPECT_EQ(Control<QToolButton>("User2Button")->text(), "bob with a name long");
+    EXPECT_TRUE(Control<QToolButton>("User2Button")->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>("User3Button")->isEnabled());
+
+    Click("User2Button");
+    EXPECT_EQ(OpenWindow<Splash>(), nullptr);  // the first choice puts the splash away
+    Click("PasswordsButton");                  // leaves the chosen user as it is
+    EXPECT_EQ(opened, (std::vector<int>{2, 2}));
+}
+
+TEST_F(FrameTest, Zone2ShowsShutdownBeforeClipboardBeforeMonitoring) {
+    Open();
+    Settings& settings = app_->settings();
+    ASSERT_TRUE(app_->queues().Monitoring());  // a first start turns monitoring on
+    Tick();
+    EXPECT_EQ(Zone2(), "");  // no open user
+    app_->queues().NoteUserOpened("alice");
+    app_->queues().NoteUserOpened("bob");
+    app_->queues().NoteUserOpened("carol");
+    Process();
+    Tick();
+    EXPECT_EQ(Zone2(), "Monitoring alice, bob");
+
+    settings.clipboardClearSeconds = 30;
+    clipboard_.Copy("secret");
+    Tick();
+    EXPECT_EQ(Zone2(), "30 seconds to clipboard clear");
+
+    settings.inactivityMinutes = 5;
+    app_->RestartInactivityTimer();
+    clock_.Advance(1000);
+    Tick();
+    EXPECT_EQ(Zone2(), "290 seconds to shutdown");
+
+    settings.inactivityMinutes = 0;
+    clock_.Advance(2000);
+    Tick();
+    EXPECT_EQ(clipboard_.Text(), "");
+    EXPECT_EQ(Zone2(), "Monitoring alice, bob");
+
+    Click("MonitorButton");
+    EXPECT_FALSE(app_->queues().Monitoring());
+    Tick();
+    EXPECT_EQ(Zone2(), "Monitor Off");
+}
+
+TEST_F(FrameTest, InactivityStartsTheCountdownAndCancelKeepsTheProgram) {
+    Open();
+    app_->settings().inactivityMinutes = 1;
+    app_->RestartInactivityTimer();
+    clock_.Advance(5999);
+    Tick();
+    EXPECT_EQ(OpenWindow<Countdown>(), nullptr);
+    clock_.Advance(1);
+    Tick();
+    Countdown* countdown = OpenWindow<Countdown>();
+    ASSERT_NE(countdown, nullptr);
+    Process();
+    EXPECT_EQ(countdown->windowTitle(), "Automatic Close Down");
+    EXPECT_EQ(countdown->Deadline(), Now(clock_) + 1000);
+    EXPECT_EQ(Zone2(), "60 seconds to shutdown");  // armed again when the countdown starts
+
+    countdown->findChild<QPushButton*>("Cancel")->click();
+    Process();
+    EXPECT_EQ(OpenWindow<Countdown>(), nullptr);
+    ASSERT_TRUE(frame_);
+    EXPECT_TRUE(frame_->isVisible());
+}
+
+TEST_F(FrameTest, ACountdownThatRunsOutClosesTheProgramAlsoOverMidnight) {
+    Open();
+    app_->settings().inactivityMinutes = 1;
+    clipboard_.Copy("secret");
+    app_->settings().clipboardClearSeconds = 600;
+    Tick();
+    clock_.Set(clock_.Today(), kHundredthsPerDay - 500);  // five seconds before midnight
+    app_->RestartInactivityTimer();
+    clock_.Advance(6000);
+    Tick();
+    Countdown* countdown = OpenWindow<Countdown>();
+    ASSERT_NE(countdown, nullptr);
+    Process();
+    clock_.Advance(999);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200) {
+        Process();
+    }
+    EXPECT_TRUE(frame_);
+    clock_.Advance(1);
+    waited.restart();
+    while (frame_ && waited.elapsed() < 3000) {
+        Process();
+    }
+    EXPECT_FALSE(frame_);  // the frame closed, and with it the program
+    EXPECT_EQ(clipboard_.Text(), "Cleared by Quillock.");
+}
+
+TEST_F(FrameTest, WithoutInactivityShutdownNoCountdownEverStarts) {
+    Open();
+    EXPECT_EQ(app_->inactivityDeadline, 0);
+    clock_.Set(clock_.Today() + 3, 100);
+    Tick();
+    EXPECT_EQ(app_->inactivityDeadline, 0);
+    EXPECT_EQ(OpenWindow<Countdown>(), nullptr);
+    EXPECT_FALSE(Zone2().contains("shutdown"));
+}
+
+TEST_F(FrameTest, EveryWindowsEventsButTimersAndPostedOnesRestartTheInactivityTimer) {
+    Open();
+    app_->settings().inactivityMinutes = 1;
+    app_->RestartInactivityTimer();
+    const ClockInstant armed = app_->inactivityDeadline;
+    auto* other = new WindowManager("Other");
+    ASSERT_TRUE(other->Start());
+    clock_.Advance(1000);
+    for (QEvent::Type posted : {QEvent::Type(1175), QEvent::Type(1176), QEvent::Type(1177)}) {
+        QEvent event(posted);
+        QCoreApplication::sendEvent(other, &event);
+    }
+    QTimerEvent timer(12345);
+    QCoreApplication::sendEvent(other, &timer);
+    EXPECT_EQ(app_->inactivityDeadline, armed);
+    QEvent user(QEvent::Type(1300));
+    QCoreApplication::sendEvent(other, &user);
+    EXPECT_EQ(app_->inactivityDeadline, armed + 1000);
+    other->close();
+}
+
+TEST_F(FrameTest, ASendWithMonitoringOffGoesOutAtOnce) {
+    Open();
+    Click("MonitorButton");
+    ASSERT_FALSE(app_->queues().Monitoring());
+    desktop_.Focus(desktop_.AddWindow("Editor"));
+
+    SendRecord record;
+    record.service = "Mail";
+    record.name = "me";
+    record.password = SecretString("pw");
+    record.paste = "[NAME] [PASSWORD]";
+    ASSERT_TRUE(app_->queues().StartSend(record));
+    Process();  // SendNowEvent and MinimizeFrameEvent
+    SendEngine& engine = app_->engine();
+    for (int steps = 0; engine.Sending() && steps < 1000; ++steps) {
+        if (const auto wake = engine.WakeAt()) {
+            clock_.Advance(static_cast<int32_t>(std::max<ClockInstant>(0, *wake - Now(clock_))));
+        }
+        engine.Step();
+    }
+    const auto& log = desktop_.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "text me pw"), log.end());
+    EXPECT_TRUE(app_->queues().Empty());
+    EXPECT_TRUE(frame_->isMinimized());
+}
+
+TEST_F(FrameTest, OpenUsersChangedRebuildsTheWatchQueue) {
+    AddPassword("alice", "Mail", true);
+    AddPassword("alice", "Bank", true);
+    AddPassword("alice", "Shop", false);
+    AddPassword("bob", "Other", true);
+    Open();
+    const auto titles = [this] {
+        std::vector<std::string> t;
+        for (const SendEntry& e : app_->queues().Entries()) {
+            t.push_back(e.windowTitle);
+        }
+        return t;
+    };
+    app_->queues().NoteUserOpened("alice");
+    Process();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Bank log-in", "Mail log-in"}));
+    Tick();
+    EXPECT_EQ(Control<QLabel>("QueueIndicator")->text(), "*");
+
+    AddPassword("alice", "Cloud", true);
+    app_->queues().NoteUserChanged("alice");
+    Process();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Bank log-in", "Cloud log-in", "Mail log-in"}));
+
+    app_->queues().NoteUserClosed("alice");
+    Process();
+    EXPECT_TRUE(app_->queues().Entries().empty());
+    Tick();
+    EXPECT_EQ(Control<QLabel>("QueueIndicator")->text(), " ");
+}
+
+TEST_F(FrameTest, TheTickRemembersTheLastForeignWindow) {
+    Open();
+    const WindowHandle browser = desktop_.AddWindow("Browser");
+    desktop_.Focus(browser);
+    Tick();
+    EXPECT_EQ(app_->lastForeignWindow, browser);
+}
+
+TEST_F(FrameTest, FilterClipboardContentsCleansTheClipboard) {
+    Open();
+    clipboard_.Copy("  Ab\tc  d[e]  ");
+    Control<QAction>("FilterClipboard")->trigger();
+    EXPECT_EQ(clipboard_.Text(), "Abc de");
+    EXPECT_EQ(app_->clipboardDisplayText, "Abc de");
+}
+
+TEST_F(FrameTest, ClosingLeavesTheClearedTextOnlyWhenClearingIsOn) {
+    for (int32_t seconds : {0, 30}) {
+        Open();
+        app_->settings().clipboardClearSeconds = seconds;
+        clipboard_.Copy("secret");
+        Control<QAction>("Exit")->trigger();
+        Process();
+        EXPECT_FALSE(frame_);
+        EXPECT_EQ(clipboard_.Text(), seconds == 0 ? "secret" : "Cleared by Quillock.");
+        app_.reset();
+    }
+}
+
+TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
+    Open();
+    qputenv(kBackupProgramSetting, QByteArray("/nonexistent/qlback"));
+    Control<QAction>("BackupRestore")->trigger();
+    qunsetenv(kBackupProgramSetting);
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.text,
+              "The backup program \"/nonexistent/qlback\" was not found.");
+}
+
+TEST(BackupProgram, IsFoundOnlyWhereItIsNamed) {
+    QTemporaryDir programs;
+    QTemporaryDir data;
+    const QString here = programs.filePath(kDefaultBackupProgram);
+    QFile file(here);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString elsewhere = data.filePath(kDefaultBackupProgram);
+    QFile::copy(here, elsewhere);
+
+    EXPECT_EQ(FindBackupProgram("", programs.path()).problem,
+              "The backup program \"" + here + "\" cannot be run.");
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(FindBackupProgram("", programs.path()).path, here);
+    EXPECT_EQ(FindBackupProgram(here, data.path()).path, here);
+    // Beside the data files is not beside the program.
+    EXPECT_EQ(FindBackupProgram("", data.path() + "/none").path, "");
+    EXPECT_EQ(FindBackupProgram("QLBACK.EXE", programs.path()).problem,
+              "The backup program \"QLBACK.EXE\" named by QUILLOCK_BACKUP is not an absolute "
+              "path.");
+}
+
+}  // namespace
+}  // namespace ql::testing
