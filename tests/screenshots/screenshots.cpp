@@ -3,6 +3,7 @@
 // a function that builds the window with sample data and returns it.
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +20,11 @@
 #include "passwords/clipboard.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/fake/fake_desktop.h"
+#include "core/login/browse_users.h"
+#include "core/login/confirm_password.h"
+#include "core/login/select_users.h"
+#include "core/login/update_users.h"
+#include "core/login/user_password.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/data_file.h"
@@ -111,7 +117,9 @@ QWidget* MakeFrame(const QDir& scratch) {
     static SystemClipboard clipboard;
     static std::unique_ptr<Application> app;
     DataFileSettings files;
-    files.folder = scratch.path().toStdString();
+    // A folder of its own: the log-in windows' sample users live in the scratch folder.
+    scratch.mkpath("frame");
+    files.folder = scratch.filePath("frame").toStdString();
     files.cipherKey = std::string(64, '7');
     errors.Initialize();
     dictionary.Initialize(errors, files, SampleClock());
@@ -139,6 +147,57 @@ QWidget* MakeFrame(const QDir& scratch) {
         }
     }
     return frame;
+}
+
+// Sample users in a data folder of the scratch directory, made on first use.
+RelationManager& SampleUsers(const QDir& scratch) {
+    static Dictionary* dictionary = [&scratch] {
+        auto* made = new Dictionary;
+        DataFileSettings settings;
+        settings.folder = scratch.path().toStdString();
+        settings.cipherKey = std::string(64, '7');
+        settings.syncFile = settings.folder / kDefaultSyncFileName;
+        settings.seefFile = settings.folder / kDefaultSeefFileName;
+        made->Initialize(GlobalErrorManager(), settings, SampleClock());
+        RelationManager& users = made->Relate(DataFileId::Users);
+        users.OpenWithRelated();
+        const char* names[][2] = {
+            {"Default User", ""}, {"ann", "apple"}, {"bob", ""}, {"carol", "kiwi"}};
+        for (const auto& [name, password] : names) {
+            Record user = users.file().NewRecord();
+            users.file().ClearAndPrime(user);
+            user.SetText("U_:Name", name);
+            if (*password == 0) {
+                SetNoPassword(user);
+            } else {
+                SetUserPassword(user, password);
+            }
+            user.SetNumber("U_:LastDateChanged", SampleClock().Today());
+            user.SetNumber("U_:LastTimeChanged", SampleClock().Hundredths());
+            user.SetNumber("U_:PasswordSize", 12);
+            user.SetText("U_:PasswordType", "Alphanumeric");
+            users.file().StorePrimedRecord(user);
+        }
+        return made;
+    }();
+    return dictionary->Relate(DataFileId::Users);
+}
+
+Record SampleUser(const QDir& scratch, const char* name) {
+    FileManager& users = SampleUsers(scratch).file();
+    Record user = users.NewRecord();
+    user.SetText("U_:Name", name);
+    users.FetchSilently("U_:KEYNAME", user);
+    return user;
+}
+
+QWidget* SampleUpdateUsers(QWidget& caller, const QDir& scratch, int tab) {
+    auto* form =
+        new UpdateUsers(SampleUsers(scratch), SampleUser(scratch, "bob"), SampleClock(), &caller);
+    form->SetRequest(WindowManager::kChangeRecord);
+    form->Run(&caller, {});
+    form->findChild<QTabWidget*>("sheet")->setCurrentIndex(tab);
+    return form;
 }
 
 std::vector<Shot> Shots() {
@@ -172,6 +231,28 @@ std::vector<Shot> Shots() {
          [](QWidget&, const QDir& scratch) -> QWidget* {
              auto* window = new SampleBrowse(scratch);
              return window->Start() ? window : nullptr;
+         }},
+        {"ConfirmPassword",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             ConfirmUserPassword(&caller, SampleUser(scratch, "ann"), [](int) {});
+             return caller.findChild<ConfirmPassword*>();
+         }},
+        {"SelectUsers",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SelectUser(&caller, SampleUsers(scratch), [](std::optional<UserSession>) {});
+             return caller.findChild<SelectUsers*>();
+         }},
+        {"BrowseUsers",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return OpenUserSetup(&caller, SampleUsers(scratch), SampleClock());
+         }},
+        {"UpdateUsers",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleUpdateUsers(caller, scratch, 0);
+         }},
+        {"UpdateUsersPreferences",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleUpdateUsers(caller, scratch, 1);
          }},
         {"RecordProcessor",
          [](QWidget& caller, const QDir&) -> QWidget* {

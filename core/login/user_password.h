@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/record.h"
+
+namespace ql {
+
+// A user's log-in password as his Users record keeps it. U_:Password holds an Argon2id
+// hash of the password (never the password) and U_:ConfirmPassword a hash of the password
+// in upper case, so that a check can still tell a user who only got the case wrong. The
+// text "Not Required" in U_:Password (exactly, case and all) means the user has no
+// password.
+inline constexpr std::string_view kNoPasswordMarker = "Not Required";
+
+// True when the user's U_:Password is the "Not Required" marker.
+bool PasswordNotRequired(const Record& user);
+
+enum class PasswordCheck {
+    Match,        // the typed password is the user's
+    CaseDiffers,  // it is the user's password in other letter case
+    Wrong
+};
+
+// Checks a typed password against the user's stored hashes in constant time. Trailing
+// blanks do not count, as they never did in the fixed-width field. A user without a
+// password matches anything.
+PasswordCheck CheckUserPassword(const Record& user, std::string_view typed);
+
+// Gives the user a password: both hashes are written, or both fields become the marker
+// when the text is "Not Required". False (the record unchanged) when hashing failed for
+// want of memory.
+bool SetUserPassword(Record& user, std::string_view password);
+// Both fields become "Not Required".
+void SetNoPassword(Record& user);
+
+// Typed passwords are wiped from the buffers we hold once they are used.
+void WipeText(std::string& text);
+void WipeText(QString& text);
+
+}  // namespace ql
