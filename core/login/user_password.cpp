@@ -92,18 +92,4 @@ void SetNoPassword(Record& user) {
     user.SetText(kUpperHashField, kNoPasswordMarker);
 }
 
-void WipeText(std::string& text) {
-    if (!text.empty()) {
-        sodium_memzero(text.data(), text.size());
-    }
-    text.clear();
-}
-
-void WipeText(QString& text) {
-    if (!text.isEmpty()) {
-        sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
-    }
-    text.clear();
-}
-
 }  // namespace ql

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/wipe_text.h"
 #include "platform/storage/record.h"
 
 namespace ql {
@@ -35,9 +36,5 @@ PasswordCheck CheckUserPassword(const Record& user, std::string_view typed);
 bool SetUserPassword(Record& user, std::string_view password);
 // Both fields become "Not Required".
 void SetNoPassword(Record& user);
-
-// Typed passwords are wiped from the buffers we hold once they are used.
-void WipeText(std::string& text);
-void WipeText(QString& text);
 
 }  // namespace ql

@@ -1,18 +1,6 @@
 #include "passwords/send/secret_string.h"
 
-#include "platform/cipherlib/cipher_lib.h"
-
 namespace ql {
-
-void WipeText(std::string& text) {
-    cph::SecureWipe(text.data(), text.size());
-    text.clear();
-}
-
-void WipeText(std::u32string& text) {
-    cph::SecureWipe(text.data(), text.size() * sizeof(char32_t));
-    text.clear();
-}
 
 // Moves copy and then wipe the source: a moved short string would leave its characters behind
 // in the source's inline buffer.

@@ -3,12 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace ql {
+#include "platform/runtime/wipe_text.h"
 
-// Overwrites every character of a text with zeros, then empties it. For buffers that held a
-// password or other typed secret.
-void WipeText(std::string& text);
-void WipeText(std::u32string& text);
+namespace ql {
 
 // A text that holds a secret (a deciphered password). Its characters are zeroed when it is
 // destroyed, assigned over or moved from, so no copy of the secret outlives its holder.
