@@ -272,10 +272,11 @@ int GeneratePasswordWindow::Shutdown() {
     return WindowManager::Shutdown();
 }
 
-void GeneratePassword(QWidget* caller, GeneratorServices services, Record& user, Record& passwords,
-                      WindowManager::DoneHandler done) {
+GeneratePasswordWindow* GeneratePassword(QWidget* caller, GeneratorServices services, Record& user,
+                                         Record& passwords, WindowManager::DoneHandler done) {
     auto* window = new GeneratePasswordWindow(std::move(services), user, passwords);
     window->Run(caller, std::move(done));
+    return window;
 }
 
 }  // namespace ql

@@ -78,8 +78,9 @@ class GeneratePasswordWindow : public WindowManager {
     QPushButton* cancel_ = nullptr;
 };
 
-// Runs the generator window-modal to the caller; done gets its response.
-void GeneratePassword(QWidget* caller, GeneratorServices services, Record& user, Record& passwords,
-                      WindowManager::DoneHandler done);
+// Runs the generator window-modal to the caller; done gets its response. Returns the
+// window, which deletes itself after done has returned.
+GeneratePasswordWindow* GeneratePassword(QWidget* caller, GeneratorServices services, Record& user,
+                                         Record& passwords, WindowManager::DoneHandler done);
 
 }  // namespace ql

@@ -1092,11 +1092,13 @@ int UpdatePasswordsWindow::Shutdown() {
     return WindowManager::Shutdown();
 }
 
-void UpdatePasswords(QWidget* caller, PasswordFormServices& services, Record& user, Record& record,
-                     int request, WindowManager::DoneHandler done) {
+UpdatePasswordsWindow* UpdatePasswords(QWidget* caller, PasswordFormServices& services,
+                                       Record& user, Record& record, int request,
+                                       WindowManager::DoneHandler done) {
     auto* form = new UpdatePasswordsWindow(services, user, record);
     form->SetRequest(request);
     form->Run(caller, std::move(done));
+    return form;
 }
 
 }  // namespace ql

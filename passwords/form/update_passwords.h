@@ -205,8 +205,10 @@ class UpdatePasswordsWindow : public WindowManager {
 };
 
 // Runs the form for the request, window-modal to the caller; done gets the response
-// (1 completed, 2 cancelled), also for a delete, which never shows the form.
-void UpdatePasswords(QWidget* caller, PasswordFormServices& services, Record& user, Record& record,
-                     int request, WindowManager::DoneHandler done);
+// (1 completed, 2 cancelled), also for a delete, which never shows the form. Returns the
+// window, which deletes itself after done has returned.
+UpdatePasswordsWindow* UpdatePasswords(QWidget* caller, PasswordFormServices& services,
+                                       Record& user, Record& record, int request,
+                                       WindowManager::DoneHandler done);
 
 }  // namespace ql
