@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -92,10 +93,12 @@ QString CleanPastedUrl(const QString& text, qsizetype position) {
     return url;
 }
 
-// Where a web address starts in a text: "http:" first, else "www." (any case); -1 if none.
+// Where a web address starts in a text: "http:" or "https:" first, else "www." (any
+// case); -1 if none.
 qsizetype WebAddressStart(const QString& text) {
     const QString lower = text.toLower();
-    const qsizetype http = lower.indexOf(QLatin1String("http:"));
+    static const QRegularExpression scheme(QStringLiteral("https?:"));
+    const qsizetype http = lower.indexOf(scheme);
     return http >= 0 ? http : lower.indexOf(QLatin1String("www."));
 }
 

@@ -133,14 +133,15 @@ class UpdatePasswordsTest : public FormFixture {
 };
 
 TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
-    desktop_.AddWindow("Editor");
     desktop_.AddWindow("Sign in \"http://mail.example.com/ login\" - Browser");
+    desktop_.AddWindow("Statement - HTTPS://bank.example.com/");  // above the other
+    desktop_.AddWindow("Editor");
     clipboard_.text = "copied text";
     auto* form = Open(WindowManager::kInsertRecord);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), "Add Password Information");
     EXPECT_EQ(Child<QLineEdit>(form, "nameEntry")->text(), "alice@example.com");
-    EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "http://mail.example.com/login-Browser");
+    EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "HTTPS://bank.example.com/");
     EXPECT_EQ(Child<QComboBox>(form, "pasteCombo")->currentText(), "[Name][Tab][Password][Enter]");
     EXPECT_EQ(Child<QSpinBox>(form, "waitSpin")->value(), 2);
     const std::string stamp = "Added " + Format(clock_.Today(), "d4").value_or("") + "  " +
