@@ -16,15 +16,20 @@
 
 #include "core/dictionary/dictionary.h"
 #include "core/helpers/select_date.h"
-#include "passwords/application.h"
-#include "passwords/clipboard.h"
-#include "passwords/main_frame.h"
-#include "platform/desktop/fake/fake_desktop.h"
 #include "core/login/browse_users.h"
 #include "core/login/confirm_password.h"
 #include "core/login/select_users.h"
 #include "core/login/update_users.h"
 #include "core/login/user_password.h"
+#include "core/settings/settings_store.h"
+#include "passwords/application.h"
+#include "passwords/clipboard.h"
+#include "passwords/form/form_clipboard.h"
+#include "passwords/form/generate_password.h"
+#include "passwords/form/update_password_adv_set.h"
+#include "passwords/form/update_passwords.h"
+#include "passwords/main_frame.h"
+#include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/data_file.h"
@@ -200,6 +205,59 @@ QWidget* SampleUpdateUsers(QWidget& caller, const QDir& scratch, int tab) {
     return form;
 }
 
+// The password windows over a small data folder of their own, with one user.
+class SamplePasswordData {
+  public:
+    explicit SamplePasswordData(const QDir& scratch) {
+        DataFileSettings files;
+        files.folder = scratch.filePath("data").toStdString();
+        QDir().mkpath(QString::fromStdString(files.folder.string()));
+        files.cipherKey = std::string(64, '7');
+        dictionary_.Initialize(GlobalErrorManager(), files, SampleClock());
+        store_ = std::make_unique<SettingsStore>(dictionary_.Access(DataFileId::Configuration));
+        LoadSettings(*store_, settings_);
+        dictionary_.Access(DataFileId::Users).EnsureFileOpen();
+        user_.SetText("U_:Name", "alice");
+        user_.SetText("U_:LastNameUsed", "alice@example.com");
+        dictionary_.Access(DataFileId::Users).StorePrimedRecord(user_);
+        desktop_.AddWindow("Sign in - https://mail.example.com/login");
+        clipboard_.SetText("Meeting notes for Tuesday");
+        services_ = std::make_unique<PasswordFormServices>(PasswordFormServices{
+            dictionary_, SampleClock(), desktop_, clipboard_, *store_, settings_, files.cipherKey,
+            nullptr, nullptr, kSystemWordList, [](QWidget*) {}});
+        dictionary_.Access(DataFileId::Passwords).ClearAndPrime(record_);
+        record_.SetText("P_:WindowTitleToLocate", "Sign in*");
+    }
+
+    PasswordFormServices& services() { return *services_; }
+    Record& user() { return user_; }
+    Record& record() { return record_; }
+
+  private:
+    class Clipboard final : public FormClipboard {
+      public:
+        QString Text() const override { return text_; }
+        void SetText(const QString& text) override { text_ = text; }
+
+      private:
+        QString text_;
+    };
+
+    Dictionary dictionary_;
+    std::unique_ptr<SettingsStore> store_;
+    Settings settings_;
+    FakeDesktop desktop_;
+    Clipboard clipboard_;
+    Record user_{UsersSchema()};
+    Record record_{PasswordsSchema()};
+    std::unique_ptr<PasswordFormServices> services_;
+};
+
+SamplePasswordData& PasswordData(const QDir& scratch) {
+    static SamplePasswordData data(scratch);
+    return data;
+}
+
 std::vector<Shot> Shots() {
     return {
         {"Main", [](QWidget&, const QDir& scratch) { return MakeFrame(scratch); }},
@@ -253,6 +311,37 @@ std::vector<Shot> Shots() {
         {"UpdateUsersPreferences",
          [](QWidget& caller, const QDir& scratch) -> QWidget* {
              return SampleUpdateUsers(caller, scratch, 1);
+         }},
+        {"UpdatePasswords",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(scratch);
+             return UpdatePasswords(&caller, data.services(), data.user(), data.record(),
+                                    WindowManager::kInsertRecord, [](int) {});
+         }},
+        {"UpdatePasswords-Send",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(scratch);
+             auto* form = UpdatePasswords(&caller, data.services(), data.user(), data.record(),
+                                          WindowManager::kInsertRecord, [](int) {});
+             form->findChild<QTabWidget*>("sheet")->setCurrentIndex(3);
+             return form;
+         }},
+        {"GeneratePassword",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(scratch);
+             FileManager& words = data.services().dictionary.Access(DataFileId::Words);
+             return GeneratePassword(&caller,
+                                     {words, data.services().dictionary.Access(DataFileId::Users),
+                                      data.services().settingsStore, data.services().clipboard},
+                                     data.user(), data.record(), [](int) {});
+         }},
+        {"UpdatePasswordAdvSet",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(scratch);
+             data.record().SetText("P_:WindowContents", "Sign in");
+             auto* window = new UpdatePasswordAdvSetWindow(data.record());
+             window->Run(&caller, [](int) {});
+             return window;
          }},
         {"RecordProcessor",
          [](QWidget& caller, const QDir&) -> QWidget* {

@@ -1,0 +1,205 @@
+#include "passwords/form/generate_password.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <fstream>
+#include <regex>
+
+#include "passwords/form/form_fixture.h"
+#include "passwords/form/password_generator.h"
+
+namespace ql::testing {
+namespace {
+
+bool AllFrom(const std::string& text, std::string_view set) {
+    return text.find_first_not_of(set) == std::string::npos;
+}
+
+TEST(PasswordGenerator, RandomKindsGiveTheSizeFromTheirSet) {
+    const WordList none;
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+    const std::string alnum = lower + "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
+    const std::string all = alnum + "!@#$%&*(";
+    struct Case {
+        const char* type;
+        const std::string& set;
+    };
+    const Case cases[] = {{kTypeAlphabetOnly, lower},
+                          {kTypeAlphanumeric, alnum},
+                          {kTypeAllCharacters, all},
+                          {"Something else", all}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CharacterSet(c.type), c.set);
+        for (int size : {1, 8, 20, 128}) {
+            SCOPED_TRACE(std::string(c.type) + " " + std::to_string(size));
+            const GeneratedPassword made = GeneratePasswordByType(c.type, size, "", none);
+            ASSERT_TRUE(made.Made());
+            EXPECT_EQ(made.password.size(), size_t(size));
+            EXPECT_TRUE(AllFrom(made.password, c.set)) << made.password;
+        }
+        for (int size : {0, 129}) {
+            EXPECT_FALSE(GeneratePasswordByType(c.type, size, "", none).Made());
+        }
+    }
+    // Over many draws every character of the set turns up: nothing is left out.
+    std::string seen;
+    for (int i = 0; i < 100; ++i) {
+        seen += GeneratePasswordByType(kTypeAllCharacters, 128, "", none).password;
+    }
+    EXPECT_TRUE(AllFrom(all, seen));
+}
+
+TEST(PasswordGenerator, WordKindsDrawFromTheListAndNeverLoop) {
+    const WordList words({"cat", "lion", "horse", "giraffe", "elephant   "});
+    EXPECT_EQ(words.ShortestLength(), 3);
+    EXPECT_EQ(words.LongestLength(), 8);
+    EXPECT_EQ(GeneratePasswordByType(kTypeWord, 5, "", words).password, "horse");
+    EXPECT_EQ(GeneratePasswordByType(kTypeWord, 8, "", words).password, "elephant");
+    const GeneratedPassword noSize = GeneratePasswordByType(kTypeWord, 6, "", words);
+    EXPECT_FALSE(noSize.Made());
+    EXPECT_EQ(noSize.password, "");
+    EXPECT_EQ(noSize.problem, "There are no words that size in the database.");
+
+    const std::regex plus("(lion|horse|giraffe)\\+(lion|horse|giraffe)");
+    const std::regex hyphen("(lion|horse|giraffe)-(lion|horse|giraffe)");
+    const std::regex number("(lion|horse|giraffe)[1-9](lion|horse|giraffe)");
+    for (int i = 0; i < 50; ++i) {
+        const std::string p =
+            GeneratePasswordByType(kTypeConcatenatedWords, 0, kSeparatorPlusSign, words).password;
+        EXPECT_TRUE(std::regex_match(p, plus)) << p;
+        EXPECT_GE(p.size(), 9u);
+        EXPECT_LE(p.size(), 15u);
+        EXPECT_TRUE(std::regex_match(
+            GeneratePasswordByType(kTypeConcatenatedWords, 0, kSeparatorHyphen, words).password,
+            hyphen));
+        EXPECT_TRUE(std::regex_match(
+            GeneratePasswordByType(kTypeConcatenatedWords, 0, kSeparatorNumber, words).password,
+            number));
+        EXPECT_TRUE(std::regex_match(
+            GeneratePasswordByType(kTypeConcatenatedWords, 0, "", words).password, number));
+    }
+
+    const WordList shortAndLong({"cat", "elephant"});
+    const GeneratedPassword none =
+        GeneratePasswordByType(kTypeConcatenatedWords, 0, kSeparatorHyphen, shortAndLong);
+    EXPECT_FALSE(none.Made());
+    EXPECT_EQ(none.problem, "There are no words of 4 to 7 letters in the database.");
+    for (const char* type : {kTypeWord, kTypeConcatenatedWords}) {
+        const GeneratedPassword empty = GeneratePasswordByType(type, 5, "", WordList());
+        EXPECT_FALSE(empty.Made());
+        EXPECT_EQ(empty.problem, "Don't delete things!");
+    }
+}
+
+class GeneratePasswordTest : public FormFixture {
+  protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        wordList_ = Folder() / "words.txt";
+        std::ofstream(wordList_) << "cat\nlion\nhorse\ngiraffe\nelephant\nNotLower\n";
+        passwords_.SetText("P_:Password", "old");
+        passwords_.SetText("P_:ConfirmPassword", "old");
+    }
+
+    GeneratePasswordWindow* Open() {
+        response_ = 0;
+        GeneratorServices services{Access(DataFileId::Words), Access(DataFileId::Users), *store_,
+                                   clipboard_, wordList_};
+        return GeneratePassword(&caller_, services, user_, passwords_,
+                                [this](int response) { response_ = response; });
+    }
+
+    void Choose(QWidget* window, const char* radio) { Child<QRadioButton>(window, radio)->click(); }
+
+    std::filesystem::path wordList_;
+    Record passwords_{PasswordsSchema()};
+    int response_ = 0;
+};
+
+TEST_F(GeneratePasswordTest, ChoicesComeFromTheUserThenTheSettingsThenTheDefaults) {
+    auto* window = Open();
+    EXPECT_EQ(window->Type(), "Alphanumeric");
+    EXPECT_GE(window->Size(), 6);
+    EXPECT_LE(window->Size(), 12);
+    EXPECT_EQ(window->Separator(), "");
+    Child<QPushButton>(window, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    EXPECT_EQ(passwords_.Clipped("P_:Password"), "old");
+
+    store_->PutConfigNumber(15, "SaveSize");
+    store_->PutConfigValue("All Characters", "SaveType");
+    store_->PutConfigValue("Hyphen", "SaveConc");
+    window = Open();
+    EXPECT_EQ(window->Type(), "All Characters");
+    EXPECT_EQ(window->Size(), 15);
+    EXPECT_EQ(window->Separator(), "Hyphen");
+    Child<QPushButton>(window, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+
+    user_.SetNumber("U_:PasswordSize", 300);  // beyond the field: the largest size it holds
+    user_.SetText("U_:PasswordType", "Alphabet Only");
+    user_.SetText("U_:ConcatenationType", "Plus Sign");
+    window = Open();
+    EXPECT_EQ(window->Type(), "Alphabet Only");
+    EXPECT_EQ(window->Size(), 128);
+    EXPECT_EQ(window->Separator(), "Plus Sign");
+    Child<QPushButton>(window, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+}
+
+TEST_F(GeneratePasswordTest, OkMakesThePasswordAndRemembersTheChoices) {
+    auto* window = Open();
+    // The Words file was filled from the list: the size of a word is bounded by it.
+    EXPECT_EQ(window->Words().Size(), 5u);
+    Choose(window, "typeWord");
+    auto* size = Child<QSpinBox>(window, "sizeSpin");
+    EXPECT_EQ(size->minimum(), 3);
+    EXPECT_EQ(size->maximum(), 8);
+    EXPECT_FALSE(Child<QGroupBox>(window, "separatorGroup")->isEnabled());
+    size->setValue(6);  // the list has no word of 6 letters
+    Child<QPushButton>(window, "okButton")->click();
+    EXPECT_EQ(LastTitle(), "Warning");
+    EXPECT_EQ(LastText(), "There are no words that size in the database.");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(passwords_.Clipped("P_:Password"), "old");
+
+    size->setValue(7);
+    Child<QPushButton>(window, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    EXPECT_EQ(passwords_.Clipped("P_:Password"), "giraffe");
+    EXPECT_EQ(passwords_.Clipped("P_:ConfirmPassword"), "giraffe");
+    EXPECT_EQ(clipboard_.text, "giraffe");
+    EXPECT_EQ(store_->GetConfigNumber("SaveSize"), 7);
+    EXPECT_EQ(store_->GetConfigValue("SaveType"), "Word");
+    const Record stored = StoredUser();
+    EXPECT_EQ(stored.Number("U_:PasswordSize"), 7);
+    EXPECT_EQ(stored.Clipped("U_:PasswordType"), "Word");
+
+    window = Open();
+    Choose(window, "typeConcatenatedWords");
+    EXPECT_FALSE(Child<QSpinBox>(window, "sizeSpin")->isEnabled());
+    Choose(window, "separatorPlusSign");
+    Child<QPushButton>(window, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    EXPECT_TRUE(std::regex_match(passwords_.Clipped("P_:Password"),
+                                 std::regex("(lion|horse|giraffe)\\+(lion|horse|giraffe)")));
+    EXPECT_EQ(StoredUser().Clipped("U_:ConcatenationType"), "Plus Sign");
+}
+
+TEST_F(GeneratePasswordTest, FastGenerateRemembersNothing) {
+    store_->PutConfigValue("Word", "SaveType");
+    auto* window = Open();
+    Child<QPushButton>(window, "fastGenerateButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    const std::string password = passwords_.Clipped("P_:Password");
+    EXPECT_GE(password.size(), 6u);
+    EXPECT_LE(password.size(), 12u);
+    EXPECT_TRUE(AllFrom(password, CharacterSet(kTypeAlphanumeric)));
+    EXPECT_EQ(clipboard_.text.toStdString(), password);
+    EXPECT_EQ(store_->GetConfigValue("SaveType"), "Word");
+    EXPECT_EQ(store_->GetConfigValue("SaveSize"), "");
+    EXPECT_EQ(StoredUser().Clipped("U_:PasswordType"), "");
+}
+
+}  // namespace
+}  // namespace ql::testing

@@ -1,0 +1,416 @@
+#include "passwords/form/update_passwords.h"
+
+#include <QTabWidget>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "core/cipher/failing_cipher_library.h"
+#include "core/cipher/password_cipher.h"
+#include "passwords/form/form_fixture.h"
+#include "passwords/send/send_queues.h"
+#include "platform/runtime/picture.h"
+#include "platform/storage/view.h"
+
+namespace ql::testing {
+namespace {
+
+// The watched records of a user straight from the Passwords file.
+class FileWatchedRecords final : public WatchedRecordSource {
+  public:
+    explicit FileWatchedRecords(FileManager& passwords) : passwords_(passwords) {}
+    std::vector<SendRecord> WatchedRecords(std::string_view user) override {
+        std::vector<SendRecord> result;
+        View view(passwords_.file());
+        std::vector<Record> rows;
+        view.First(1000, rows);
+        for (const Record& row : rows) {
+            if (row.Clipped("P_:User") == user && row.Number("P_:Monitor") != 0) {
+                SendRecord r;
+                r.service = row.Clipped("P_:Service");
+                r.user = row.Clipped("P_:User");
+                r.windowTitle = row.Clipped("P_:WindowTitleToLocate");
+                r.paste = row.Clipped("P_:Paste");
+                result.push_back(r);
+            }
+        }
+        return result;
+    }
+
+  private:
+    FileManager& passwords_;
+};
+
+class NoDecipher final : public PasswordDecipher {
+  public:
+    DecipheredPassword Decipher(const PasswordFields&) override { return {true, {}, {}}; }
+};
+
+class UpdatePasswordsTest : public FormFixture {
+  protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ASSERT_EQ(Passwords().EnsureFileOpen(), CompletionLevel::Benign);
+    }
+    void TearDown() override {
+        services_.reset();
+        FormFixture::TearDown();
+    }
+
+    FileManager& Passwords() { return Access(DataFileId::Passwords); }
+
+    PasswordFormServices& Services() {
+        if (!services_) {
+            services_.reset(new PasswordFormServices{dictionary_,
+                                                     clock_,
+                                                     desktop_,
+                                                     clipboard_,
+                                                     *store_,
+                                                     appSettings_,
+                                                     kTestCipherKey,
+                                                     queues_,
+                                                     library_,
+                                                     kSystemWordList,
+                                                     {}});
+        }
+        return *services_;
+    }
+
+    // Runs the form for the request on record_; nullptr when it did not show.
+    UpdatePasswordsWindow* Open(int request) {
+        response_ = 0;
+        if (request == WindowManager::kInsertRecord) {
+            Passwords().ClearAndPrime(record_);
+        }
+        UpdatePasswordsWindow* form =
+            UpdatePasswords(&caller_, Services(), user_, record_, request,
+                            [this](int response) { response_ = response; });
+        return form->isVisible() ? form : nullptr;
+    }
+
+    // Stores a record of alice's directly, password fields as typed (no cipher).
+    Record Store(const std::string& service, const std::string& name, bool monitor = false) {
+        Record r = Passwords().NewRecord();
+        Passwords().ClearAndPrime(r);
+        r.SetText("P_:User", "alice");
+        r.SetText("P_:Service", service);
+        r.SetText("P_:Name", name);
+        r.SetText("P_:WindowTitleToLocate", "Mail - Sign in");
+        r.SetText("P_:Paste", "[Password][Enter]");
+        r.SetNumber("P_:Monitor", monitor ? 1 : 0);
+        EXPECT_EQ(Passwords().StorePrimedRecord(r), CompletionLevel::Benign);
+        return r;
+    }
+
+    int64_t Count() {
+        int64_t count = -1;
+        EXPECT_TRUE(Passwords().file().Count(count));
+        return count;
+    }
+
+    Record Read(const std::string& service, const std::string& name) {
+        Record r = Passwords().NewRecord();
+        r.SetText("P_:User", "alice");
+        r.SetText("P_:Service", service);
+        r.SetText("P_:Name", name);
+        EXPECT_EQ(Passwords().FetchSilently("P_:KEYSERVICE", r), CompletionLevel::Benign);
+        return r;
+    }
+
+    // Fills the General page of an open insert form with a record that passes every check.
+    static void FillValid(QWidget* form) {
+        Child<QLineEdit>(form, "serviceEntry")->setText("Bank");
+        Child<QLineEdit>(form, "nameEntry")->setText("bob");
+        Child<QLineEdit>(form, "passwordEntry")->setText("pa55word");
+        Child<QLineEdit>(form, "confirmPasswordEntry")->setText("pa55word");
+    }
+
+    Record record_{PasswordsSchema()};
+    int response_ = 0;
+    SendQueues* queues_ = nullptr;
+    CipherLibrary* library_ = nullptr;
+    std::unique_ptr<PasswordFormServices> services_;
+};
+
+TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
+    desktop_.AddWindow("Sign in \"http://mail.example.com/ login\" - Browser");
+    desktop_.AddWindow("Statement - HTTPS://bank.example.com/");  // above the other
+    desktop_.AddWindow("Editor");
+    clipboard_.text = "copied text";
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Add Password Information");
+    EXPECT_EQ(Child<QLineEdit>(form, "nameEntry")->text(), "alice@example.com");
+    EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "HTTPS://bank.example.com/");
+    EXPECT_EQ(Child<QComboBox>(form, "pasteCombo")->currentText(), "[Name][Tab][Password][Enter]");
+    EXPECT_EQ(Child<QSpinBox>(form, "waitSpin")->value(), 2);
+    const std::string stamp = "Added " + Format(clock_.Today(), "d4").value_or("") + "  " +
+                              Format(clock_.Hundredths(), "t3").value_or("");
+    EXPECT_EQ(Child<QPlainTextEdit>(form, "moreNotesEntry")->toPlainText().toStdString(), stamp);
+    EXPECT_EQ(Child<QLineEdit>(form, "clipboardBox")->text(), "copied text");
+    EXPECT_EQ(Child<QLabel>(form, "lastChangedLabel")->text(), "");
+    // The scripts are stored now and listed from the next opening on.
+    EXPECT_TRUE(form->ScriptList().isEmpty());
+    int64_t scripts = 0;
+    ASSERT_TRUE(Access(DataFileId::ScriptPaste).file().Count(scripts));
+    EXPECT_EQ(scripts, 8);
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    EXPECT_EQ(Count(), 0);
+
+    // Without a web address in any window title the clipboard's is taken.
+    desktop_ = FakeDesktop();
+    clipboard_.text = "see www.example.org/a b for it";
+    form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/abforit");
+    QStringList expected;
+    for (const std::string& script : DefaultSendScripts()) {
+        expected << QString::fromStdString(script);
+    }
+    EXPECT_EQ(form->ScriptList(), expected);
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+}
+
+TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothing) {
+    Store("Mail", "alice");
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> change;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"password not confirmed",
+         [](QWidget* f) { Child<QLineEdit>(f, "confirmPasswordEntry")->clear(); }, "Error",
+         "Passwords do not match."},
+        {"blank service", [](QWidget* f) { Child<QLineEdit>(f, "serviceEntry")->setText("  "); },
+         "Error", "To identify this record, a service must be entered.|"},
+        {"blank name", [](QWidget* f) { Child<QLineEdit>(f, "nameEntry")->clear(); }, "Error",
+         "To identify this record, a name must be entered.|"},
+        {"duplicate service in another case",
+         [](QWidget* f) {
+             Child<QLineEdit>(f, "serviceEntry")->setText("MAIL");
+             Child<QLineEdit>(f, "nameEntry")->setText("alice");
+         },
+         "Error", "This entry duplicates another already entered.|Service:  MAIL."},
+        {"wait of 200 seconds", [](QWidget* f) { Child<QSpinBox>(f, "waitSpin")->setValue(200); },
+         "Range Error",
+         "The value of Seconds before start of automatic send to must be between 0 and 199."},
+        {"monitor without a window title",
+         [](QWidget* f) {
+             Child<QCheckBox>(f, "monitorCheck")->setChecked(true);
+             Child<QComboBox>(f, "windowTitleCombo")->setEditText("");
+         },
+         "Information Required",
+         "If you check the Monitor checkbox, you must enter a Window Title."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* form = Open(WindowManager::kInsertRecord);
+        ASSERT_NE(form, nullptr);
+        FillValid(form);
+        c.change(form);
+        const size_t shown = messages_.Shown().size();
+        Child<QPushButton>(form, "okButton")->click();
+        ASSERT_EQ(messages_.Shown().size(), shown + 1);
+        EXPECT_EQ(LastTitle(), c.title);
+        EXPECT_EQ(LastText(), c.text);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Count(), 1);
+        Child<QPushButton>(form, "cancelButton")->click();
+        QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    }
+    EXPECT_EQ(StoredUser().Clipped("U_:LastNameUsed"), "alice@example.com");
+}
+
+TEST_F(UpdatePasswordsTest, AChangeOfTheRecordItselfPassesAndRecordsWithoutUrlAreNoDuplicates) {
+    Store("Mail", "alice");
+    Store("Bank", "alice");  // same user, both without a web address
+    record_ = Read("Mail", "alice");
+    auto* form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Change Password Information");
+    Child<QLineEdit>(form, "serviceEntry")->setText("mail");  // only the case changes
+    Child<QPlainTextEdit>(form, "notesEntry")->setPlainText("new notes");
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    EXPECT_TRUE(messages_.Shown().empty());
+    EXPECT_EQ(Count(), 2);
+    const Record stored = Read("mail", "alice");
+    EXPECT_EQ(stored.Clipped("P_:Service"), "mail");
+    EXPECT_EQ(stored.Text("P_:Notes"), "new notes");
+    EXPECT_EQ(stored.Number("P_:LastChangeDate"), clock_.Today());
+    EXPECT_EQ(StoredUser().Clipped("U_:LastNameUsed"), "alice");
+}
+
+TEST_F(UpdatePasswordsTest, AChangeUnderBlowfishStoresThePasswordEnciphered) {
+    appSettings_.encType = 1;
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    Child<QLineEdit>(form, "passwordEntry")->setText("first one");
+    Child<QLineEdit>(form, "confirmPasswordEntry")->setText("first one");
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+
+    record_ = Read("Bank", "bob");
+    form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(form, "passwordEntry")->text(), "first one");
+    Child<QLineEdit>(form, "passwordEntry")->setText("s3cret! typed");
+    Child<QLineEdit>(form, "confirmPasswordEntry")->setText("s3cret! typed");
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+
+    const Record stored = Read("Bank", "bob");
+    std::string typed = "s3cret! typed";
+    typed.resize(kCipherFieldSize, ' ');
+    EXPECT_NE(stored.Text("P_:Password"), typed);
+    PasswordFields fields;
+    const std::string password = stored.Text("P_:Password");
+    const std::string confirm = stored.Text("P_:ConfirmPassword");
+    std::copy_n(password.begin(), kCipherFieldSize, fields.password.begin());
+    std::copy_n(confirm.begin(), kCipherFieldSize, fields.confirmPassword.begin());
+    ASSERT_TRUE(
+        DecryptPassword(kTestCipherKey, 1, fields.password, fields.confirmPassword).Succeeded());
+    EXPECT_EQ(std::string(fields.password.begin(), fields.password.end()), typed);
+    EXPECT_EQ(std::string(fields.confirmPassword.begin(), fields.confirmPassword.end()), typed);
+}
+
+TEST_F(UpdatePasswordsTest, AFailedEncipherWritesNothing) {
+    appSettings_.encType = 1;
+    FailingCipherLibrary failing("EncryptBuf");
+    library_ = &failing;
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    Child<QPushButton>(form, "okButton")->click();
+    EXPECT_EQ(LastTitle(), "Error");
+    EXPECT_TRUE(LastText().startsWith("Encryption failed: ")) << LastText().toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(Child<QLineEdit>(form, "passwordEntry")->text(), "pa55word");
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+}
+
+TEST_F(UpdatePasswordsTest, WatchedRecordsTellTheQueueAndADeletedOneLeavesItAtOnce) {
+    FileWatchedRecords watched(Passwords());
+    NoDecipher decipher;
+    SendQueues queues(clock_, SendConfig{}, decipher, watched);
+    queues_ = &queues;
+    Store("Mail", "alice", true);
+    queues.NoteUserOpened("alice");
+    queues.MonitorProcessQueue();
+    ASSERT_EQ(queues.Entries().size(), 1u);
+
+    // Turning Monitor off still tells the queue that alice's watched records changed.
+    record_ = Read("Mail", "alice");
+    auto* form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    Child<QCheckBox>(form, "monitorCheck")->setChecked(false);
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    ASSERT_EQ(queues.Users().size(), 1u);
+    EXPECT_EQ(queues.Users()[0].status, 'C');
+    queues.MonitorProcessQueue();
+    EXPECT_TRUE(queues.Entries().empty());
+
+    Store("Bank", "alice", true);
+    queues.NoteUserChanged("alice");
+    queues.MonitorProcessQueue();
+    ASSERT_EQ(queues.Entries().size(), 1u);
+    record_ = Read("Bank", "alice");
+    EXPECT_EQ(Open(WindowManager::kDeleteRecord), nullptr);  // answered No: kept
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(LastTitle(), "Confirm Delete");
+
+    messages_.Answer(MessageButton::Yes);
+    EXPECT_EQ(Open(WindowManager::kDeleteRecord), nullptr);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_TRUE(queues.Entries().empty());  // before any event is handled
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+}
+
+TEST_F(UpdatePasswordsTest, AddToDefaultsTellsAFoundScriptAndStoresANewOne) {
+    auto* form = Open(WindowManager::kInsertRecord);  // seeds the defaults
+    ASSERT_NE(form, nullptr);
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+
+    form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    auto* combo = Child<QComboBox>(form, "pasteCombo");
+    combo->setEditText("[Name][Tab]");
+    Child<QPushButton>(form, "addDefaultsButton")->click();
+    EXPECT_EQ(LastTitle(), "Add to Defaults");
+    EXPECT_EQ(LastText(), "This text is already in the list of defaults.");
+
+    combo->setEditText("[URL][Enter][Name]");
+    messages_.Answer(MessageButton::Yes);
+    Child<QPushButton>(form, "addDefaultsButton")->click();
+    EXPECT_EQ(LastText(), "Add current \"Send Text\" contents to list of defaults?");
+    EXPECT_TRUE(form->ScriptList().contains("[URL][Enter][Name]"));
+    int64_t scripts = 0;
+    ASSERT_TRUE(Access(DataFileId::ScriptPaste).file().Count(scripts));
+    EXPECT_EQ(scripts, 9);
+
+    combo->setEditText("");
+    EXPECT_FALSE(Child<QPushButton>(form, "addDefaultsButton")->isEnabled());
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+}
+
+TEST_F(UpdatePasswordsTest, EncryptAndSaveToDiskKeepAThreeMebibyteFileWhole) {
+    const std::filesystem::path source = Folder() / "statement.pdf";
+    std::string bytes(3 * 1024 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& b : bytes) {
+        b = static_cast<char>(random());
+    }
+    std::ofstream(source, std::ios::binary) << bytes;
+
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    Child<QPushButton>(form, "saveToDiskButton")->click();
+    EXPECT_EQ(LastText(), "No file is stored with this entry.");
+    FillValid(form);
+    messages_.AnswerFile(QString::fromStdString(source.string()));
+    Child<QPushButton>(form, "encryptButton")->click();
+    EXPECT_EQ(LastTitle(), "Complete");
+    EXPECT_EQ(LastText().toStdString(), source.string() + " read successfully.");
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+
+    record_ = Read("Bank", "bob");
+    int64_t size = 0;
+    ASSERT_TRUE(Passwords().file().BlobSize(record_, "P_:EncryptedFile", size));
+    EXPECT_EQ(size, int64_t(bytes.size()));
+    form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(form, "encryptedFilenameEntry")->text().toStdString(),
+              source.string());
+    const std::filesystem::path target = Folder() / "copy.pdf";
+    messages_.AnswerFile(QString::fromStdString(target.string()));
+    Child<QPushButton>(form, "saveToDiskButton")->click();
+    EXPECT_EQ(LastText().toStdString(), target.string() + " written successfully.");
+    std::ifstream in(target, std::ios::binary);
+    const std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(copy == bytes);
+
+    // A file that cannot be read is told and changes nothing.
+    messages_.AnswerFile(QString::fromStdString((Folder() / "missing.bin").string()));
+    Child<QPushButton>(form, "encryptButton")->click();
+    EXPECT_EQ(LastTitle(), "Error");
+    EXPECT_TRUE(LastText().startsWith("Unable to read file.  "));
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    ASSERT_TRUE(Passwords().file().BlobSize(record_, "P_:EncryptedFile", size));
+    EXPECT_EQ(size, int64_t(bytes.size()));
+}
+
+}  // namespace
+}  // namespace ql::testing
