@@ -79,9 +79,8 @@ PasswordList::PasswordList(WindowManager& window, QTableView* list, PopupMenuMan
     views_->AddSortOrder("P_:KEYEXPIRYDATE", "P_:ExpiryDate");
     views_->AddSortOrder("P_:KEYSERVICE", "P_:Service");
     views_->SetOrder(kServiceOrder);
-    views_->SetRange("P_:KEYSERVICE", [this] {
-        return std::vector<FieldValue>{ClipRight(setup_.currentUser())};
-    });
+    views_->SetRange("P_:KEYSERVICE",
+                     [this] { return std::vector<FieldValue>{ClipRight(setup_.currentUser())}; });
     for (const QueueField& f : kQueueFields) {
         AddColumn(f.field, QString::fromLatin1(f.header), f.picture);
     }
@@ -99,8 +98,7 @@ int PasswordList::Open() {
     cipher_.AddField(work_.confirmPassword, true);
     cipher_.SetMethod(setup_.encType());
 
-    ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false,
-              kMask);
+    ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false, kMask);
     // The list is designed narrower than the columns are described.
     std::vector<ColumnLayout> designed(ext_.ShownColumns().begin(), ext_.ShownColumns().end());
     for (size_t i = 0; i < designed.size() && i < kDesignedWidths.size(); ++i) {
