@@ -309,6 +309,8 @@ TEST_F(PasswordListTest, LocatorsIgnoreCase) {
 }
 
 TEST_F(PasswordListTest, ShowsSixColumnsWithTheirPicturesAndHidesThree) {
+    // The nine descriptions pack to the table the extension reads.
+    EXPECT_EQ(PackColumnDescriptions(PasswordListExt::Columns()).size(), 520);
     ListHost& window = OpenWindow();
     QStringList shown;
     for (const ListColumn& column : List().Extension().ShownColumns()) {
