@@ -1,0 +1,266 @@
+#include "passwords/browse/password_list.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QTableView>
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "listext/list_format.h"
+#include "platform/cipherlib/cipher_lib.h"
+#include "platform/runtime/clock.h"
+#include "platform/storage/data_file.h"
+#include "platform/storage/record.h"
+#include "platform/ui/key_code.h"
+#include "platform/ui/popup_menu_manager.h"
+#include "platform/ui/window_manager.h"
+
+namespace ql {
+
+namespace {
+
+// The list's fields: the six shown columns, then the three the extension can show.
+struct QueueField {
+    const char* field;
+    const char* header;
+    const char* picture;
+};
+constexpr std::array<QueueField, 9> kQueueFields = {{
+    {"P_:Service", "Service", "@s30"},
+    {"P_:URL", "URL/Document", "@s90"},
+    {"P_:Name", "Name", "@s30"},
+    {"P_:Notes", "Notes", "@s255"},
+    {"P_:ExpiryDate", "Expiry Date", "@d17"},
+    {"P_:LastChangeDate", "Last Change Date", "@d17"},
+    {"P_:ID", "ID", "@n-14"},
+    {"P_:User", "User", "@s128"},
+    {"P_:LastChangeTime", "Last Change Time:", "@t3"},
+}};
+
+// The designed widths of the shown columns, in dialog units.
+constexpr std::array<int, 6> kDesignedWidths = {75, 74, 82, 81, 44, 45};
+
+// The cipher every field cipher starts with before the setting's is put in.
+constexpr int32_t kInitialMethod = 1;
+
+const char kExpiredFilter[] = "Expired";
+
+// The alert keys of the list: Alt+F11, Alt+F12, Alt+R, Alt+M.
+bool IsListKey(int keyCode) {
+    return keyCode == 1146 || keyCode == 1147 || keyCode == 1106 || keyCode == 1101;
+}
+
+}  // namespace
+
+PasswordList::PasswordList(WindowManager& window, QTableView* list, PopupMenuManager& popup,
+                           DataFile& passwords, Record& buffer, PasswordListSetup setup)
+    : PasswordList(window, list, popup, std::make_unique<ViewManager>(passwords), buffer,
+                   std::move(setup)) {}
+
+PasswordList::PasswordList(WindowManager& window, QTableView* list, PopupMenuManager& popup,
+                           std::unique_ptr<ViewManager> views, Record& buffer,
+                           PasswordListSetup setup)
+    : BrowseManager(window, list, *views, &buffer),
+      views_(std::move(views)),
+      window_(window),
+      popup_(popup),
+      setup_(std::move(setup)),
+      cipher_(*setup_.cipherLibrary) {
+    views_->AddSortOrder("P_:KEYURL", "P_:URL");
+    // The URL key tells case apart, and a locator that ignores case can only find its
+    // place in an order that ignores case too.
+    views_->SetOrder(kUrlOrder);
+    views_->StoreOrderFilterText("UPPER(P_:URL),UPPER(P_:Name)");
+    views_->AddSortOrder("P_:KEYNAME", "P_:Name");
+    views_->AddSortOrder("P_:KEYDATECHANGED", "P_:LastChangeDate");
+    views_->AddSortOrder("P_:KEYEXPIRYDATE", "P_:ExpiryDate");
+    views_->AddSortOrder("P_:KEYSERVICE", "P_:Service");
+    views_->SetOrder(kServiceOrder);
+    views_->SetRange("P_:KEYSERVICE",
+                     [this] { return std::vector<FieldValue>{ClipRight(setup_.currentUser())}; });
+    for (const QueueField& f : kQueueFields) {
+        AddColumn(f.field, QString::fromLatin1(f.header), f.picture);
+    }
+}
+
+PasswordList::~PasswordList() {
+    cph::SecureWipe(&work_, sizeof work_);
+}
+
+int PasswordList::Open() {
+    if (cipher_.Init(setup_.cipherKey, kInitialMethod, kCipherDefaultMode) != 0) {
+        return 3;
+    }
+    cipher_.AddField(work_.password, true);
+    cipher_.AddField(work_.confirmPassword, true);
+    cipher_.SetMethod(setup_.encType());
+
+    ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false, kMask);
+    // The list is designed narrower than the columns are described.
+    std::vector<ColumnLayout> designed(ext_.ShownColumns().begin(), ext_.ShownColumns().end());
+    for (size_t i = 0; i < designed.size() && i < kDesignedWidths.size(); ++i) {
+        designed[i].widthDlu = kDesignedWidths[i];
+    }
+    ext_.SetDesignedFormat(BuildFormat(designed));
+
+    views_->AddSortOrder("P_:KEYSERVICE", "P_:Service");  // the free order
+    ext_.AddSortOrders(true);
+    ext_.RestoreLayout(QString::fromLatin1(kListName), QString::fromLatin1(kSection));
+    ext_.SetSortColumn(0);
+    opened_ = true;
+    return 0;
+}
+
+void PasswordList::SelectTab(int tab) {
+    tab_ = std::clamp(tab, int(kServiceTab), int(kExpiredTab));
+    Refresh();
+}
+
+void PasswordList::Refresh() {
+    ReapplySortOrder(true);
+}
+
+int PasswordList::WantedOrder() {
+    if (opened_ && ext_.ViewOrderRequested()) {
+        if (const int order = ext_.ColumnSortState(); order != 0) {
+            return order;
+        }
+    }
+    if (opened_ && ext_.FileOrderRequested()) {
+        return kFreeOrder;
+    }
+    return tab_ == kServiceTab ? kServiceOrder : tab_ - 1;
+}
+
+void PasswordList::PutExpiredFilter() {
+    // Today is taken at every apply, so a list kept open past midnight moves the records
+    // that expired overnight onto the tab.
+    const int keep = views_->CurrentOrder();
+    views_->SetOrder(kExpiredOrder);
+    views_->SetFilter(kExpiredFilter,
+                      Filter::All({Filter::Term("P_:ExpiryDate", FilterOp::Greater, int64_t(0)),
+                                   Filter::Term("P_:ExpiryDate", FilterOp::LessEqual,
+                                                int64_t(setup_.clock->Today()))}));
+    views_->SetOrder(keep);
+}
+
+bool PasswordList::ApplySortOrder() {
+    PutExpiredFilter();
+    const bool columnSort = opened_ && ext_.ViewOrderRequested();
+    views_->SetOrder(WantedOrder());
+    if (!columnSort) {
+        return BrowseManager::ApplySortOrder();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool applied = BrowseManager::ApplySortOrder();
+    QApplication::restoreOverrideCursor();
+    return applied;
+}
+
+bool PasswordList::HandleListEvent(int event) {
+    if (event < ListExtClass::kHeaderPress || event > ListExtClass::kToggleFilterEqual) {
+        return false;
+    }
+    switch (event) {
+        case ListExtClass::kRightUp:
+            if (ext_.HeaderPopup()) {
+                // "Key Sequence" or "File Sequence" may have ended the column sort.
+                Refresh();
+            } else if (const QString chosen = ext_.ShowPopup(QCursor::pos());
+                       !chosen.isEmpty() && popupItemHandler_) {
+                popupItemHandler_(chosen);
+            }
+            return true;
+        case ListExtClass::kButtonUp:
+            ext_.SetFileOrderRequested(false);
+            ext_.EndColumnDrag(true);
+            return true;
+        case ListExtClass::kResetWindow:
+            Refresh();
+            return true;
+        default:
+            ext_.HandleEvent(event);
+            return true;
+    }
+}
+
+bool PasswordList::eventFilter(QObject* watched, QEvent* event) {
+    const bool key = event->type() == QEvent::KeyPress;
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (opened_ && watched == List() && (key || override)) {
+        const int code = KeyCodeFromEvent(*static_cast<QKeyEvent*>(event));
+        if (IsListKey(code)) {
+            // The list's keys win over the window's mnemonics while the list has the focus.
+            if (override) {
+                event->accept();
+            } else {
+                ext_.HandleKey(code);
+            }
+            return true;
+        }
+    }
+    return BrowseManager::eventFilter(watched, event);
+}
+
+void PasswordList::SyncColumns() {
+    if (opened_) {
+        ext_.SyncColumnsFromList(true);
+    }
+}
+
+bool PasswordList::SaveLayout() {
+    if (!opened_) {
+        return true;
+    }
+    if (!ext_.ViewOrderRequested()) {
+        ext_.SetSortColumn(0);
+    }
+    return ext_.SaveLayout(ext_.SortColumn(), ext_.SortDirection(), QString::fromLatin1(kListName),
+                           QString::fromLatin1(kSection));
+}
+
+std::optional<int64_t> PasswordList::RecordCount() {
+    int64_t count = 0;
+    if (!views_->view().Count(count)) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+DecipheredPassword PasswordList::CurrentPassword() {
+    DecipheredPassword result;
+    const Record* current = CurrentRecord();
+    if (current == nullptr) {
+        return result;
+    }
+    if (!cipher_.Initialized()) {
+        result.failure = cipher_.FailureMessage();
+        return result;
+    }
+    const std::string password = current->Text("P_:Password");
+    const std::string confirm = current->Text("P_:ConfirmPassword");
+    std::copy_n(password.begin(), std::min(password.size(), work_.password.size()),
+                work_.password.begin());
+    std::copy_n(confirm.begin(), std::min(confirm.size(), work_.confirmPassword.size()),
+                work_.confirmPassword.begin());
+    cipher_.SetMethod(setup_.encType());
+    if (cipher_.Decrypt(true) != 0) {
+        result.failure = cipher_.FailureMessage();
+    } else {
+        size_t length = work_.password.size();
+        while (length > 0 &&
+               (work_.password[length - 1] == ' ' || work_.password[length - 1] == 0)) {
+            --length;
+        }
+        result.ok = true;
+        result.password = SecretString(
+            std::string_view(reinterpret_cast<const char*>(work_.password.data()), length));
+    }
+    cph::SecureWipe(&work_, sizeof work_);
+    return result;
+}
+
+}  // namespace ql
