@@ -313,27 +313,12 @@ bool FormatList::HeaderMouse(QEvent* event) {
     const QPoint point = mouse->position().toPoint();
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            down_ = HitAt(point, true);
-            if (mouse->button() == Qt::LeftButton) {
-                pressX_ = dragX_ = point.x();
-                buttonDown_ = true;
-                Post(1025);
-            } else if (mouse->button() == Qt::RightButton) {
-                Post(1029);
-            }
-            return false;
         case QEvent::MouseButtonRelease:
-            up_ = HitAt(point, true);
-            if (mouse->button() == Qt::LeftButton) {
-                buttonDown_ = false;
-                Post(1026);
-            } else if (mouse->button() == Qt::RightButton) {
-                Post(1030);
-            }
-            return false;
         case QEvent::MouseButtonDblClick:
-            doubleClick_ = HitAt(point, true);
-            return doubleClickHandler_ && doubleClickHandler_();
+            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+                pressX_ = dragX_ = point.x();
+            }
+            return ButtonEvent(event->type(), mouse->button(), point, true);
         case QEvent::MouseMove: {
             if (!dragging_ || dragColumn_ < 1 || dragColumn_ > ColumnCount()) {
                 return false;
@@ -368,28 +353,37 @@ bool FormatList::DataMouse(QEvent* event) {
     const QPoint point = mouse->position().toPoint();
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            down_ = HitAt(point, false);
-            if (mouse->button() == Qt::LeftButton) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return ButtonEvent(event->type(), mouse->button(), point, false);
+        default:
+            return false;
+    }
+}
+
+bool FormatList::ButtonEvent(QEvent::Type type, Qt::MouseButton button, QPoint point, bool header) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+            down_ = HitAt(point, header);
+            if (button == Qt::LeftButton) {
                 buttonDown_ = true;
                 Post(1025);
-            } else if (mouse->button() == Qt::RightButton) {
+            } else if (button == Qt::RightButton) {
                 Post(1029);
             }
             return false;
         case QEvent::MouseButtonRelease:
-            up_ = HitAt(point, false);
-            if (mouse->button() == Qt::LeftButton) {
+            up_ = HitAt(point, header);
+            if (button == Qt::LeftButton) {
                 buttonDown_ = false;
                 Post(1026);
-            } else if (mouse->button() == Qt::RightButton) {
+            } else if (button == Qt::RightButton) {
                 Post(1030);
             }
             return false;
-        case QEvent::MouseButtonDblClick:
-            doubleClick_ = HitAt(point, false);
-            return doubleClickHandler_ && doubleClickHandler_();
         default:
-            return false;
+            doubleClick_ = HitAt(point, header);
+            return doubleClickHandler_ && doubleClickHandler_();
     }
 }
 

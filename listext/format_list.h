@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -113,6 +114,9 @@ class FormatList : public QObject {
     void Post(int event);
     bool HeaderMouse(QEvent* event);
     bool DataMouse(QEvent* event);
+    // A press, release or double click in the header or the data rows: the hit recorded
+    // and the list event posted.
+    bool ButtonEvent(QEvent::Type type, Qt::MouseButton button, QPoint point, bool header);
 
     QPointer<QTableView> view_;
     Header* header_ = nullptr;

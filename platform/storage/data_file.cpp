@@ -446,30 +446,14 @@ bool DataFile::Set(std::string_view keyName, const Record& start) {
 }
 
 bool DataFile::Next(Record& record) {
-    if (!IsOpen()) {
-        return NotOpen();
-    }
-    if (!cursor_) {
-        return Fail(MakeStorageError(StorageErrorCode::NoMoreRecords, "no key was set"));
-    }
-    std::vector<Record> rows;
-    bool ok = !cursorPosition_   ? cursor_->First(1, rows)
-              : cursorInclusive_ ? cursor_->From(*cursorPosition_, 1, rows)
-                                 : cursor_->After(*cursorPosition_, 1, rows);
-    if (!ok) {
-        return false;
-    }
-    if (rows.empty()) {
-        return Fail(MakeStorageError(StorageErrorCode::NoMoreRecords, schema_.label));
-    }
-    record = std::move(rows.front());
-    cursorPosition_ = cursor_->PositionOf(record);
-    cursorInclusive_ = false;
-    lastError_ = {};
-    return true;
+    return Step(true, record);
 }
 
 bool DataFile::Previous(Record& record) {
+    return Step(false, record);
+}
+
+bool DataFile::Step(bool forward, Record& record) {
     if (!IsOpen()) {
         return NotOpen();
     }
@@ -477,9 +461,16 @@ bool DataFile::Previous(Record& record) {
         return Fail(MakeStorageError(StorageErrorCode::NoMoreRecords, "no key was set"));
     }
     std::vector<Record> rows;
-    bool ok = !cursorPosition_   ? cursor_->Last(1, rows)
-              : cursorInclusive_ ? cursor_->UpTo(*cursorPosition_, 1, rows)
-                                 : cursor_->Before(*cursorPosition_, 1, rows);
+    bool ok;
+    if (!cursorPosition_) {
+        ok = forward ? cursor_->First(1, rows) : cursor_->Last(1, rows);
+    } else if (cursorInclusive_) {
+        ok = forward ? cursor_->From(*cursorPosition_, 1, rows)
+                     : cursor_->UpTo(*cursorPosition_, 1, rows);
+    } else {
+        ok = forward ? cursor_->After(*cursorPosition_, 1, rows)
+                     : cursor_->Before(*cursorPosition_, 1, rows);
+    }
     if (!ok) {
         return false;
     }
@@ -758,9 +749,9 @@ bool DataFile::CheckKeys() {
             return false;
         }
         if (entries != records) {
-            return Fail(MakeStorageError(StorageErrorCode::KeyDamaged,
-                                         key.name + " does not match the records of " +
-                                             schema_.label));
+            return Fail(
+                MakeStorageError(StorageErrorCode::KeyDamaged,
+                                 key.name + " does not match the records of " + schema_.label));
         }
     }
     lastError_ = {};

@@ -97,6 +97,8 @@ class DataFile {
     bool Prepare(SqlStatement& statement, const std::string& sql);
     bool EnsureStructure(bool create);
     bool NumberAutoKey(Record& record);
+    // One record on from the cursor, forward (Next) or backward (Previous).
+    bool Step(bool forward, Record& record);
     bool BlobField(std::string_view field, size_t& index);
     bool WriteBlobPieces(int64_t owner, size_t field, std::istream& in);
     bool ReadBlobPieces(int64_t owner, size_t field, std::ostream& out);
