@@ -23,8 +23,6 @@
 #include "core/login/user_password.h"
 #include "core/settings/settings_store.h"
 #include "passwords/application.h"
-#include "passwords/clipboard.h"
-#include "passwords/form/form_clipboard.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_password_adv_set.h"
 #include "passwords/form/update_passwords.h"
@@ -34,6 +32,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/data_file.h"
 #include "platform/ui/browse_manager.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/record_processor.h"
 #include "platform/ui/text_file_viewer.h"
 #include "platform/ui/window_manager.h"
@@ -234,20 +233,11 @@ class SamplePasswordData {
     Record& record() { return record_; }
 
   private:
-    class Clipboard final : public FormClipboard {
-      public:
-        QString Text() const override { return text_; }
-        void SetText(const QString& text) override { text_ = text; }
-
-      private:
-        QString text_;
-    };
-
     Dictionary dictionary_;
     std::unique_ptr<SettingsStore> store_;
     Settings settings_;
     FakeDesktop desktop_;
-    Clipboard clipboard_;
+    SystemClipboard clipboard_;
     Record user_{UsersSchema()};
     Record record_{PasswordsSchema()};
     std::unique_ptr<PasswordFormServices> services_;
