@@ -34,7 +34,8 @@ QPlainTextEdit* ReadOnlyMemo(QWidget* parent, const char* name, const QString& t
     auto* memo = new QPlainTextEdit(text, parent);
     memo->setObjectName(QLatin1String(name));
     memo->setReadOnly(true);
-    memo->setMaximumHeight(64);
+    memo->setMinimumHeight(48);
+    memo->setMaximumHeight(72);
     return memo;
 }
 
@@ -117,7 +118,7 @@ int DisplayAllWindow::Initialize() {
     hotKey_.Init(*this, 116);
     WindowResizer resizer;
     resizer.Init(*this, QSize(353, 176));
-    resize(std::max(width(), 460), height());
+    resize(std::max(width(), 460), std::max(height(), sizeHint().height()));
     return 0;
 }
 
