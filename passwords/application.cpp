@@ -20,6 +20,7 @@ Application::Application(Dictionary& dictionary, const Clock& clock, Desktop& de
       desktop_(desktop),
       clipboard_(clipboard),
       sendProblem_(std::move(sendProblem)),
+      cipherKey_(PrepareCipherKey()),
       settingsStore_(dictionary.Access(DataFileId::Configuration)),
       watched_(dictionary.Access(DataFileId::Passwords)) {
     InitQuillockResources();
@@ -32,8 +33,8 @@ void Application::StartSending(QObject* frame) {
     config.groupSize = settings_.groupSize;
     config.groupPause = settings_.groupDelay;
     config.monitoring = settings_.monitorAtStart != 0;
-    decipher_ = std::make_unique<CipherPasswordDecipher>(PrepareCipherKey(),
-                                                         [this] { return settings_.encType; });
+    decipher_ =
+        std::make_unique<CipherPasswordDecipher>(cipherKey_, [this] { return settings_.encType; });
     queues_ = std::make_unique<SendQueues>(clock_, config, *decipher_, watched_, frame);
     engine_ = std::make_unique<SendEngine>(*queues_, desktop_, clock_);
 }

@@ -3,11 +3,11 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/dictionary/dictionary.h"
 #include "core/settings/settings_store.h"
-#include "passwords/clipboard.h"
 #include "passwords/send/due_time.h"
 #include "passwords/send/password_decipher.h"
 #include "passwords/send/send_engine.h"
@@ -15,6 +15,7 @@
 #include "passwords/watched_passwords.h"
 #include "platform/desktop/desktop.h"
 #include "platform/runtime/clock.h"
+#include "platform/ui/clipboard.h"
 
 class QObject;
 
@@ -41,6 +42,8 @@ class Application {
     Desktop& desktop() { return desktop_; }
     Clipboard& clipboard() { return clipboard_; }
     const QString& SendProblem() const { return sendProblem_; }
+    // The CipherKey every window's field cipher is keyed with.
+    const std::string& CipherKey() const { return cipherKey_; }
 
     SettingsStore& settingsStore() { return settingsStore_; }
     Settings& settings() { return settings_; }
@@ -79,6 +82,7 @@ class Application {
     Desktop& desktop_;
     Clipboard& clipboard_;
     QString sendProblem_;
+    std::string cipherKey_;
     SettingsStore settingsStore_;
     Settings settings_;
     WatchedPasswords watched_;

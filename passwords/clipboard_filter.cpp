@@ -15,21 +15,13 @@ bool Kept(QChar c) {
     return c == QLatin1Char(' ') || (c.unicode() >= 31 && c.toUpper().unicode() <= 'Z');
 }
 
-}  // namespace
-
-QString FilterClipboardContents(const QString& text) {
-    qsizetype begin = 0;
-    while (begin < text.size() && text[begin] == QLatin1Char(' ')) {
-        ++begin;
-    }
-    QString buffer = text.mid(begin);
-    buffer.truncate(LengthWithoutTrailingBlanks(buffer));
-    buffer.truncate(kClipboardFilterLimit);
-
+// Removes what the filter does not keep and reduces runs of blanks to one, from the first
+// character to the end of the text as it shrinks. With `stopAtNul` a NUL ends the text.
+void Squeeze(QString& buffer, bool stopAtNul) {
     qsizetype i = 0;
     while (i < LengthWithoutTrailingBlanks(buffer)) {
         const QChar c = buffer[i];
-        if (c.isNull()) {
+        if (stopAtNul && c.isNull()) {
             buffer.truncate(i);
             break;
         }
@@ -42,6 +34,26 @@ QString FilterClipboardContents(const QString& text) {
         }
     }
     buffer.truncate(LengthWithoutTrailingBlanks(buffer));
+}
+
+}  // namespace
+
+QString FilterClipboardContents(const QString& text) {
+    qsizetype begin = 0;
+    while (begin < text.size() && text[begin] == QLatin1Char(' ')) {
+        ++begin;
+    }
+    QString buffer = text.mid(begin);
+    buffer.truncate(LengthWithoutTrailingBlanks(buffer));
+    buffer.truncate(kClipboardFilterLimit);
+    Squeeze(buffer, true);
+    return buffer;
+}
+
+QString FilterBrowseClipboard(const QString& text) {
+    QString buffer = text.left(LengthWithoutTrailingBlanks(text));
+    buffer.truncate(kClipboardFilterLimit);
+    Squeeze(buffer, false);
     return buffer;
 }
 

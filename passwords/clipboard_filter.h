@@ -13,4 +13,9 @@ inline constexpr qsizetype kClipboardFilterLimit = 10000;
 // punctuation), with every run of blanks reduced to one.
 QString FilterClipboardContents(const QString& text);
 
+// The password browse's "Filter Clipboard": the same filter on the text without its trailing
+// blanks (cut to kClipboardFilterLimit), keeping leading blanks (a run of them becomes one)
+// and dropping a NUL like any other control character instead of ending the text there.
+QString FilterBrowseClipboard(const QString& text);
+
 }  // namespace ql

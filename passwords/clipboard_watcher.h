@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "passwords/clipboard.h"
 #include "passwords/send/due_time.h"
+#include "platform/ui/clipboard.h"
 
 namespace ql {
 

@@ -293,6 +293,9 @@ void Main::UpdateCommandStates() {
     for (auto& [command, action] : commandActions_) {
         action->setEnabled(procedures_.contains(command));
     }
+    if (passwordsButton_ == nullptr) {
+        return;  // wired before the frame opened: Initialize sets the buttons
+    }
     const bool passwords = procedures_.contains(FrameCommand::BrowsePasswords);
     passwordsButton_->setEnabled(passwords);
     usersButton_->setEnabled(procedures_.contains(FrameCommand::BrowseUsers));

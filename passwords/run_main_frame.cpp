@@ -7,16 +7,16 @@
 #include <string>
 
 #include "passwords/application.h"
-#include "passwords/clipboard.h"
 #include "passwords/main_frame.h"
 #include "passwords/termination_signals.h"
 #include "passwords/unavailable_desktop.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "platform/ui/clipboard.h"
 
 namespace ql {
 
 int RunMainFrame(Dictionary& dictionary, const Clock& clock,
-                 const std::function<void(Main&)>& wire) {
+                 const std::function<void(Main&, Application&)>& wire) {
     // The frame ends the program; a splash or a browse closing last does not.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillock/quillock.png")));
@@ -34,7 +34,7 @@ int RunMainFrame(Dictionary& dictionary, const Clock& clock,
 
     QPointer<Main> frame = new Main(app);
     if (wire) {
-        wire(*frame);
+        wire(*frame, app);
     }
     const auto closeFrame = [frame] {
         if (frame) {

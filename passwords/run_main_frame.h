@@ -7,6 +7,7 @@
 
 namespace ql {
 
+class Application;
 class Main;
 
 // Runs quillock's frame on the application's event loop until it closes, and returns the
@@ -14,8 +15,8 @@ class Main;
 // share: the desktop (the X display of $DISPLAY; without one, sends are refused with the
 // reason), the clipboard and the application object. SIGTERM, SIGINT and the end of the
 // desktop session close the frame in order. `wire` (optional) connects the frame's menu items
-// to the windows they start before the frame opens.
+// to the windows they start before the frame opens (ConnectFrameProcedures).
 int RunMainFrame(Dictionary& dictionary, const Clock& clock,
-                 const std::function<void(Main&)>& wire = {});
+                 const std::function<void(Main&, Application&)>& wire = {});
 
 }  // namespace ql

@@ -2,6 +2,7 @@
 
 #include "core/dictionary/dictionary.h"
 #include "core/program_startup.h"
+#include "passwords/frame_procedures.h"
 #include "passwords/run_main_frame.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/command_line.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     ql::SystemClock clock;
 
     auto frame = [&clock](ql::Dictionary& dictionary) {
-        return ql::RunMainFrame(dictionary, clock);
+        return ql::RunMainFrame(dictionary, clock, ql::ConnectFrameProcedures);
     };
     return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);
 }

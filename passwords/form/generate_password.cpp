@@ -14,8 +14,8 @@
 #include "core/dictionary/file_manager.h"
 #include "core/helpers/form_controls.h"
 #include "core/settings/settings_store.h"
-#include "passwords/form/form_clipboard.h"
 #include "platform/runtime/message_service.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/window_resizer.h"
 
 namespace ql {

@@ -16,7 +16,7 @@ class QSpinBox;
 namespace ql {
 
 class FileManager;
-class FormClipboard;
+class Clipboard;
 class Record;
 class SettingsStore;
 
@@ -25,7 +25,7 @@ struct GeneratorServices {
     FileManager& words;       // the Words file; opened (and filled when empty) as needed
     FileManager& users;       // where the user's remembered choices are written
     SettingsStore& settings;  // "SaveSize", "SaveType", "SaveConc"
-    FormClipboard& clipboard;
+    Clipboard& clipboard;
     std::filesystem::path wordList = kSystemWordList;  // fills an empty Words file
 };
 

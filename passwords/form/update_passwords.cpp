@@ -27,7 +27,6 @@
 #include "core/helpers/form_controls.h"
 #include "core/helpers/select_date.h"
 #include "core/settings/settings_store.h"
-#include "passwords/form/form_clipboard.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/start_program.h"
 #include "passwords/form/update_password_adv_set.h"
@@ -37,6 +36,7 @@
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
 

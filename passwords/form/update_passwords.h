@@ -31,7 +31,7 @@ namespace ql {
 
 class Clock;
 class Dictionary;
-class FormClipboard;
+class Clipboard;
 class SendQueues;
 class SettingsStore;
 struct Settings;
@@ -44,7 +44,7 @@ struct PasswordFormServices {
     Dictionary& dictionary;  // Passwords, Users, ScriptPaste, Words
     const Clock& clock;
     Desktop& desktop;  // the open windows offered as titles to locate
-    FormClipboard& clipboard;
+    Clipboard& clipboard;
     SettingsStore& settingsStore;  // the generator's remembered choices
     const Settings& settings;      // QL_HC, QL_Skip, EncType
     std::string cipherKey;

@@ -63,6 +63,21 @@ std::span<const KeyName> KeyNames() {
     return table;
 }
 
+std::string KeyCodesText() {
+    std::string text =
+        "Keys in send scripts are written in square brackets: [TAB], [ENTER], [F5].\n"
+        "Put + (Shift), ^ (Ctrl) or % (Alt) before a name to hold that key: [^C], [%F4].\n"
+        "[WAIT=n] waits n hundredths of a second; [WAIT] waits half a second.\n"
+        "\n"
+        "Name            Key code\n";
+    for (const KeyName& key : KeyNames()) {
+        std::string line = key.name;
+        line.resize(std::max<size_t>(line.size() + 1, 16), ' ');
+        text += line + std::to_string(key.code) + "\n";
+    }
+    return text;
+}
+
 int32_t LeadingNumber(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') {

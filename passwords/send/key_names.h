@@ -29,6 +29,12 @@ struct KeyName {
 // name by name; what the key list shows and KEYCODES.TXT is written from.
 std::span<const KeyName> KeyNames();
 
+// The file name of the key list the password form's "List All Keys" shows.
+inline constexpr char kKeyCodesFileName[] = "KEYCODES.TXT";
+// The text of that file: how a key is written in a send script, then one line per name of
+// KeyNames() with its key code, in the table's order.
+std::string KeyCodesText();
+
 // What a key token stands for: a key code (0 = no key), or a wait of some hundredths.
 struct KeyToken {
     int32_t code = 0;

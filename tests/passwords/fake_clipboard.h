@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "passwords/clipboard.h"
+#include "platform/ui/clipboard.h"
 
 namespace ql::testing {
 

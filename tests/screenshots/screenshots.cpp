@@ -22,18 +22,23 @@
 #include "core/login/update_users.h"
 #include "core/login/user_password.h"
 #include "core/settings/settings_store.h"
+#include "passwords/about.h"
 #include "passwords/application.h"
-#include "passwords/clipboard.h"
-#include "passwords/form/form_clipboard.h"
+#include "passwords/browse_passwords.h"
+#include "passwords/display_all.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_password_adv_set.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/main_frame.h"
+#include "passwords/record_launcher.h"
+#include "passwords/select_keys.h"
+#include "passwords/send/key_names.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/data_file.h"
 #include "platform/ui/browse_manager.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/record_processor.h"
 #include "platform/ui/text_file_viewer.h"
 #include "platform/ui/window_manager.h"
@@ -114,6 +119,9 @@ class SampleBrowse : public WindowManager {
     std::unique_ptr<ViewManager> views_;
 };
 
+// The application of the sample frame, for the windows it starts.
+Application* sampleApp = nullptr;
+
 // The frame over a scratch data folder with two users, monitoring one of them.
 QWidget* MakeFrame(const QDir& scratch) {
     static ErrorManager errors;
@@ -134,10 +142,12 @@ QWidget* MakeFrame(const QDir& scratch) {
             Record r = users.NewRecord();
             users.ClearAndPrime(r);
             r.SetText("U_:Name", name);
+            SetNoPassword(r);
             users.StorePrimedRecordSilently(r);
         }
     }
     app = std::make_unique<Application>(dictionary, SampleClock(), desktop, clipboard);
+    sampleApp = app.get();
     auto* frame = new Main(*app);
     if (!frame->Start()) {
         return nullptr;
@@ -234,24 +244,48 @@ class SamplePasswordData {
     Record& record() { return record_; }
 
   private:
-    class Clipboard final : public FormClipboard {
-      public:
-        QString Text() const override { return text_; }
-        void SetText(const QString& text) override { text_ = text; }
-
-      private:
-        QString text_;
-    };
-
     Dictionary dictionary_;
     std::unique_ptr<SettingsStore> store_;
     Settings settings_;
     FakeDesktop desktop_;
-    Clipboard clipboard_;
+    SystemClipboard clipboard_;
     Record user_{UsersSchema()};
     Record record_{PasswordsSchema()};
     std::unique_ptr<PasswordFormServices> services_;
 };
+
+// A password browse of "Alice" over the frame's data folder, with a few records enciphered
+// under the field cipher in use.
+QWidget* MakeBrowse(Application& app) {
+    static bool filled = false;
+    FileManager& passwords = app.dictionary().Access(DataFileId::Passwords);
+    if (!filled && passwords.EnsureFileOpen() == CompletionLevel::Benign) {
+        filled = true;
+        const char* rows[][4] = {{"Bank", "https://bank.example", "jsmith", "Branch 12"},
+                                 {"Mail", "https://mail.example", "john.smith", ""},
+                                 {"Cloud storage", "https://cloud.example", "js@example.com", ""},
+                                 {"Library", "", "0012345", "Card on the fridge"}};
+        for (const auto& row : rows) {
+            Record r = passwords.NewRecord();
+            passwords.ClearAndPrime(r);
+            r.SetText("P_:User", "Alice");
+            r.SetText("P_:Service", row[0]);
+            r.SetText("P_:URL", row[1]);
+            r.SetText("P_:Name", row[2]);
+            r.SetText("P_:Notes", row[3]);
+            r.SetText("P_:Password", "not shown");
+            r.SetNumber("P_:LastChangeDate", SampleClock().Today() - 30);
+            passwords.StorePrimedRecordSilently(r);
+        }
+    }
+    app.autoLoginUser = 1;
+    app.clipboard().SetText(QStringLiteral("Meeting notes for Tuesday"));
+    BrowsePasswords* browse = OpenBrowsePasswords(app);
+    for (int i = 0; browse != nullptr && !browse->Session() && i < 200; ++i) {
+        QApplication::processEvents();
+    }
+    return browse;
+}
 
 SamplePasswordData& PasswordData(const QDir& scratch) {
     static SamplePasswordData data(scratch);
@@ -342,6 +376,38 @@ std::vector<Shot> Shots() {
              auto* window = new UpdatePasswordAdvSetWindow(data.record());
              window->Run(&caller, [](int) {});
              return window;
+         }},
+        {"BrowsePasswords",
+         [](QWidget&, const QDir&) -> QWidget* {
+             return sampleApp != nullptr ? MakeBrowse(*sampleApp) : nullptr;
+         }},
+        {"DisplayAll",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(scratch);
+             Record record = data.record();
+             record.SetText("P_:User", "alice");
+             record.SetText("P_:Service", "Mail");
+             record.SetText("P_:Name", "alice@example.com");
+             record.SetText("P_:Password", "correct horse");
+             record.SetText("P_:URL", "https://mail.example.com");
+             record.SetText("P_:Paste", "[Name][Tab][Password][Enter]");
+             record.SetText("P_:Notes", "Second factor on the phone.");
+             record.SetNumber("P_:LastChangeDate", SampleClock().Today());
+             record.SetNumber("P_:LastChangeTime", SampleClock().Hundredths());
+             record.SetNumber("P_:SecondsToWait", 2);
+             return DisplayAll(&caller, record, {std::string(64, '7'), 0});
+         }},
+        {"SelectKeys",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             QFile file(scratch.filePath("KEYS.TXT"));
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray::fromStdString(KeyCodesText()));
+             file.close();
+             return SelectKeys(&caller, file.fileName());
+         }},
+        {"About",
+         [](QWidget&, const QDir&) -> QWidget* {
+             return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
          }},
         {"RecordProcessor",
          [](QWidget& caller, const QDir&) -> QWidget* {

@@ -13,17 +13,10 @@
 
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/settings/settings_store.h"
-#include "passwords/form/form_clipboard.h"
+#include "passwords/fake_clipboard.h"
 #include "platform/desktop/fake/fake_desktop.h"
 
 namespace ql::testing {
-
-class FakeClipboard final : public FormClipboard {
-  public:
-    QString Text() const override { return text; }
-    void SetText(const QString& value) override { text = value; }
-    QString text;
-};
 
 // A dictionary over fresh encrypted files with the settings loaded and one user, "alice",
 // read back from the Users file; a caller window to run forms from.

@@ -168,7 +168,7 @@ TEST_F(GeneratePasswordTest, OkMakesThePasswordAndRemembersTheChoices) {
     QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
     EXPECT_EQ(passwords_.Clipped("P_:Password"), "giraffe");
     EXPECT_EQ(passwords_.Clipped("P_:ConfirmPassword"), "giraffe");
-    EXPECT_EQ(clipboard_.text, "giraffe");
+    EXPECT_EQ(clipboard_.Text(), "giraffe");
     EXPECT_EQ(store_->GetConfigNumber("SaveSize"), 7);
     EXPECT_EQ(store_->GetConfigValue("SaveType"), "Word");
     const Record stored = StoredUser();
@@ -195,7 +195,7 @@ TEST_F(GeneratePasswordTest, FastGenerateRemembersNothing) {
     EXPECT_GE(password.size(), 6u);
     EXPECT_LE(password.size(), 12u);
     EXPECT_TRUE(AllFrom(password, CharacterSet(kTypeAlphanumeric)));
-    EXPECT_EQ(clipboard_.text.toStdString(), password);
+    EXPECT_EQ(clipboard_.Text().toStdString(), password);
     EXPECT_EQ(store_->GetConfigValue("SaveType"), "Word");
     EXPECT_EQ(store_->GetConfigValue("SaveSize"), "");
     EXPECT_EQ(StoredUser().Clipped("U_:PasswordType"), "");

@@ -136,7 +136,7 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     desktop_.AddWindow("Sign in \"http://mail.example.com/ login\" - Browser");
     desktop_.AddWindow("Statement - HTTPS://bank.example.com/");  // above the other
     desktop_.AddWindow("Editor");
-    clipboard_.text = "copied text";
+    clipboard_.Copy("copied text");
     auto* form = Open(WindowManager::kInsertRecord);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), "Add Password Information");
@@ -160,7 +160,7 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
 
     // Without a web address in any window title the clipboard's is taken.
     desktop_ = FakeDesktop();
-    clipboard_.text = "see www.example.org/a b for it";
+    clipboard_.Copy("see www.example.org/a b for it");
     form = Open(WindowManager::kInsertRecord);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/abforit");

@@ -1,4 +1,4 @@
-#include "passwords/clipboard.h"
+#include "platform/ui/clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

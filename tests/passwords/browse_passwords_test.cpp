@@ -1,0 +1,336 @@
+#include "passwords/browse_passwords.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QTabWidget>
+#include <fstream>
+
+#include "browse_fixture.h"
+#include "core/cipher/failing_cipher_library.h"
+#include "passwords/clipboard_filter.h"
+#include "passwords/display_all.h"
+#include "passwords/form/update_passwords.h"
+#include "passwords/select_keys.h"
+#include "passwords/send/key_names.h"
+#include "platform/ui/text_file_viewer.h"
+
+namespace ql::testing {
+namespace {
+
+using Browse = BrowseFixture;
+
+// The MonitorUserQueue as (user, status) pairs.
+std::vector<std::pair<std::string, char>> OpenUsers(Application& app) {
+    std::vector<std::pair<std::string, char>> users;
+    for (const MonitorUser& u : app.queues().Users()) {
+        users.emplace_back(u.user, u.status);
+    }
+    return users;
+}
+
+TEST_F(Browse, LogInByToolbarButtonOrCancelled) {
+    StartApplication();
+    AddUser("alice", "apple");
+    AddUser("bob");
+
+    // "User #3" with two users: the window closes at once and nobody is watched.
+    QPointer<BrowsePasswords> third = Open(3);
+    ASSERT_TRUE(WaitUntil([&] { return !third; }));
+    EXPECT_EQ(app_->autoLoginUser, 0);
+    EXPECT_TRUE(app_->queues().Users().empty());
+    EXPECT_TRUE(app_->OpenBrowses().empty());
+
+    // "User #2", whose password is "Not Required": no password is asked.
+    BrowsePasswords* bob = OpenLoggedIn(2);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->UserName(), "bob");
+    EXPECT_EQ(bob->windowTitle(), "Passwords - bob");
+    EXPECT_EQ(Showing<ConfirmPassword>(), nullptr);
+
+    // "User #1" with a password: asked; Cancel closes the window.
+    QPointer<BrowsePasswords> alice = Open(1);
+    ConfirmPassword* ask = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (ask = Showing<ConfirmPassword>()) != nullptr; }));
+    ask->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !alice; }));
+    EXPECT_EQ(OpenUsers(*app_), (std::vector<std::pair<std::string, char>>{{"bob", 'A'}}));
+
+    // And the right password logs her in.
+    alice = Open(1);
+    ASSERT_TRUE(WaitUntil([&] { return (ask = Showing<ConfirmPassword>()) != nullptr; }));
+    ask->findChild<QLineEdit*>("confirmPassword")->setText("apple");
+    ask->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return alice && alice->Session().has_value(); }));
+    EXPECT_EQ(alice->UserName(), "alice");
+
+    // Without a toolbar button the user is chosen in "Select User".
+    QPointer<BrowsePasswords> chosen = Open(0);
+    SelectUsers* select = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
+    select->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !chosen; }));
+}
+
+TEST_F(Browse, AUserIsWatchedExactlyWhileABrowseOfHisIsOpen) {
+    StartApplication();
+    AddUser("alice");
+    AddUser("bob");
+    using Users = std::vector<std::pair<std::string, char>>;
+
+    QPointer<BrowsePasswords> first = OpenLoggedIn(1);
+    EXPECT_EQ(OpenUsers(*app_), (Users{{"alice", 'A'}}));
+    QPointer<BrowsePasswords> second = OpenLoggedIn(1);
+    EXPECT_EQ(OpenUsers(*app_), (Users{{"alice", 'C'}}));
+
+    // The second browse turns to bob: alice stays watched for the first one.
+    Press(second, "setUserButton");
+    SelectUsers* select = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
+    auto* list = select->findChild<QTableView*>("userList");
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        if (list->model()->index(row, 0).data().toString().trimmed() == "bob") {
+            list->setCurrentIndex(list->model()->index(row, 0));
+        }
+    }
+    select->findChild<QPushButton*>("selectButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return second->UserName() == "bob"; }));
+    EXPECT_EQ(second->windowTitle(), "Passwords - bob");
+    EXPECT_EQ(OpenUsers(*app_), (Users{{"alice", 'C'}, {"bob", 'A'}}));
+
+    // A third browse of alice; closing one of her two keeps her watched.
+    QPointer<BrowsePasswords> third = OpenLoggedIn(1);
+    third->close();
+    ASSERT_TRUE(WaitUntil([&] { return !third; }));
+    EXPECT_EQ(OpenUsers(*app_), (Users{{"alice", 'C'}, {"bob", 'A'}}));
+
+    first->close();
+    ASSERT_TRUE(WaitUntil([&] { return !first; }));
+    EXPECT_EQ(OpenUsers(*app_), (Users{{"alice", 'D'}, {"bob", 'A'}}));
+    second->close();
+    ASSERT_TRUE(WaitUntil([&] { return !second; }));
+    EXPECT_EQ(OpenUsers(*app_), (Users{{"alice", 'D'}, {"bob", 'D'}}));
+}
+
+TEST(CopiedServiceName, CopyOfOnceThenWithTheClock) {
+    EXPECT_EQ(CopiedServiceName("Mail", 4000001), "Copy of Mail");
+    EXPECT_EQ(CopiedServiceName("Copy of Mail   ", 4000001), "Copy of Copy of Mail 4000001");
+    EXPECT_EQ(CopiedServiceName(std::string(128, 'x'), 1).size(), 128u);
+}
+
+TEST_F(Browse, CopyKeepsTheOriginalsPassword) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    Highlight(browse, "Mail");
+    Press(browse, "copyButton");
+    UpdatePasswordsWindow* form = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+    EXPECT_EQ(form->findChild<QLineEdit*>("serviceEntry")->text(), "Copy of Mail");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+
+    const std::optional<Record> copy = Stored("alice", "Copy of Mail");
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->Clipped("P_:Name"), "me@example.com");
+    EXPECT_EQ(PlainPassword(*copy), "s3cret pass");
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "s3cret pass");
+    EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 2; }, 2000));
+}
+
+TEST_F(Browse, SendQueuesTheExpandedScriptAndStartsTheProgramWithoutAShell) {
+    StartApplication();
+    AddUser("alice");
+    struct Case {
+        const char* fileName;
+        std::vector<QString> started;
+    };
+    const Case cases[] = {
+        {"/opt/bank/client --login", {"/opt/bank/client --login"}},
+        {"N/A", {}},
+        {"n/a", {}},
+        {"", {}},
+    };
+    BrowsePasswords* browse = nullptr;
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string service = "Bank" + std::to_string(i++);
+        AddPassword({"alice", service.c_str(), "me", "pw;$(x)", c.fileName});
+    }
+    browse = OpenLoggedIn(1);
+    i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        launcher_.programs.clear();
+        Highlight(browse, "Bank" + std::to_string(i++));
+        Press(browse, "sendButton");
+        EXPECT_EQ(launcher_.programs, c.started);
+        ASSERT_EQ(app_->queues().Entries().size(), 1u);
+        const SendEntry& entry = app_->queues().Entries().front();
+        EXPECT_TRUE(entry.immediate);
+        EXPECT_EQ(entry.pushText.Utf8(0, entry.pushText.size()), "me[Tab]pw;$(x)[Enter]");
+        app_->queues().Remove(entry.id);
+    }
+}
+
+TEST_F(Browse, ADecipherFailureIsToldAndNothingIsSentCopiedOrShown) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me", "secret"});
+    FailingCipherLibrary failing("DecryptBuf");
+    BrowseOptions options;
+    options.launcher = &launcher_;
+    options.cipherLibrary = &failing;
+    app_->autoLoginUser = 1;
+    QPointer<BrowsePasswords> browse = OpenBrowsePasswords(*app_, options);
+    ASSERT_TRUE(WaitUntil([&] { return browse && browse->Session().has_value(); }));
+    Highlight(browse, "Mail");
+    clipboard_.Copy("before");
+    const size_t shownBefore = messages_.Shown().size();
+    Press(browse, "sendButton");
+    Press(browse, "copyPasswordButton");
+    Press(browse, "copyButton");
+    WaitUntil([] { return false; }, 30);
+    EXPECT_TRUE(app_->queues().Empty());
+    EXPECT_EQ(clipboard_.Text(), "before");
+    EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
+    ASSERT_EQ(messages_.Shown().size(), shownBefore + 3);
+    for (size_t i = shownBefore; i < messages_.Shown().size(); ++i) {
+        EXPECT_TRUE(messages_.Shown()[i].request.text.startsWith("Encryption failed: "))
+            << messages_.Shown()[i].request.text.toStdString();
+    }
+    browse->close();
+    ASSERT_TRUE(WaitUntil([&] { return !browse; }));
+}
+
+TEST_F(Browse, CopyButtonsPutTrimmedValuesAndTheBoxFollowsTheClipboard) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "  me@example.com", "pw 1", "", "https://mail.example"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    Highlight(browse, "Mail");
+    Press(browse, "copyNameButton");
+    EXPECT_EQ(clipboard_.Text(), "me@example.com");
+    Press(browse, "copyPasswordButton");
+    EXPECT_EQ(clipboard_.Text(), "pw 1");
+    Press(browse, "copyUrlButton");
+    EXPECT_EQ(clipboard_.Text(), "https://mail.example");
+
+    auto* box = browse->findChild<QLineEdit*>("clipboardBox");
+    EXPECT_EQ(box->text(), "https://mail.example");
+    EXPECT_EQ(box->toolTip(), "Clipboard contains:\nhttps://mail.example");
+    EXPECT_EQ(box->echoMode(), QLineEdit::Normal);
+    app_->settings().hideClipboard = 1;
+    Press(browse, "copyNameButton");
+    EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box->toolTip(), "Clipboard contains:\n**************");
+}
+
+TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddresses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://bank.example/login", "https://bank.example/login"},
+        {"http://a.example", "http://a.example"},
+        {"ftp://files.example/x", "ftp://files.example/x"},
+        {"mailto:me@example.com", "mailto:me@example.com"},
+        {"www.example.com", "http://www.example.com"},
+        {"file:///etc/passwd", nullptr},
+        {"/usr/bin/xterm", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"smb://server/share", nullptr},
+        {"C:\\Windows\\notepad.exe", nullptr},
+        {"   ", nullptr},
+    };
+    for (const auto& [text, opened] : cases) {
+        const auto url = OpenableAddress(QString::fromUtf8(text));
+        if (opened == nullptr) {
+            EXPECT_FALSE(url.has_value()) << text;
+        } else {
+            ASSERT_TRUE(url.has_value()) << text;
+            EXPECT_EQ(url->toString(), opened);
+        }
+    }
+
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Bank", "me", "pw", "", "https://bank.example"});
+    AddPassword({"alice", "Shell", "me", "pw", "", "/bin/sh -c 'rm -rf ~'"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    Highlight(browse, "Bank");
+    Press(browse, "startUrlButton");
+    Highlight(browse, "Shell");
+    Press(browse, "startUrlButton");
+    EXPECT_EQ(launcher_.urls, (std::vector<QString>{"https://bank.example"}));
+    EXPECT_TRUE(launcher_.programs.empty());
+}
+
+TEST(FilterBrowseClipboard, KeepsLettersDigitsAndPunctuationBelowZ) {
+    const std::pair<QString, QString> cases[] = {
+        {"A\tb", "Ab"},
+        {"a\nb\r\nc", "abc"},
+        {"one  two   three", "one two three"},
+        {"[x]_y`z{w}~", "xyzw"},
+        {"user@example.com, 12:30!", "user@example.com, 12:30!"},
+        {"  lead", " lead"},                    // leading blanks stay, as one
+        {QString("a") + QChar(0) + "b", "ab"},  // a NUL is dropped, the text goes on
+        {"caf\u00e9 \u20ac5", "caf 5"},
+        {"trail   ", "trail"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(FilterBrowseClipboard(in), out) << in.toStdString();
+    }
+}
+
+TEST_F(Browse, DisplayAllShowsThePlainPasswordUnderARealCipher) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me", "Pl4in text"});
+    const std::optional<Record> record = Stored("alice", "Mail");
+    ASSERT_TRUE(record.has_value());
+    ASSERT_NE(PlainPassword(*record), record->Clipped("P_:Password"));
+    QWidget caller;
+    caller.show();
+    QPointer<DisplayAllWindow> window =
+        DisplayAll(&caller, *record, {app_->CipherKey(), cph::kBlowfish});
+    ASSERT_TRUE(WaitUntil([&] { return window && window->isVisible(); }));
+    EXPECT_EQ(window->windowTitle(), "Display All Information");
+    EXPECT_EQ(window->findChild<QLineEdit*>("passwordEntry")->text(), "Pl4in text");
+    EXPECT_EQ(window->findChild<QLineEdit*>("serviceEntry")->text(), "Mail");
+    EXPECT_TRUE(window->findChild<QLineEdit*>("passwordEntry")->isReadOnly());
+    window->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window; }));
+}
+
+TEST_F(Browse, SelectKeysShowsTheKeyListAndNotAMissingOne) {
+    QWidget caller;
+    caller.show();
+    const QString missing = QString::fromStdString((Folder() / "KEYCODES.TXT").string());
+    QPointer<SelectKeysWindow> none = SelectKeys(&caller, missing);
+    ASSERT_TRUE(WaitUntil([&] { return !none; }));
+    EXPECT_EQ(Showing<SelectKeysWindow>(), nullptr);
+
+    std::ofstream(missing.toStdString()) << KeyCodesText();
+    QPointer<SelectKeysWindow> keys = SelectKeys(&caller, missing);
+    ASSERT_TRUE(WaitUntil([&] { return keys && keys->isVisible(); }));
+    EXPECT_EQ(keys->windowTitle(), "List of Key Abbreviations");
+    EXPECT_TRUE(keys->Viewer()->Lines().contains("TAB             9"));
+    EXPECT_TRUE(keys->findChild<QPushButton*>("searchButton")->isEnabled());
+    keys->close();
+}
+
+TEST_F(Browse, TheLastTabIsShownAtTheNextOpening) {
+    StartApplication();
+    AddUser("alice");
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    auto* sheet = browse->findChild<QTabWidget*>("sheet");
+    sheet->setCurrentIndex(3);
+    EXPECT_EQ(browse->List()->CurrentTab(), PasswordList::kDateTab);
+    QPointer<BrowsePasswords> closing = browse;
+    browse->close();
+    ASSERT_TRUE(WaitUntil([&] { return !closing; }));
+    BrowsePasswords* again = OpenLoggedIn(1);
+    EXPECT_EQ(again->findChild<QTabWidget*>("sheet")->currentIndex(), 3);
+    EXPECT_EQ(again->List()->CurrentTab(), PasswordList::kDateTab);
+}
+
+}  // namespace
+}  // namespace ql::testing
