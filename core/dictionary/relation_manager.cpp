@@ -237,8 +237,9 @@ CompletionLevel RelationManager::RunChange(const std::function<bool(Failure&)>& 
     while (!begun.empty()) {
         FileManager* file = begun.back();
         if (!file->file().Commit()) {
+            // The failed file's own transaction is still open: it is rolled back with
+            // the others.
             failure = {file, kErrorRecordNotUpdated, file->LastError(), std::nullopt};
-            begun.pop_back();
             rollBack();
             return Report(failure);
         }

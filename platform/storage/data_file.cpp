@@ -659,7 +659,11 @@ bool DataFile::CopyBlobToFile(const Record& record, std::string_view field,
     }
     std::filesystem::path partial = target;
     partial += ".part";
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A partial file left behind keeps its own mode, and a link in its place would take
+    // the content elsewhere: the copy always goes into a new file of our own.
+    std::error_code stale;
+    std::filesystem::remove(partial, stale);
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return Fail(MakeStorageError(StorageErrorCode::AccessDenied, partial.string()));
     }

@@ -73,9 +73,19 @@ class Transaction {
 
     // The error of Begin, if any.
     const StorageError& error() const { return error_; }
+    // A commit that fails (another process still reading) leaves SQLite's transaction
+    // open; it is rolled back here, or the failed work would be stored by whatever
+    // commits next on this connection.
     StorageError Commit() {
         done_ = true;
-        return error_ ? error_ : db_.Commit();
+        if (error_) {
+            return error_;
+        }
+        StorageError error = db_.Commit();
+        if (error) {
+            db_.Rollback();
+        }
+        return error;
     }
     StorageError Rollback() {
         done_ = true;

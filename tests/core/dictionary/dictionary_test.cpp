@@ -212,6 +212,25 @@ TEST_F(DictionaryTest, ARenameThatFailsHalfwayIsRolledBack) {
     EXPECT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user), CompletionLevel::Benign);
 }
 
+TEST_F(DictionaryTest, ARenameWhoseCommitFailsIsRolledBack) {
+    Record bob = AddUser("bob");
+    for (const char* service : {"s1", "s2"}) {
+        ASSERT_EQ(AddPassword("bob", service, "me"), CompletionLevel::Benign);
+    }
+    // qlmon reading the file keeps its shared lock past the wait, so the commit fails.
+    RawDatabase reader(Folder() / "QL_DATA.TPS", kTestCipherKey);
+    ASSERT_EQ(reader.Run("BEGIN; SELECT count(*) FROM Pwd"), SQLITE_OK);
+
+    Record before = bob;
+    bob.SetText("U_:Name", "robert");
+    EXPECT_EQ(Relate(DataFileId::Users).UpdateRecord(bob, before), CompletionLevel::Notify);
+    reader.Run("COMMIT");
+
+    EXPECT_EQ(Access(DataFileId::Users).file().database()->TransactionDepth(), 0);
+    EXPECT_EQ(ServicesOf("bob"), (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_TRUE(ServicesOf("robert").empty());
+}
+
 TEST_F(DictionaryTest, DeletingAUserDeletesHisRecordsOrNothing) {
     Record bob = AddUser("bob");
     Record ann = AddUser("ann");

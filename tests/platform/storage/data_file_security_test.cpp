@@ -44,6 +44,33 @@ TEST_F(DataFileSecurityTest, NewFilesArePrivateToTheirOwner) {
     }
 }
 
+TEST_F(DataFileSecurityTest, ABlobCopiedOutIsPrivateWhateverWasLeftBeside) {
+    DataFile file(PasswordsSchema());
+    ASSERT_TRUE(file.Open(File("QL_DATA.TPS"), kOwnerPassword, {.create = true}));
+    Record record = Password("alice", "mail", "a");
+    ASSERT_TRUE(file.Add(record));
+    ASSERT_TRUE(file.SetBlob(record, "P_:EncryptedFile", "secret content"));
+
+    // A partial copy left readable by all (an older run, another program), and one that
+    // points elsewhere: neither decides where the content goes or who may read it.
+    const auto open = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    WriteBytes(File("out.bin.part"), "stale");
+    std::filesystem::permissions(File("out.bin.part"), open);
+    WriteBytes(File("elsewhere"), "untouched");
+    std::filesystem::create_symlink(File("elsewhere"), File("linked.bin.part"));
+
+    ASSERT_TRUE(file.CopyBlobToFile(record, "P_:EncryptedFile", File("out.bin")));
+    ASSERT_TRUE(file.CopyBlobToFile(record, "P_:EncryptedFile", File("linked.bin")));
+    for (const char* name : {"out.bin", "linked.bin"}) {
+        EXPECT_EQ(ReadBytes(File(name)), "secret content") << name;
+        EXPECT_EQ(std::filesystem::status(File(name)).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+    EXPECT_EQ(ReadBytes(File("elsewhere")), "untouched");
+}
+
 TEST_F(DataFileSecurityTest, ForeignOrDamagedFilesAreRefusedAndLeftUnchanged) {
     MakeFile(File("QL_DATA.TPS"), kOwnerPassword);
     MakeFile(File("plain.TPS"), "");

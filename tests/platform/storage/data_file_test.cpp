@@ -219,6 +219,34 @@ TEST_F(DataFileTest, LockHeldByAnotherConnectionReportsLocked) {
     EXPECT_TRUE(impatient.Open(File("QL_DATA.TPS"), kOwnerPassword, {.busyTimeoutMs = 50}));
 }
 
+TEST_F(DataFileTest, AddWhoseCommitFailsLeavesNoTransactionOpen) {
+    file_.Close();
+    DataFile impatient(PasswordsSchema());
+    ASSERT_TRUE(impatient.Open(File("QL_DATA.TPS"), kOwnerPassword, {.busyTimeoutMs = 50}));
+    // A reader in another process holds its shared lock, so the commit cannot finish.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File("QL_DATA.TPS").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(other, kOwnerPassword, static_cast<int>(strlen(kOwnerPassword))),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA cipher_page_size = 4096; BEGIN; SELECT count(*) FROM Pwd",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Record record = Password("alice", "mail", "a");
+    EXPECT_FALSE(impatient.Add(record));
+    EXPECT_EQ(impatient.LastError().code, Code::Locked);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    // The failed add is undone, not left pending for the next commit to store.
+    EXPECT_EQ(impatient.database()->TransactionDepth(), 0);
+    EXPECT_NE(sqlite3_get_autocommit(impatient.database()->handle()), 0);
+    Record other1 = Password("bob", "news", "b");
+    ASSERT_TRUE(impatient.Add(other1));
+    int64_t count = 0;
+    ASSERT_TRUE(impatient.Count(count));
+    EXPECT_EQ(count, 1);
+}
+
 TEST_F(DataFileTest, RebuildKeysKeepsRecordsFindable) {
     Record record = Password("alice", "a", "n");
     ASSERT_TRUE(file_.Add(record));
