@@ -32,6 +32,11 @@ SendEngine::SendEngine(SendQueues& queues, Desktop& desktop, const Clock& clock,
     connect(&timer_, &QTimer::timeout, this, &SendEngine::Step);
 }
 
+SendEngine::~SendEngine() {
+    timer_.stop();
+    player_.Abort();
+}
+
 void SendEngine::MonitorSendDue(bool sendNow) {
     if (active_ || queues_.Empty() || (!queues_.Monitoring() && !sendNow)) {
         return;

@@ -357,6 +357,18 @@ TEST_F(QueueTest, ASendWhoseEntryGoesStopsAndTypesNoMore) {
     EXPECT_EQ(desktop.Log(), (Log{"restore-keymap"}));
 }
 
+TEST_F(QueueTest, AnEngineDestroyedMidSendPutsTheKeyboardMapBack) {
+    queues.SetGroupSettings(1, 10);
+    ASSERT_TRUE(queues.StartSend(Record("", "[Password]x")));
+    {
+        SendEngine second{queues, desktop, clock};
+        second.MonitorSendDue(true);
+        ASSERT_TRUE(second.Sending());
+        desktop.ClearLog();
+    }
+    EXPECT_EQ(desktop.Log(), (Log{"restore-keymap"}));
+}
+
 TEST_F(QueueTest, SecondLookSendsOnlyWhenTheSameWindowIsStillThere) {
     const WindowHandle first = desktop.AddWindow("Login");
     SendRecord r = Record("Login", "[Password]");
