@@ -1,5 +1,7 @@
 #include "passwords/send/key_player.h"
 
+#include <algorithm>
+
 #include "passwords/send/key_names.h"
 #include "passwords/send/secret_string.h"
 #include "platform/desktop/window_search.h"
@@ -118,6 +120,7 @@ std::optional<ClockInstant> KeyPlayer::AwaitFocus() {
         return std::nullopt;
     }
     const ClockInstant now = Now(clock_);
+    awaitUntil_ = std::min(awaitUntil_, now + kActivationLimit);  // the clock may be set back
     if (!desktop_.IsActive(awaited_) && now < awaitUntil_) {
         return now + kActivationPoll;
     }

@@ -32,6 +32,11 @@ SendEngine::SendEngine(SendQueues& queues, Desktop& desktop, const Clock& clock,
     connect(&timer_, &QTimer::timeout, this, &SendEngine::Step);
 }
 
+SendEngine::~SendEngine() {
+    timer_.stop();
+    player_.Abort();
+}
+
 void SendEngine::MonitorSendDue(bool sendNow) {
     if (active_ || queues_.Empty() || (!queues_.Monitoring() && !sendNow)) {
         return;
@@ -158,6 +163,9 @@ std::optional<ClockInstant> SendEngine::Advance() {
     const ClockInstant now = Now(clock_);
     switch (current_->stage) {
         case Stage::Activating:
+            // A wall clock set back (by hand, or at the end of summer time) would otherwise
+            // stretch the wait by as much; it never lasts longer than its own length from now.
+            current_->deadline = std::min(current_->deadline, now + kActivationLimit);
             if (desktop_.IsActive(current_->target)) {
                 if (e->secondsToWait > 0 && !current_->looked) {
                     current_->stage = Stage::SecondLook;
@@ -178,6 +186,8 @@ std::optional<ClockInstant> SendEngine::Advance() {
             }
             return std::nullopt;
         case Stage::SecondLook: {
+            current_->deadline = std::min(current_->deadline,
+                                          now + static_cast<ClockInstant>(e->secondsToWait) * 100);
             if (now < current_->deadline) {
                 return current_->deadline;
             }

@@ -23,6 +23,8 @@ namespace ql {
 class SendEngine : public QObject {
   public:
     SendEngine(SendQueues& queues, Desktop& desktop, const Clock& clock, QObject* parent = nullptr);
+    // A send still running ends where it stands, with the keyboard map put back.
+    ~SendEngine() override;
 
     // Sends every due entry, in two passes over the queue from its last entry to its first.
     // Nothing happens when the queue is empty, or when monitoring is off and sendNow is not

@@ -357,6 +357,18 @@ TEST_F(QueueTest, ASendWhoseEntryGoesStopsAndTypesNoMore) {
     EXPECT_EQ(desktop.Log(), (Log{"restore-keymap"}));
 }
 
+TEST_F(QueueTest, AnEngineDestroyedMidSendPutsTheKeyboardMapBack) {
+    queues.SetGroupSettings(1, 10);
+    ASSERT_TRUE(queues.StartSend(Record("", "[Password]x")));
+    {
+        SendEngine second{queues, desktop, clock};
+        second.MonitorSendDue(true);
+        ASSERT_TRUE(second.Sending());
+        desktop.ClearLog();
+    }
+    EXPECT_EQ(desktop.Log(), (Log{"restore-keymap"}));
+}
+
 TEST_F(QueueTest, SecondLookSendsOnlyWhenTheSameWindowIsStillThere) {
     const WindowHandle first = desktop.AddWindow("Login");
     SendRecord r = Record("Login", "[Password]");
@@ -377,6 +389,57 @@ TEST_F(QueueTest, SecondLookSendsOnlyWhenTheSameWindowIsStillThere) {
 
     Pass(false);  // the new window stays put through the wait
     EXPECT_EQ(Typed(), (Log{"text pw"}));
+}
+
+// The wall clock may be set back (by the user, or an hour at the end of summer time) while a
+// send waits for its window. No wait of the engine lasts longer than it was meant to then.
+TEST_F(QueueTest, AClockSetBackNeverStretchesAWaitForAWindow) {
+    const WindowHandle refusing = desktop.AddWindow("Refusing");
+    desktop.RefuseFocus(refusing);
+    desktop.AddWindow("Login");
+    SendRecord watchedLogin = Record("Login", "[Password]");
+    watchedLogin.user = "alice";
+    watchedLogin.secondsToWait = 3;
+    const struct {
+        const char* what;
+        SendRecord record;
+        bool watched;
+        int32_t longest;  // hundredths the wait may take again once the clock has gone back
+    } cases[] = {
+        {"activation of a window that never takes the focus", Record("Refusing", "[Password]"),
+         false, kActivationLimit + kActivationPoll},
+        {"the seconds before the second look", watchedLogin, true, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.Set(kDay, 10 * kHour);
+        if (c.watched) {
+            ASSERT_TRUE(queues.AddWatched(c.record, true));
+            clock.Advance(300);
+        } else {
+            ASSERT_TRUE(queues.StartSend(c.record));
+        }
+        engine.MonitorSendDue(true);
+        ASSERT_TRUE(engine.Sending());
+        // The timer runs for what was left when it was started; the clock goes back meanwhile.
+        int32_t step = static_cast<int32_t>(*engine.WakeAt() - Now(clock));
+        clock.Set(kDay, 9 * kHour);
+        const int32_t limit = step + c.longest;
+        int32_t waited = 0;
+        while (engine.Sending() && waited <= limit) {
+            clock.Advance(step);
+            waited += step;
+            engine.Step();
+            step = engine.Sending() ? static_cast<int32_t>(*engine.WakeAt() - Now(clock)) : 0;
+        }
+        EXPECT_FALSE(engine.Sending()) << "still waiting after " << waited;
+        while (!queues.Empty()) {
+            queues.Remove(queues.Entries().front().id);
+        }
+        while (engine.Sending()) {
+            engine.Step();
+        }
+    }
 }
 
 // The due rule: an entry is due from its due moment on, whatever the day, and only then. A

@@ -168,6 +168,29 @@ TEST_F(ScriptTest, MouseWithATitleFocusesThatWindowAndPutsTheCursorInIt) {
     EXPECT_EQ(desktop.ForegroundWindow(), notepad);
 }
 
+TEST_F(ScriptTest, AClockSetBackNeverStretchesTheWaitForAWindowsFocus) {
+    desktop.RefuseFocus(desktop.AddWindow("Notes"));
+    clock.Set(80000, 10 * 360000);
+    SendRecord record;
+    const SendText text = ExpandSendTokens("[MOUSE Notes]x", record);
+    KeyPlayer player(desktop, clock);
+    player.Start(text, SendScript(text, 1, 0));
+    auto wake = player.Step();
+    ASSERT_TRUE(wake);
+    // The caller's timer runs for what was left when it started; the clock goes back meanwhile.
+    int32_t step = static_cast<int32_t>(*wake - Now(clock));
+    clock.Set(80000, 9 * 360000);
+    const int32_t limit = step + kActivationLimit + kActivationPoll + kKeyboardSettle;
+    int32_t waited = 0;
+    while (wake && waited <= limit) {
+        clock.Advance(step);
+        waited += step;
+        wake = player.Step();
+        step = wake ? static_cast<int32_t>(*wake - Now(clock)) : 0;
+    }
+    EXPECT_FALSE(player.Running()) << "still waiting after " << waited;
+}
+
 TEST_F(ScriptTest, MouseWithAnUnknownTitleIsTypedInUpperCase) {
     EXPECT_EQ(Run("[MOUSE no such window]", {}, 1, 7),
               (Log{"text MOUSE NO SUCH WINDOW", "wait 10", "wait 7"}));
