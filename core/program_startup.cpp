@@ -21,6 +21,9 @@ bool EnterDataFolder(const QString& folder, QString& problem) {
             problem = QString::fromStdString(ec.message());
             return false;
         }
+        // A folder made for the data files is the owner's alone, like the files in it.
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
     }
     std::filesystem::current_path(path, ec);
     if (ec) {

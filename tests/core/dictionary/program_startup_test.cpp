@@ -43,6 +43,8 @@ TEST_F(ProgramStartupTest, DataNamesTheFolderOfTheDataFiles) {
     ASSERT_TRUE(ranIn_.has_value());
     EXPECT_EQ(std::filesystem::canonical(*ranIn_), std::filesystem::canonical(folder));
     EXPECT_TRUE(std::filesystem::exists(folder / "QL_DATA.TPS"));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
     EXPECT_TRUE(messages_.Shown().empty());
     EXPECT_FALSE(messages_.Ended());
     // Everything was shut down: the dictionary is gone.
