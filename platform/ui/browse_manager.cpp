@@ -25,6 +25,8 @@ BrowseManager::BrowseManager(WindowManager& window, QTableView* list, ViewManage
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list_->verticalHeader()->hide();
+    // A list row is one line: a long value is cut at the column edge, never wrapped.
+    list_->setWordWrap(false);
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->installEventFilter(this);
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
