@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "listext/list_format.h"
-#include "platform/cipherlib/cipher_lib.h"
 #include "platform/runtime/clock.h"
 #include "platform/storage/data_file.h"
 #include "platform/storage/record.h"
@@ -43,9 +42,6 @@ constexpr std::array<QueueField, 9> kQueueFields = {{
 // The designed widths of the shown columns, in dialog units.
 constexpr std::array<int, 6> kDesignedWidths = {75, 74, 82, 81, 44, 45};
 
-// The cipher every field cipher starts with before the setting's is put in.
-constexpr int32_t kInitialMethod = 1;
-
 const char kExpiredFilter[] = "Expired";
 
 // The alert keys of the list: Alt+F11, Alt+F12, Alt+R, Alt+M.
@@ -67,8 +63,7 @@ PasswordList::PasswordList(WindowManager& window, QTableView* list, PopupMenuMan
       views_(std::move(views)),
       window_(window),
       popup_(popup),
-      setup_(std::move(setup)),
-      cipher_(*setup_.cipherLibrary) {
+      setup_(std::move(setup)) {
     views_->AddSortOrder("P_:KEYURL", "P_:URL");
     // The URL key tells case apart, and a locator that ignores case can only find its
     // place in an order that ignores case too.
@@ -86,17 +81,14 @@ PasswordList::PasswordList(WindowManager& window, QTableView* list, PopupMenuMan
     }
 }
 
-PasswordList::~PasswordList() {
-    cph::SecureWipe(&work_, sizeof work_);
-}
+PasswordList::~PasswordList() = default;
 
 int PasswordList::Open() {
-    if (cipher_.Init(setup_.cipherKey, kInitialMethod, kCipherDefaultMode) != 0) {
+    decipher_ = std::make_unique<CipherPasswordDecipher>(setup_.cipherKey, setup_.encType,
+                                                         *setup_.cipherLibrary);
+    if (!decipher_->Started()) {
         return 3;
     }
-    cipher_.AddField(work_.password, true);
-    cipher_.AddField(work_.confirmPassword, true);
-    cipher_.SetMethod(setup_.encType());
 
     ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false, kMask);
     // The list is designed narrower than the columns are described.
@@ -233,33 +225,20 @@ std::optional<int64_t> PasswordList::RecordCount() {
 DecipheredPassword PasswordList::CurrentPassword() {
     DecipheredPassword result;
     const Record* current = CurrentRecord();
-    if (current == nullptr) {
+    if (current == nullptr || !decipher_) {
         return result;
     }
-    if (!cipher_.Initialized()) {
-        result.failure = cipher_.FailureMessage();
-        return result;
-    }
+    PasswordFields stored;
     const std::string password = current->Text("P_:Password");
     const std::string confirm = current->Text("P_:ConfirmPassword");
-    std::copy_n(password.begin(), std::min(password.size(), work_.password.size()),
-                work_.password.begin());
-    std::copy_n(confirm.begin(), std::min(confirm.size(), work_.confirmPassword.size()),
-                work_.confirmPassword.begin());
-    cipher_.SetMethod(setup_.encType());
-    if (cipher_.Decrypt(true) != 0) {
-        result.failure = cipher_.FailureMessage();
-    } else {
-        size_t length = work_.password.size();
-        while (length > 0 &&
-               (work_.password[length - 1] == ' ' || work_.password[length - 1] == 0)) {
-            --length;
-        }
-        result.ok = true;
-        result.password = SecretString(
-            std::string_view(reinterpret_cast<const char*>(work_.password.data()), length));
+    std::copy_n(password.begin(), std::min(password.size(), stored.password.size()),
+                stored.password.begin());
+    std::copy_n(confirm.begin(), std::min(confirm.size(), stored.confirmPassword.size()),
+                stored.confirmPassword.begin());
+    result = decipher_->Decipher(stored);
+    if (!result.ok) {
+        result.failure = decipher_->Cipher().FailureMessage();
     }
-    cph::SecureWipe(&work_, sizeof work_);
     return result;
 }
 

@@ -135,8 +135,8 @@ class PasswordList final : public BrowseManager {
     PopupMenuManager& popup_;
     PasswordListSetup setup_;
     PasswordListExt ext_;
-    CipherManager cipher_;
-    PasswordFields work_;
+    // Made when the list opens: the list's own cipher, started with the window.
+    std::unique_ptr<CipherPasswordDecipher> decipher_;
     std::function<void(const QString&)> popupItemHandler_;
     int tab_ = kServiceTab;
     bool opened_ = false;

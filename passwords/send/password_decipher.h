@@ -33,6 +33,11 @@ class CipherPasswordDecipher final : public PasswordDecipher {
     ~CipherPasswordDecipher() override;
     DecipheredPassword Decipher(const PasswordFields& stored) override;
 
+    // Whether the cipher started; a decipher without it always fails.
+    bool Started() const { return started_; }
+    // The cipher of the last Decipher, for a caller's own failure text.
+    const CipherManager& Cipher() const { return cipher_; }
+
   private:
     CipherManager cipher_;
     std::function<int32_t()> encType_;
