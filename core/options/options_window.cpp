@@ -118,6 +118,8 @@ int OptionsWindow::Initialize() {
     auto* layout = new QVBoxLayout(this);
     sheet_ = new QTabWidget(this);
     sheet_->setObjectName(QStringLiteral("sheet"));
+    // Every tab stays in view: the window is as wide as its tab row.
+    sheet_->setUsesScrollButtons(false);
     layout->addWidget(sheet_);
     sheet_->addTab(BuildPreferencesTab(), QStringLiteral("Preferences"));
     sheet_->addTab(BuildSecurityTab(), QStringLiteral("Security"));
