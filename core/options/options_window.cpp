@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,16 +70,6 @@ int32_t GroupDelayOf(int64_t stored) {
 }
 
 }  // namespace
-
-std::optional<ChosenFont> ChooseFontWithDialog(QWidget* parent, const ChosenFont& current) {
-    bool ok = false;
-    const QFont font =
-        QFontDialog::getFont(&ok, current.font, parent, QStringLiteral("Select Font..."));
-    if (!ok) {
-        return std::nullopt;
-    }
-    return ChosenFont{font, current.colour};
-}
 
 OptionsWindow::OptionsWindow(OptionsServices services, QWidget* parent)
     : WindowManager(QStringLiteral("Setup"), parent),

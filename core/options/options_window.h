@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "core/cipher/cipher_manager.h"
 #include "core/cipher/password_cipher.h"
 #include "core/dictionary/file_manager.h"
 #include "core/helpers/tab_color.h"
+#include "core/options/font_dialog.h"
 #include "core/options/report_font.h"
 #include "core/settings/settings_store.h"
 #include "platform/runtime/error_manager.h"
@@ -24,16 +22,6 @@ class QSpinBox;
 class QTabWidget;
 
 namespace ql {
-
-// The font and colour chosen in the font dialog, or nothing when it was cancelled.
-struct ChosenFont {
-    QFont font;
-    QColor colour;
-};
-using FontChooser =
-    std::function<std::optional<ChosenFont>(QWidget* parent, const ChosenFont& current)>;
-// The toolkit's font dialog "Select Font..."; it offers no colour, so the colour is kept.
-std::optional<ChosenFont> ChooseFontWithDialog(QWidget* parent, const ChosenFont& current);
 
 // What the Options window works with.
 struct OptionsServices {

@@ -5,12 +5,15 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <map>
 #include <memory>
 
@@ -432,6 +435,41 @@ TEST_F(OptionsWindowTest, MakeBackupStartsTheBackupAndAFailedCipherKeepsTheWindo
     EXPECT_EQ(Open(&Failing("InitLib")), nullptr);
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_TRUE(messages_.Shown()[0].request.text.startsWith("Encryption failed: "));
+}
+
+}  // namespace
+}  // namespace ql::testing
+
+namespace ql::testing {
+namespace {
+
+TEST(ChooseFontWithDialog, AnswersTheChosenFontWithTheColourKeptOrNothingWhenCancelled) {
+    TestApplication();
+    QWidget owner;
+    owner.show();
+    const ChosenFont current{QFont(QStringLiteral("Serif"), 12), QColor(255, 0, 0)};
+    for (const bool accept : {true, false}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Select Font...");
+            auto* fonts = dialog->findChild<QFontDialog*>("fontChooser");
+            ASSERT_NE(fonts, nullptr);
+            EXPECT_EQ(fonts->currentFont().family(), "Serif");
+            QFont chosen(QStringLiteral("Monospace"), 11);
+            chosen.setItalic(true);
+            fonts->setCurrentFont(chosen);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        const std::optional<ChosenFont> result = ChooseFontWithDialog(&owner, current);
+        ASSERT_EQ(result.has_value(), accept);
+        if (accept) {
+            EXPECT_EQ(result->font.family(), "Monospace");
+            EXPECT_EQ(result->font.pointSize(), 11);
+            EXPECT_TRUE(result->font.italic());
+            EXPECT_EQ(result->colour, QColor(255, 0, 0));
+        }
+    }
 }
 
 }  // namespace
