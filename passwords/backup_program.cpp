@@ -37,11 +37,11 @@ BackupProgram FindBackupProgram(const QString& setting, const QString& programFo
     return result;
 }
 
-bool StartBackupProgram(const QString& dataFolder) {
+bool StartBackupProgram(const QString& dataFolder, const QStringList& arguments) {
     BackupProgram program = FindBackupProgram(qEnvironmentVariable(kBackupProgramSetting),
                                               QCoreApplication::applicationDirPath());
     if (program.problem.isEmpty() &&
-        !QProcess::startDetached(program.path, {QStringLiteral("*.TPS")}, dataFolder)) {
+        !QProcess::startDetached(program.path, arguments, dataFolder)) {
         program.problem =
             QStringLiteral("The backup program \"%1\" could not be started.").arg(program.path);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace ql {
 
@@ -19,9 +20,11 @@ struct BackupProgram {
 // search path, so a file dropped there is not run in its place.
 BackupProgram FindBackupProgram(const QString& setting, const QString& programFolder);
 
-// "Backup / Restore": starts the backup program (found from QUILLOCK_BACKUP and the folder of
-// this program) with the argument "*.TPS" in `dataFolder`, without a shell and without waiting
-// for it. When it is missing or cannot be started the user is told so and false returned.
-bool StartBackupProgram(const QString& dataFolder);
+// Starts the backup program (found from QUILLOCK_BACKUP and the folder of this program) with
+// `arguments` in `dataFolder`, without a shell and without waiting for it: "*.TPS" for
+// "Backup / Restore", "BACKUP=ENCCHG.ZIP" for the Options window's "Make Backup". When it is
+// missing or cannot be started the user is told so and false returned.
+bool StartBackupProgram(const QString& dataFolder,
+                        const QStringList& arguments = {QStringLiteral("*.TPS")});
 
 }  // namespace ql

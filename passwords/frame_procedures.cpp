@@ -1,15 +1,59 @@
 #include "passwords/frame_procedures.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QPointer>
+#include <memory>
+#include <vector>
 
 #include "core/login/browse_users.h"
+#include "core/options/options_window.h"
 #include "passwords/about.h"
 #include "passwords/application.h"
+#include "passwords/backup_program.h"
 #include "passwords/browse_passwords.h"
 #include "passwords/main_frame.h"
 #include "passwords/record_launcher.h"
 
 namespace ql {
+namespace {
+
+// Before the records are re-enciphered every window but the frame and the Options window
+// closes, so that none of them writes a record under the old algorithm afterwards.
+void CloseOtherWindows(const Main& frame, const QWidget* options) {
+    std::vector<QPointer<WindowManager>> others;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<WindowManager*>(widget);
+        if (window != nullptr && window != &frame && window != options && window->isVisible()) {
+            others.emplace_back(window);
+        }
+    }
+    for (const QPointer<WindowManager>& window : others) {
+        if (window) {
+            window->close();
+        }
+    }
+}
+
+void OpenOptionsWindow(Main& frame, Application& app, QPointer<OptionsWindow>& open) {
+    // One Options window at a time: a second one would convert from an algorithm the
+    // records are no longer under.
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    open = OpenOptions(
+        {.passwords = app.dictionary().Access(DataFileId::Passwords),
+         .store = app.settingsStore(),
+         .settings = app.settings(),
+         .cipherKey = app.CipherKey(),
+         .makeBackup =
+             [] { StartBackupProgram(QDir::currentPath(), {QStringLiteral("BACKUP=ENCCHG.ZIP")}); },
+         .closeOtherWindows = [&frame](QWidget* options) { CloseOtherWindows(frame, options); }});
+}
+
+}  // namespace
 
 void ConnectFrameProcedures(Main& frame, Application& app) {
     frame.SetProcedure(FrameCommand::BrowsePasswords, [&app] { OpenBrowsePasswords(app); });
@@ -26,6 +70,9 @@ void ConnectFrameProcedures(Main& frame, Application& app) {
             });
         }
     });
+    auto options = std::make_shared<QPointer<OptionsWindow>>();
+    frame.SetProcedure(FrameCommand::Options,
+                       [&frame, &app, options] { OpenOptionsWindow(frame, app, *options); });
     frame.SetProcedure(FrameCommand::About, [&app] {
         OpenAbout(QString::fromStdString(app.settings().version), DesktopLauncher());
     });

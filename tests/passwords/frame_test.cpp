@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -14,11 +16,15 @@
 #include <memory>
 
 #include "core/dictionary/dictionary.h"
+#include "core/options/options_window.h"
 #include "fake_clipboard.h"
+#include "passwords/about.h"
 #include "passwords/application.h"
 #include "passwords/backup_program.h"
 #include "passwords/countdown.h"
+#include "passwords/frame_procedures.h"
 #include "passwords/main_frame.h"
+#include "passwords/record_launcher.h"
 #include "passwords/splash.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
@@ -411,6 +417,70 @@ TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].request.text,
               "The backup program \"/nonexistent/qlback\" was not found.");
+}
+
+// Edit > Options opens one Options window; its Make Backup runs the backup program with
+// "BACKUP=ENCCHG.ZIP" in the data folder; a cipher change closes the other windows but not
+// the frame, and the frame's settings take the new algorithm.
+TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChange) {
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    AddPassword("alice", "mail", false);
+    QAction* options = Control<QAction>("Options");
+    ASSERT_TRUE(options->isEnabled());
+    options->trigger();
+    options->trigger();
+    Process();
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        windows += qobject_cast<OptionsWindow*>(w) != nullptr && w->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(windows, 1);
+    QPointer<OptionsWindow> window = OpenWindow<OptionsWindow>();
+    ASSERT_TRUE(window);
+
+    QTemporaryDir programs;
+    const QString program = programs.filePath("backup");
+    const QString out = programs.filePath("arguments");
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$PWD $*\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                     .arg(out)
+                     .toLocal8Bit());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qputenv(kBackupProgramSetting, program.toLocal8Bit());
+    window->findChild<QPushButton*>("backupButton")->click();
+    qunsetenv(kBackupProgramSetting);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(out) && waited.elapsed() < 10000) {
+        Process();
+    }
+    QFile arguments(out);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll().trimmed(),
+              (QDir::currentPath() + " BACKUP=ENCCHG.ZIP").toLocal8Bit());
+    EXPECT_TRUE(messages_.Shown().empty());
+
+    QPointer<About> about = OpenAbout(QStringLiteral("3.04"), DesktopLauncher());
+    ASSERT_TRUE(about);
+    window->findChild<QRadioButton*>("encType3")->click();
+    window->findChild<QPushButton*>("okButton")->click();
+    waited.restart();
+    while (window && waited.elapsed() < 20000) {
+        Process();
+    }
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(about);
+    ASSERT_TRUE(frame_);
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_EQ(app_->settings().encType, 3);
+    EXPECT_EQ(app_->settingsStore().GetConfigValue("EncType"), "3");
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.text,
+              "1 records converted from the old encryption type (Normal) to the new encryption "
+              "type (DES).");
 }
 
 TEST(BackupProgram, IsFoundOnlyWhereItIsNamed) {

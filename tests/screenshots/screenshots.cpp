@@ -21,6 +21,7 @@
 #include "core/login/select_users.h"
 #include "core/login/update_users.h"
 #include "core/login/user_password.h"
+#include "core/options/options_window.h"
 #include "core/settings/settings_store.h"
 #include "passwords/about.h"
 #include "passwords/application.h"
@@ -292,6 +293,25 @@ SamplePasswordData& PasswordData(const QDir& scratch) {
     return data;
 }
 
+// The Options window of the sample frame, on one of its tabs.
+QWidget* SampleOptions(int tab) {
+    if (sampleApp == nullptr) {
+        return nullptr;
+    }
+    Application& app = *sampleApp;
+    OptionsWindow* window =
+        OpenOptions({.passwords = app.dictionary().Access(DataFileId::Passwords),
+                     .store = app.settingsStore(),
+                     .settings = app.settings(),
+                     .cipherKey = app.CipherKey(),
+                     .makeBackup = [] {},
+                     .closeOtherWindows = [](QWidget*) {}});
+    if (window != nullptr) {
+        window->findChild<QTabWidget*>("sheet")->setCurrentIndex(tab);
+    }
+    return window;
+}
+
 std::vector<Shot> Shots() {
     return {
         {"Main", [](QWidget&, const QDir& scratch) { return MakeFrame(scratch); }},
@@ -405,6 +425,9 @@ std::vector<Shot> Shots() {
              file.close();
              return SelectKeys(&caller, file.fileName());
          }},
+        {"Options", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(1); }},
+        {"Options-Encryption", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(2); }},
+        {"Options-Reports", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(4); }},
         {"About",
          [](QWidget&, const QDir&) -> QWidget* {
              return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
