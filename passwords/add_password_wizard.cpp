@@ -193,6 +193,7 @@ int AddPasswordWizard::Initialize() {
         password_entry_->setEchoMode(QLineEdit::Password);
     }
     FromBuffer();
+    RefreshTarget();
     ApplyAccountKind('A');
     ApplySendKind('A');
     setWindowTitle(tr("New Password Account"));
@@ -651,8 +652,20 @@ bool AddPasswordWizard::HandleWindowEvent(QEvent* event) {
 }
 
 bool AddPasswordWizard::HandleFieldEvent(QWidget* control, QEvent* event) {
-    return (helpersReady_ && hotKey_.TakeEvent(control, event)) ||
-           WindowManager::HandleFieldEvent(control, event);
+    if (!helpersReady_) {
+        return WindowManager::HandleFieldEvent(control, event);
+    }
+    if (hotKey_.TakeEvent(control, event)) {
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn &&
+        (control == windowTitle_ || control == windowContents_)) {
+        if (control == windowTitle_ && windowTitle_->currentText().trimmed().isEmpty()) {
+            OfferLastForeignWindow();
+        }
+        RefreshTarget();
+    }
+    return WindowManager::HandleFieldEvent(control, event);
 }
 
 void AddPasswordWizard::HandleAcceptedControl(QWidget* control) {
@@ -674,12 +687,7 @@ void AddPasswordWizard::HandleAcceptedControl(QWidget* control) {
     } else if (control == startUrl_) {
         TakeStartUrl();
     } else if (control == windowTitle_) {
-        if (windowTitle_->currentText().trimmed().isEmpty()) {
-            OfferLastForeignWindow();
-        }
         TitleAccepted();
-    } else if (control == windowContents_) {
-        RefreshTarget();
     } else if (control == appendKey_) {
         TakeAppendKey();
     } else if (control == appendPreset_) {

@@ -289,6 +289,30 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     EXPECT_EQ(stored->Number("P_:LastChangeTime"), clock_.Hundredths());
 }
 
+TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
+    Start();
+    for (int i = 0; i < 5; ++i) {
+        Click("nextButton");
+    }
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kInteraction);
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    ASSERT_TRUE(title->currentText().isEmpty());
+    const WindowHandle editor = desktop_.AddWindow("notes.txt - Editor");
+    desktop_.AddChild(editor, "Document");
+    app_->lastForeignWindow = editor;
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(title, &focus);
+    EXPECT_EQ(title->currentText(), "notes.txt - Editor");
+    EXPECT_GE(title->findText("notes.txt - Editor"), 0);
+    EXPECT_EQ(Find<QComboBox>("windowContentsCombo")->findText("Document"), 0);
+
+    // A title already there stays.
+    title->setEditText("Mail*");
+    app_->lastForeignWindow = desktop_.AddWindow("Terminal");
+    QApplication::sendEvent(title, &focus);
+    EXPECT_EQ(title->currentText(), "Mail*");
+}
+
 TEST_F(Wizard, TheWindowTextQuestionIsHiddenForBlankAndBrowserTitles) {
     const std::pair<const char*, bool> cases[] = {
         {"Bank - Internet Explorer", false},
