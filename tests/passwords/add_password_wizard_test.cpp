@@ -376,6 +376,27 @@ TEST_F(Wizard, AFailedEncipherWritesNothingAndKeepsThePasswordAsTyped) {
     ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
 }
 
+TEST_F(Wizard, AFieldCipherThatDoesNotStartKeepsTheWizardFromOpening) {
+    FailingCipherLibrary failing("InitLib");
+    services_ = std::make_unique<PasswordFormServices>(PasswordFormServices{dictionary_,
+                                                                            clock_,
+                                                                            desktop_,
+                                                                            clipboard_,
+                                                                            app_->settingsStore(),
+                                                                            app_->settings(),
+                                                                            app_->CipherKey(),
+                                                                            nullptr,
+                                                                            &failing,
+                                                                            kSystemWordList,
+                                                                            {}});
+    int response = 0;
+    ql::AddPassword(caller_.get(), {*services_, launcher_, [] { return WindowHandle(0); }}, user_,
+                    [&response](int r) { response = r; });
+    ASSERT_TRUE(WaitUntil([&] { return response != 0; }));
+    EXPECT_EQ(response, WindowManager::kRequestCancelled);
+    EXPECT_EQ(Showing<AddPasswordWizard>(), nullptr);
+}
+
 TEST_F(Wizard, ARefusedDuplicateKeepsTheWizardAndTheNextTryStoresThePasswordOnceEnciphered) {
     AddPassword({"alice", "Mail", "me", "old"});
     Start();
