@@ -15,6 +15,7 @@
 #include "core/login/confirm_password.h"
 #include "core/login/select_users.h"
 #include "core/login/users_file.h"
+#include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
 #include "passwords/browse/password_list.h"
 #include "passwords/clipboard_filter.h"
@@ -236,8 +237,6 @@ void BrowsePasswords::BuildWindow() {
     }
     right->addWidget(group);
     wizard_ = Button(controls_, "wizardButton", tr("Wi&zard"));
-    // The add-password wizard does not exist yet.
-    wizard_->setEnabled(false);
     add_ = Button(controls_, "addButton", tr("&Add"), tr("Add password/information"));
     copy_ =
         Button(controls_, "copyButton", tr("Cop&y"), tr("Add a copy of the highlighted record"));
@@ -443,6 +442,8 @@ void BrowsePasswords::HandleAcceptedControl(QWidget* control) {
         CopyField("P_:MoreNotes");
     } else if (control == copyService_) {
         CopyField("P_:Service");
+    } else if (control == wizard_) {
+        RunWizard();
     } else if (control == add_) {
         Insert();
     } else if (control == copy_) {
@@ -608,6 +609,11 @@ void BrowsePasswords::Insert() {
     app_.dictionary().Access(DataFileId::Passwords).ClearAndPrime(record_);
     UpdatePasswords(this, formServices_, session_->user, record_, kInsertRecord,
                     [this](int) { UpdateDone(); });
+}
+
+void BrowsePasswords::RunWizard() {
+    AddPassword(this, {formServices_, launcher_, [this] { return app_.lastForeignWindow; }},
+                session_->user, [this](int) { UpdateDone(); });
 }
 
 void BrowsePasswords::InsertCopy() {

@@ -54,7 +54,7 @@ std::string CopiedServiceName(const std::string& service, int32_t clock);
 // Controls by object name: the sheet "sheet" over the list "list"; "startUrlButton",
 // "sendButton", "setUserButton"; in the group "Copy to clipboard" "copyNameButton",
 // "copyPasswordButton", "copyUrlButton", "copyNotesButton", "copyMoreNotesButton",
-// "copyServiceButton"; "wizardButton" (disabled: no wizard yet), "addButton", "copyButton",
+// "copyServiceButton"; "wizardButton" (the add-password wizard), "addButton", "copyButton",
 // "changeButton", "deleteButton", "closeButton"; the clipboard box "clipboardBox". The list's
 // popup offers the first three buttons, the six copy buttons, "Filter Clipboard", "Display
 // All" and "Cop&y", then the list extension's items.
@@ -115,6 +115,7 @@ class BrowsePasswords : public WindowManager {
     void PutOnClipboard(const QString& text);
     void Insert();
     void InsertCopy();
+    void RunWizard();
     void Update(int request);
     void UpdateDone();
     void FilterClipboard();

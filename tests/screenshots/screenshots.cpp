@@ -1,6 +1,7 @@
 // Renders each window to build/screenshots/<name>.png so the windows can be looked at
 // without running the programs. A window is added as one entry of Shots(): a name and
 // a function that builds the window with sample data and returns it.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
@@ -24,6 +25,7 @@
 #include "core/options/options_window.h"
 #include "core/settings/settings_store.h"
 #include "passwords/about.h"
+#include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
 #include "passwords/browse_passwords.h"
 #include "passwords/display_all.h"
@@ -312,6 +314,26 @@ QWidget* SampleOptions(int tab) {
     return window;
 }
 
+// The add-password wizard, stepped forward to `page` after the buttons `clicks` were pressed.
+QWidget* SampleWizard(QWidget& caller, const QDir& scratch, std::vector<const char*> clicks,
+                      int page) {
+    SamplePasswordData& data = PasswordData(scratch);
+    auto* wizard =
+        AddPassword(&caller, {data.services(), DesktopLauncher(), [] { return WindowHandle(0); }},
+                    data.user(), [](int) {});
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+    }
+    for (const char* name : clicks) {
+        wizard->findChild<QAbstractButton*>(QLatin1String(name))->click();
+    }
+    auto* next = wizard->findChild<QAbstractButton*>(QStringLiteral("nextButton"));
+    while (wizard->CurrentPage() < page && next->isEnabled()) {
+        next->click();
+    }
+    return wizard;
+}
+
 std::vector<Shot> Shots() {
     return {
         {"Main", [](QWidget&, const QDir& scratch) { return MakeFrame(scratch); }},
@@ -400,6 +422,23 @@ std::vector<Shot> Shots() {
         {"BrowsePasswords",
          [](QWidget&, const QDir&) -> QWidget* {
              return sampleApp != nullptr ? MakeBrowse(*sampleApp) : nullptr;
+         }},
+        {"AddPasswordWizard",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(caller, scratch, {}, AddPasswordWizard::kIntroduction);
+         }},
+        {"AddPasswordWizard-Password",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(caller, scratch, {"kindAutomaticSend"},
+                                 AddPasswordWizard::kPassword);
+         }},
+        {"AddPasswordWizard-Interaction",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(caller, scratch, {}, AddPasswordWizard::kInteraction);
+         }},
+        {"AddPasswordWizard-Send",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(caller, scratch, {"sendOther"}, AddPasswordWizard::kSend);
          }},
         {"DisplayAll",
          [](QWidget& caller, const QDir& scratch) -> QWidget* {

@@ -1,0 +1,460 @@
+#include "passwords/add_password_wizard.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "browse_fixture.h"
+#include "core/cipher/failing_cipher_library.h"
+#include "passwords/form/generate_password.h"
+
+namespace ql::testing {
+namespace {
+
+using Page = AddPasswordWizard::Page;
+
+// The wizard run straight from a caller window for alice, over the browse fixture's
+// application (real data files, Blowfish field cipher, fake desktop and clipboard).
+class Wizard : public BrowseFixture {
+  protected:
+    void SetUp() override {
+        BrowseFixture::SetUp();
+        StartApplication();
+        AddUser("alice");
+        FileManager& users = Access(DataFileId::Users);
+        user_.SetText("U_:Name", "alice");
+        ASSERT_EQ(users.FetchSilently("U_:KEYNAME", user_), CompletionLevel::Benign);
+        // Held open as the browse holds it, so the test can read what was stored.
+        ASSERT_EQ(Access(DataFileId::Passwords).EnsureFileOpen(), CompletionLevel::Benign);
+        caller_ = std::make_unique<QWidget>();
+        caller_->show();
+    }
+    void TearDown() override {
+        if (wizard_) {
+            wizard_->close();
+        }
+        WaitUntil([] { return false; }, 20);
+        services_.reset();
+        caller_.reset();
+        BrowseFixture::TearDown();
+    }
+
+    AddPasswordWizard* Start(CipherLibrary* library = nullptr) {
+        services_ =
+            std::make_unique<PasswordFormServices>(PasswordFormServices{dictionary_,
+                                                                        clock_,
+                                                                        desktop_,
+                                                                        clipboard_,
+                                                                        app_->settingsStore(),
+                                                                        app_->settings(),
+                                                                        app_->CipherKey(),
+                                                                        nullptr,
+                                                                        library,
+                                                                        kSystemWordList,
+                                                                        {}});
+        response_ = 0;
+        wizard_ = ql::AddPassword(
+            caller_.get(), {*services_, launcher_, [this] { return app_->lastForeignWindow; }},
+            user_, [this](int response) { response_ = response; });
+        EXPECT_TRUE(WaitUntil([&] { return wizard_ && wizard_->isVisible(); }));
+        return wizard_;
+    }
+
+    template <class T = QWidget>
+    T* Find(const char* name) {
+        T* control = wizard_->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void Click(const char* name) {
+        auto* button = Find<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+        QTest::qWait(5);
+    }
+    void Type(const char* entry, const QString& text) { Find<QLineEdit>(entry)->setText(text); }
+    void Choose(const char* combo, const QString& item) {
+        auto* box = Find<QComboBox>(combo);
+        box->setCurrentIndex(box->findText(item));
+    }
+    void Finish() {
+        Click("finishButton");
+        WaitUntil([&] { return !wizard_; }, 2000);
+    }
+
+    // Steps with Next to the last page; the pages shown on the way.
+    std::vector<int> StepToEnd() {
+        std::vector<int> pages{wizard_->CurrentPage()};
+        while (Find<QPushButton>("nextButton")->isEnabled()) {
+            Click("nextButton");
+            pages.push_back(wizard_->CurrentPage());
+        }
+        return pages;
+    }
+
+    int StoredCount() {
+        std::vector<Record> rows;
+        View view(Access(DataFileId::Passwords).file());
+        EXPECT_TRUE(view.First(1000, rows));
+        return int(rows.size());
+    }
+
+    std::unique_ptr<QWidget> caller_;
+    Record user_{UsersSchema()};
+    std::unique_ptr<PasswordFormServices> services_;
+    QPointer<AddPasswordWizard> wizard_;
+    int response_ = 0;
+};
+
+TEST_F(Wizard, EachAccountKindStepsThroughItsPagesWithTheButtonsOfEachStep) {
+    struct Case {
+        const char* radio;
+        const char* title;
+        std::vector<int> pages;
+        int monitor;
+        int secondsToWait;
+    };
+    const Case cases[] = {
+        {"kindManualSend",
+         "New Password Account - Store/Manual Send",
+         {Page::kIntroduction, Page::kDescription, Page::kPassword, Page::kUrl, Page::kTarget,
+          Page::kInteraction, Page::kSend},
+         0,
+         1},
+        {"kindAutomaticSend",
+         "New Password Account - Store/Automatic Send",
+         {Page::kIntroduction, Page::kDescription, Page::kPassword, Page::kUrl, Page::kTarget,
+          Page::kInteraction, Page::kSend},
+         1,
+         3},
+        {"kindStorePassword",
+         "New Password Account - Store Password",
+         {Page::kIntroduction, Page::kDescription, Page::kPassword, Page::kUrl, Page::kOther},
+         0,
+         1},
+        {"kindStoreGeneral",
+         "New Password Account - Store General",
+         {Page::kIntroduction, Page::kDescription, Page::kOther},
+         0,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        Start();
+        EXPECT_EQ(wizard_->windowTitle(), "New Password Account");
+        EXPECT_EQ(wizard_->CurrentPage(), Page::kIntroduction);
+        Click(c.radio);
+        EXPECT_EQ(wizard_->windowTitle(), c.title);
+
+        auto* back = Find<QPushButton>("backButton");
+        auto* next = Find<QPushButton>("nextButton");
+        auto* finish = Find<QPushButton>("finishButton");
+        // Forward: Back off only on the first page, Next off and Finish the default only on
+        // the last; Finish may be pressed throughout.
+        std::vector<int> visited{wizard_->CurrentPage()};
+        for (size_t step = 0;; ++step) {
+            const bool first = step == 0;
+            const bool last = step + 1 == c.pages.size();
+            EXPECT_EQ(back->isEnabled(), !first) << step;
+            EXPECT_EQ(next->isEnabled(), !last) << step;
+            EXPECT_EQ(finish->isDefault(), last) << step;
+            EXPECT_EQ(next->isDefault(), !last) << step;
+            EXPECT_TRUE(finish->isEnabled());
+            if (last) {
+                break;
+            }
+            Click("nextButton");
+            visited.push_back(wizard_->CurrentPage());
+        }
+        EXPECT_EQ(visited, c.pages);
+        // And back again over the same pages.
+        std::vector<int> backwards{wizard_->CurrentPage()};
+        while (back->isEnabled()) {
+            Click("backButton");
+            backwards.push_back(wizard_->CurrentPage());
+        }
+        std::reverse(backwards.begin(), backwards.end());
+        EXPECT_EQ(backwards, c.pages);
+
+        Type("serviceEntry", QString::fromLatin1(c.radio));
+        Finish();
+        ASSERT_FALSE(wizard_);
+        EXPECT_EQ(response_, WindowManager::kRequestCompleted);
+        const std::optional<Record> stored = Stored("alice", c.radio);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->Number("P_:Monitor"), c.monitor);
+        EXPECT_EQ(stored->Number("P_:SecondsToWait"), c.secondsToWait);
+    }
+}
+
+TEST_F(Wizard, ABlankDescriptionStopsFinishWithItsMessageOnTheDescriptionPage) {
+    Start();
+    Click("nextButton");
+    Click("nextButton");
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kPassword);
+    Type("passwordEntry", "secret");
+    Type("serviceEntry", "   ");
+    Click("finishButton");
+
+    ASSERT_TRUE(wizard_);
+    ASSERT_FALSE(messages_.Shown().empty());
+    const MessageRequest& shown = messages_.Shown().back().request;
+    EXPECT_EQ(shown.title, "Missing Information");
+    EXPECT_EQ(shown.text, "\"Description of password entry\" must be entered.");
+    EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(wizard_->CurrentPage(), Page::kDescription);
+    EXPECT_EQ(StoredCount(), 0);
+    // The steps go on from the page shown, and what was typed is kept.
+    Click("nextButton");
+    EXPECT_EQ(wizard_->CurrentPage(), Page::kPassword);
+    EXPECT_EQ(Find<QLineEdit>("passwordEntry")->text(), "secret");
+
+    Type("serviceEntry", "Bank");
+    Finish();
+    EXPECT_EQ(response_, WindowManager::kRequestCompleted);
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Bank")), "secret");
+}
+
+TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChosen) {
+    const WindowHandle bank = desktop_.AddWindow("Online Banking - Login");
+    desktop_.AddChild(bank, "Customer number");
+    desktop_.AddWindow("Terminal");
+    app_->lastForeignWindow = bank;
+    Start();
+    Click("kindAutomaticSend");
+    Click("nextButton");
+    Type("serviceEntry", "Bank");
+    Click("nextButton");
+    Type("nameEntry", "jsmith");
+    Type("passwordEntry", "p4ss w0rd;$(x)");
+    Click("nextButton");
+    Type("urlEntry", "https://bank.example/login");
+    Click("nextButton");
+
+    // The window last clicked is offered as the target.
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kTarget);
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), "Target:  Online Banking - Login");
+    Click("nextButton");
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    EXPECT_EQ(title->currentText(), "Online Banking - Login");
+    EXPECT_TRUE(Find("windowContentsCombo")->isVisibleTo(wizard_));
+    title->setEditText("*Banking*");
+    emit title->lineEdit()->editingFinished();
+    auto* contents = Find<QComboBox>("windowContentsCombo");
+    EXPECT_EQ(contents->findText("Customer number"), 0);
+    contents->setEditText("Customer number");
+    Click("nextButton");
+
+    // "Other" keeps the preset script and lets keys and presets be appended.
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kSend);
+    auto* paste = Find<QLineEdit>("pasteEntry");
+    EXPECT_EQ(paste->text(), "[password][enter]");
+    EXPECT_FALSE(paste->isEnabled());
+    EXPECT_FALSE(Find("appendKeyGroup")->isVisibleTo(wizard_));
+    Click("sendNameAndPassword");
+    EXPECT_EQ(paste->text(), "[name][tab][password][enter]");
+    Click("sendOther");
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(Find("appendKeyGroup")->isVisibleTo(wizard_));
+    EXPECT_TRUE(Find("appendPresetGroup")->isVisibleTo(wizard_));
+    Choose("modifierCombo", "Ctrl");
+    Choose("keyCombo", "c");
+    Click("appendKeyButton");
+    Choose("modifierCombo", "");
+    Choose("keyCombo", "TAB");
+    Click("appendKeyButton");
+    Choose("presetCombo", "NAME");
+    Click("appendPresetButton");
+    EXPECT_EQ(paste->text(), "[name][tab][password][enter][Ctrl-c][TAB][NAME]");
+    Finish();
+
+    ASSERT_FALSE(wizard_);
+    EXPECT_EQ(response_, WindowManager::kRequestCompleted);
+    ASSERT_EQ(StoredCount(), 1);
+    const std::optional<Record> stored = Stored("alice", "Bank");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Clipped("P_:Name"), "jsmith");
+    EXPECT_EQ(PlainPassword(*stored), "p4ss w0rd;$(x)");
+    EXPECT_EQ(stored->Text("P_:Password").find("p4ss"), std::string::npos);
+    EXPECT_EQ(stored->Clipped("P_:URL"), "https://bank.example/login");
+    EXPECT_EQ(stored->Clipped("P_:WindowTitleToLocate"), "*Banking*");
+    EXPECT_EQ(stored->Clipped("P_:WindowContents"), "Customer number");
+    EXPECT_EQ(stored->Clipped("P_:Paste"), "[name][tab][password][enter][Ctrl-c][TAB][NAME]");
+    EXPECT_EQ(stored->Number("P_:Monitor"), 1);
+    EXPECT_EQ(stored->Number("P_:SecondsToWait"), 3);
+    EXPECT_EQ(stored->Number("P_:LastChangeDate"), clock_.Today());
+    EXPECT_EQ(stored->Number("P_:LastChangeTime"), clock_.Hundredths());
+}
+
+TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
+    Start();
+    for (int i = 0; i < 5; ++i) {
+        Click("nextButton");
+    }
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kInteraction);
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    ASSERT_TRUE(title->currentText().isEmpty());
+    const WindowHandle editor = desktop_.AddWindow("notes.txt - Editor");
+    desktop_.AddChild(editor, "Document");
+    app_->lastForeignWindow = editor;
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(title, &focus);
+    EXPECT_EQ(title->currentText(), "notes.txt - Editor");
+    EXPECT_GE(title->findText("notes.txt - Editor"), 0);
+    EXPECT_EQ(Find<QComboBox>("windowContentsCombo")->findText("Document"), 0);
+
+    // A title already there stays.
+    title->setEditText("Mail*");
+    app_->lastForeignWindow = desktop_.AddWindow("Terminal");
+    QApplication::sendEvent(title, &focus);
+    EXPECT_EQ(title->currentText(), "Mail*");
+}
+
+TEST_F(Wizard, TheWindowTextQuestionIsHiddenForBlankAndBrowserTitles) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Bank - Internet Explorer", false},
+        {"netscape: home", false},
+        {"", false},
+        {"Online Banking", true},
+    };
+    Start();
+    for (int i = 0; i < 5; ++i) {
+        Click("nextButton");
+    }
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kInteraction);
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        title->setEditText(QString::fromLatin1(text));
+        emit title->lineEdit()->editingFinished();
+        EXPECT_EQ(Find("windowContentsPrompt")->isVisibleTo(wizard_), shown);
+        EXPECT_EQ(Find("windowContentsCombo")->isVisibleTo(wizard_), shown);
+    }
+}
+
+TEST_F(Wizard, TheWebAddressIsTakenFromABrowserWindowElseFromTheClipboard) {
+    clipboard_.Copy("   www.example.com/sign-in");
+    Start();
+    EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), "www.example.com/sign-in");
+    Click("cancelButton");
+    ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
+
+    desktop_.AddWindow("Sign in - https://mail.example.com - Browser");
+    Start();
+    EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), "Sign in - https://mail.example.com - Browser");
+}
+
+TEST_F(Wizard, CancelStoresNothingAndAnswersCancelled) {
+    Start();
+    Click("nextButton");
+    Type("serviceEntry", "Mail");
+    Click("nextButton");
+    Type("passwordEntry", "secret");
+    Click("cancelButton");
+    ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
+    EXPECT_EQ(response_, WindowManager::kRequestCancelled);
+    EXPECT_EQ(StoredCount(), 0);
+}
+
+TEST_F(Wizard, AFailedEncipherWritesNothingAndKeepsThePasswordAsTyped) {
+    FailingCipherLibrary failing("EncryptBuf");
+    Start(&failing);
+    Type("serviceEntry", "Mail");
+    Type("passwordEntry", "secret");
+    Click("finishButton");
+    ASSERT_TRUE(wizard_);
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Error");
+    EXPECT_TRUE(messages_.Shown().back().request.text.startsWith("Encryption failed: "));
+    EXPECT_EQ(StoredCount(), 0);
+    EXPECT_EQ(Find<QLineEdit>("passwordEntry")->text(), "secret");
+    // Closed while the library it was given still exists.
+    Click("cancelButton");
+    ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
+}
+
+TEST_F(Wizard, AFieldCipherThatDoesNotStartKeepsTheWizardFromOpening) {
+    FailingCipherLibrary failing("InitLib");
+    services_ = std::make_unique<PasswordFormServices>(PasswordFormServices{dictionary_,
+                                                                            clock_,
+                                                                            desktop_,
+                                                                            clipboard_,
+                                                                            app_->settingsStore(),
+                                                                            app_->settings(),
+                                                                            app_->CipherKey(),
+                                                                            nullptr,
+                                                                            &failing,
+                                                                            kSystemWordList,
+                                                                            {}});
+    int response = 0;
+    ql::AddPassword(caller_.get(), {*services_, launcher_, [] { return WindowHandle(0); }}, user_,
+                    [&response](int r) { response = r; });
+    ASSERT_TRUE(WaitUntil([&] { return response != 0; }));
+    EXPECT_EQ(response, WindowManager::kRequestCancelled);
+    EXPECT_EQ(Showing<AddPasswordWizard>(), nullptr);
+}
+
+TEST_F(Wizard, ARefusedDuplicateKeepsTheWizardAndTheNextTryStoresThePasswordOnceEnciphered) {
+    AddPassword({"alice", "Mail", "me", "old"});
+    Start();
+    Type("serviceEntry", "Mail");
+    Type("nameEntry", "me");
+    Type("passwordEntry", "new secret");
+    Click("finishButton");
+    ASSERT_TRUE(wizard_);
+    EXPECT_EQ(StoredCount(), 1);
+    EXPECT_FALSE(messages_.Shown().empty());
+
+    Type("serviceEntry", "Mail 2");
+    Finish();
+    ASSERT_FALSE(wizard_);
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Mail 2")), "new secret");
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "old");
+}
+
+TEST_F(Wizard, GenerateFillsThePasswordFromTheGenerator) {
+    Start();
+    Click("nextButton");
+    Click("nextButton");
+    Click("generateButton");
+    GeneratePasswordWindow* generator = nullptr;
+    ASSERT_TRUE(
+        WaitUntil([&] { return (generator = Showing<GeneratePasswordWindow>()) != nullptr; }));
+    Press(generator, "fastGenerateButton");
+    ASSERT_TRUE(WaitUntil([&] { return Showing<GeneratePasswordWindow>() == nullptr; }));
+    const QString made = Find<QLineEdit>("passwordEntry")->text();
+    EXPECT_FALSE(made.isEmpty());
+    EXPECT_EQ(clipboard_.Text(), made);
+}
+
+// The browse's "Wi&zard" button runs the wizard for the browse's user and refills the list.
+using BrowseWizard = BrowseFixture;
+
+TEST_F(BrowseWizard, TheWizardButtonAddsARecordOfTheBrowsesUser) {
+    StartApplication();
+    AddUser("alice");
+    AddUser("bob");
+    AddPassword({"bob", "Bobs mail", "bob", "x"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(browse->List()->Model().rowCount(), 0);
+    Press(browse, "wizardButton");
+    AddPasswordWizard* wizard = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (wizard = Showing<AddPasswordWizard>()) != nullptr; }));
+    EXPECT_TRUE(wizard->isModal() || wizard->windowModality() == Qt::WindowModal);
+    wizard->findChild<QLineEdit*>("serviceEntry")->setText("Alices bank");
+    wizard->findChild<QLineEdit*>("passwordEntry")->setText("open sesame");
+    Press(wizard, "finishButton");
+    ASSERT_TRUE(WaitUntil([&] { return Showing<AddPasswordWizard>() == nullptr; }));
+
+    const std::optional<Record> stored = Stored("alice", "Alices bank");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(PlainPassword(*stored), "open sesame");
+    EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 1; }, 2000));
+}
+
+}  // namespace
+}  // namespace ql::testing
