@@ -3,18 +3,24 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTableView>
+#include <QUrl>
 #include <stdexcept>
 
 #include "listext/column_descriptions.h"
+#include "listext/list_export.h"
 #include "listext/list_ext_menu.h"
 #include "listext/list_format.h"
 #include "listext/sort_key.h"
+#include "platform/runtime/atomic_file.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/browse_manager.h"
@@ -27,6 +33,11 @@ namespace {
 
 constexpr int kMaxMenuValue = 80;
 const char kFilterName[] = "ListExt";
+const char kMessageTitle[] = "ListExt";
+// Records read from the view at a time while exporting.
+constexpr size_t kExportPage = 200;
+// The launch error told when the desktop has no program for an exported file.
+constexpr int kNoAssociation = 31;
 
 std::vector<ColumnLayout> LayoutsOf(const std::vector<ListColumn>& rows) {
     return std::vector<ColumnLayout>(rows.begin(), rows.end());
@@ -307,8 +318,14 @@ void ListExtClass::HandleEvent(int event) {
         case kToggleFilterEqual:
             ToggleItem(QStringLiteral("EQL"));
             return;
+        case kExportAscii:
+            ExportAscii();
+            return;
+        case kExportHtml:
+            ExportHtml();
+            return;
         default:
-            // The attribute, property, header-text, colour, font, print, export and graph
+            // The attribute, property, header-text, colour, font, print and graph
             // windows are not part of the program yet; their items are never enabled.
             return;
     }
@@ -869,6 +886,118 @@ void ListExtClass::PutFilterOnViews() {
         browse_->Views().SetFilterEverywhere(kFilterName, filter);
     } else {
         browse_->Views().SetFilter(kFilterName, filter);
+    }
+}
+
+// ----------------------------------------------------------------------------- export
+
+void ListExtClass::ExportAscii() {
+    Export(false);
+}
+
+void ListExtClass::ExportHtml() {
+    Export(true);
+}
+
+QString ListExtClass::ExportValue(const Record& record, const ListColumn& column) const {
+    const std::vector<BrowseModel::Column>& columns = browse_->Model().Columns();
+    if (column.qnos < 1 || column.qnos > int(columns.size())) {
+        return QString();
+    }
+    // The value as the column's own picture shows it.
+    BrowseModel::Column shown = columns[size_t(column.qnos - 1)];
+    shown.picture = column.picture.toStdString();
+    return ExportCellValue(browse_->Model().CellText(record, shown));
+}
+
+void ListExtClass::Export(bool html) {
+    const QString fileName = (html ? htmlFileName : asciiFileName).trimmed();
+    View& view = browse_->Views().view();
+    // The list's current order, range and filters go on the view, as a refresh puts them;
+    // a view that refuses them has been reported by the browse.
+    if (!browse_->ReapplySortOrder(true)) {
+        return;
+    }
+    int64_t total = 0;
+    if (!view.Count(total) || total < 1) {
+        total = 1;
+    }
+    SyncColumnsFromList(true);
+    const std::vector<ListColumn> columns = shown_;
+
+    ListExportBuilder file(html ? ListExportBuilder::Kind::Html : ListExportBuilder::Kind::Text,
+                           separator, window_->windowTitle());
+    if (browseHeader) {
+        QStringList captions;
+        for (const ListColumn& column : columns) {
+            captions << column.header;
+        }
+        file.AddHeader(captions);
+    }
+
+    // Nothing can be chosen in the progress window and the pass cannot be cancelled: the
+    // window only shows how far it has come.
+    QProgressDialog progress(window_);
+    progress.setObjectName(QStringLiteral("listExportProgress"));
+    progress.setWindowTitle(QStringLiteral("Progress..."));
+    progress.setWindowModality(Qt::NonModal);
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, 100);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    progress.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    std::vector<Record> page;
+    bool ok = view.First(kExportPage, page);
+    int64_t written = 0;
+    while (ok && !page.empty()) {
+        for (const Record& record : page) {
+            ++written;
+            const int percent = int(std::min<int64_t>(100, written * 100 / total));
+            if (percent != progress.value()) {
+                progress.setValue(percent);
+                progress.repaint();
+            }
+            QStringList values;
+            for (const ListColumn& column : columns) {
+                values << ExportValue(record, column);
+            }
+            file.AddRow(values);
+        }
+        if (page.size() < kExportPage) {
+            break;
+        }
+        const ViewPosition last = view.PositionOf(page.back());
+        ok = view.After(last, kExportPage, page);
+    }
+    progress.close();
+
+    // A pass that could not read every record leaves no file that looks complete.
+    if (!ok) {
+        Messages().Show(QString::fromLatin1(kMessageTitle),
+                        QString::fromStdString(view.LastError().message), MessageIcon::Stop,
+                        MessageButtons::Ok);
+        return;
+    }
+    QString error;
+    if (!WriteFileAtomically(fileName, file.Finish(), &error)) {
+        Messages().Show(QString::fromLatin1(kMessageTitle),
+                        QStringLiteral("Cannot write ") + fileName + u'|' + error,
+                        MessageIcon::Stop, MessageButtons::Ok);
+        return;
+    }
+    if (shellExecute &&
+        !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()))) {
+        Messages().Show(QString::fromLatin1(kMessageTitle),
+                        QStringLiteral("Shell launching error:") + QString::number(kNoAssociation) +
+                            QStringLiteral("|you may need to specify a file type in Win95|Go to "
+                                           "Explorer; View; Options; File Types|and the specify "
+                                           "a type for ") +
+                            fileName,
+                        MessageIcon::None, MessageButtons::Ok);
     }
 }
 

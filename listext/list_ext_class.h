@@ -16,6 +16,7 @@ namespace ql {
 
 class BrowseManager;
 class PopupMenuManager;
+class Record;
 class WindowManager;
 
 // The list extension a browse window owns beside its list: it describes every column the
@@ -47,6 +48,8 @@ class ListExtClass {
         kHideColumn = 1065,
         kBestFitAll = 1067,
         kSortOn = 1068,
+        kExportAscii = 1072,
+        kExportHtml = 1073,
         kFilterEqual = 1074,
         kFilterLess = 1075,
         kFilterGreater = 1076,
@@ -74,6 +77,9 @@ class ListExtClass {
     bool filterEqual = false;   // the "<" and ">" filters include the value itself
     QString asciiFileName = QStringLiteral("XPort.CSV");
     QString htmlFileName = QStringLiteral("XPort.HTM");
+    QChar separator = u',';     // between two values of the text export
+    bool browseHeader = false;  // the exports start with the column captions
+    bool shellExecute = false;  // an exported file is opened with the desktop's program
 
     // Binds the extension to the browse's list: takes over the list's header (the list
     // then follows its FORMAT), creates the query the filters use, calls DescribeColumns
@@ -153,6 +159,18 @@ class ListExtClass {
     void ResetToDefault();
     void RestoreColumnSet(int control);
 
+    // --- export ---
+    // Write every record of the list, in its current order and within its filters, to
+    // asciiFileName (delimited text) or htmlFileName (an HTML table): the shown columns
+    // in list order, each value as its column's picture shows it (list_export.h gives the
+    // layouts). A small progress window shows while the file is written. The file is
+    // replaced at once and whole (created private to its owner); when it cannot be
+    // written, or the records cannot be read, the user is told and an older file of that
+    // name stays as it was. With shellExecute the written file is then opened, as a local
+    // file, with the program the desktop has for it.
+    void ExportAscii();
+    void ExportHtml();
+
     // --- popup menu and keyboard ---
     // Checks, texts and enabling of the items for CurrentColumn() and the current row.
     void PrepareMenu();
@@ -227,6 +245,8 @@ class ListExtClass {
     void Post(int event);
     QString TitleWith(const QString& middle) const;
     QString CurrentValue(const ListColumn& column, bool formatted) const;
+    void Export(bool html);
+    QString ExportValue(const Record& record, const ListColumn& column) const;
 
     WindowManager* window_ = nullptr;
     BrowseManager* browse_ = nullptr;

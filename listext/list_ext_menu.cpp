@@ -48,7 +48,7 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     const QString filter = QString::fromLatin1(kFilterGroup);
     const QString ext = QString::fromLatin1(kListExtGroup);
     const QString box = QString::fromLatin1(kListBoxGroup);
-    // Printing, export, graphs and the attribute, header-text, colour, property and font
+    // Printing, graphs and the attribute, header-text, colour, property and font
     // windows are not part of the program yet: their items are shown disabled.
     const bool later = false;
 
@@ -59,11 +59,9 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     m.Item(QStringLiteral("PVW"), QStringLiteral("Print All"), 1070, output, 0, later);
     m.Item(QStringLiteral("PPG"), QStringLiteral("Print Page"), 1069, output, 0, later);
     m.Item(QStringLiteral("ASC"),
-           QStringLiteral("Export to ASCII (") + asciiFileName.trimmed() + u')', 1072, output, 0,
-           later);
+           QStringLiteral("Export to ASCII (") + asciiFileName.trimmed() + u')', 1072, output);
     m.Item(QStringLiteral("HTM"),
-           QStringLiteral("Export to HTML (") + htmlFileName.trimmed() + u')', 1073, output, 0,
-           later);
+           QStringLiteral("Export to HTML (") + htmlFileName.trimmed() + u')', 1073, output);
     m.Item(QStringLiteral("GBR"), QStringLiteral("Graph on"), 1071, output, 0, later);
 
     m.Group(list, QStringLiteral("&List"));

@@ -72,8 +72,7 @@ TEST(ListExtMenu, OutputListAndFilterGroups) {
             EXPECT_EQ(e.event, 1079);
         }
         // Printing, export, graphs and the property window come later: never enabled.
-        const bool later = e.name == "PVW" || e.name == "PPG" || e.name == "ASC" ||
-                           e.name == "HTM" || e.name == "GBR" || e.name == "PRP";
+        const bool later = e.name == "PVW" || e.name == "PPG" || e.name == "GBR" || e.name == "PRP";
         EXPECT_EQ(e.available, !later) << e.name.toStdString();
     }
     // Without the list bit there is no List Properties item, and a list not filled from

@@ -1,0 +1,359 @@
+#include "listext/list_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "listext/column_descriptions.h"
+#include "listext/list_ext_class.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/scripted_message_service.h"
+#include "platform/storage/data_file.h"
+#include "platform/ui/browse_manager.h"
+#include "platform/ui/popup_menu_manager.h"
+#include "platform/ui/window_manager.h"
+
+namespace ql {
+namespace {
+
+const TableSchema& ExportSchema() {
+    static const TableSchema schema = [] {
+        TableSchema s;
+        s.label = "Passwords";
+        s.prefix = "P_";
+        s.table = "Pwd";
+        s.fields = {{"Service", FieldType::String, 30}, {"Name", FieldType::String, 30},
+                    {"Notes", FieldType::Memo, 10000},  {"ExpiryDate", FieldType::Date},
+                    {"Amount", FieldType::Long},        {"User", FieldType::String, 30}};
+        s.keys = {{"P_:KEYSERVICE", "Service", {{"P_:Service"}}, false, true}};
+        return s;
+    }();
+    return schema;
+}
+
+struct Row {
+    std::string service, name, notes;
+    int expiry;
+    int amount;
+};
+
+// Commas, quotes, markup characters, blanks, an empty date, a number that shows a comma.
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = {
+        {"Gamma <&>", "", "  lead", 70000, 0},
+        {"Alpha", "a,b", "say \"hi\"", 80000, 1234},
+        {"Beta", "it's, ok", "x,\"y\"", 0, 7},
+    };
+    return rows;
+}
+
+ColumnDescription Describe(const char* field, const char* header, const char* picture, bool shown,
+                           QChar justification = u'L') {
+    ColumnDescription c;
+    c.field = field;
+    c.width = 60;
+    c.header = header;
+    c.picture = picture;
+    c.description = header;
+    c.justification = justification;
+    c.shown = shown;
+    c.viewField = true;
+    c.sortField = 1;
+    return c;
+}
+
+// Five shown columns and a hidden User column.
+class ExportListExt : public ListExtClass {
+  public:
+    ViewManager* views = nullptr;
+
+  protected:
+    void DescribeColumns() override {
+        const std::vector<ColumnDescription> columns = {
+            Describe("P_:Service", "Service", "@s30", true),
+            Describe("P_:Name", "Name", "@s30", true),
+            Describe("P_:Notes", "Notes", "@s255", true),
+            Describe("P_:ExpiryDate", "Expiry Date", "@d6", true),
+            Describe("P_:Amount", "Amount", "@n-14", true, u'R'),
+            Describe("P_:User", "User", "@s30", false)};
+        AddField(PackColumnDescriptions(columns), int(columns.size()));
+        AddSavedFormat(1);
+    }
+    int BindSortOrder(int) override {
+        return views->AddSortOrder("P_:KEYSERVICE", BindingColumn().field.toStdString());
+    }
+};
+
+class ExportWindow : public WindowManager {
+  public:
+    explicit ExportWindow(DataFile& file) : WindowManager("ExportList"), views(file) {}
+
+    ViewManager views;
+    BrowseManager* browse = nullptr;
+    PopupMenuManager* popup = nullptr;
+    ExportListExt ext;
+
+  protected:
+    int Initialize() override {
+        WindowManager::Initialize();
+        auto* layout = new QVBoxLayout(this);
+        auto* list = new QTableView(this);
+        layout->addWidget(list);
+        views.AddSortOrder("P_:KEYSERVICE", "P_:Service");
+        browse = new BrowseManager(*this, list, views);
+        for (const auto& [field, picture] :
+             std::vector<std::pair<const char*, const char*>>{{"P_:Service", "@s30"},
+                                                              {"P_:Name", "@s30"},
+                                                              {"P_:Notes", "@s255"},
+                                                              {"P_:ExpiryDate", "@d6"},
+                                                              {"P_:Amount", "@n-14"},
+                                                              {"P_:User", "@s30"}}) {
+            browse->AddColumn(field, QString::fromLatin1(field), picture);
+        }
+        popup = new PopupMenuManager(this);
+        ext.views = &views;
+        ext.Init(*this, *browse, *popup, dir_ + "/POSITION.INI", ListExtClass::kUnderline, false,
+                 538770663u);
+        ext.AddSortOrders(true);
+        ext.RestoreLayout("?Browse:1", "ExportList");
+        browse->ReapplySortOrder(true);
+        return 0;
+    }
+
+  public:
+    QString dir_;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    DataFile file{ExportSchema()};
+    ScriptedMessageService messages;
+    ScopedMessageService scoped{messages};
+    ExportWindow* window = nullptr;
+
+    explicit Fixture(const std::vector<Row>& rows = Rows()) {
+        EXPECT_TRUE(file.Open(dir.filePath("PWD.TPS").toStdString(), "k", {.create = true}));
+        Record record(ExportSchema());
+        for (const Row& row : rows) {
+            record.Clear();
+            record.SetText("P_:Service", row.service);
+            record.SetText("P_:Name", row.name);
+            record.SetText("P_:Notes", row.notes);
+            record.SetNumber("P_:ExpiryDate", row.expiry);
+            record.SetNumber("P_:Amount", row.amount);
+            record.SetText("P_:User", "secret-user");
+            EXPECT_TRUE(file.Add(record));
+        }
+        window = new ExportWindow(file);
+        window->dir_ = dir.path();
+        EXPECT_TRUE(window->Start());
+        window->setWindowTitle("Pass <list> & co   ");
+        ListExtClass& ext = window->ext;
+        ext.asciiFileName = dir.filePath("XPort.CSV");
+        ext.htmlFileName = dir.filePath("XPort.HTM");
+        ext.browseHeader = true;
+        QCoreApplication::processEvents();
+    }
+    ~Fixture() { window->close(); }
+
+    QByteArray Read(const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+QByteArray Date(int day) {
+    return QByteArray::fromStdString(Format(double(day), "@d6").value());
+}
+
+TEST(ListExport, TextFileFollowsTheListsColumnsAndQuotingRules) {
+    Fixture f;
+    ASSERT_TRUE(f.window->popup->ItemEnabled("ASC"));
+    f.window->ext.HandleEvent(ListExtClass::kExportAscii);
+    EXPECT_TRUE(f.messages.Shown().empty());
+    EXPECT_EQ(f.Read("XPort.CSV"),
+              "# Records=0000003\r\n"
+              "Service,Name,Notes,Expiry Date,Amount\r\n"
+              "Alpha,\"a,b\",'say \"hi\"'," +
+                  Date(80000) +
+                  ",\"1,234\"\r\n"
+                  "Beta,\"it's, ok\",'x,\"y\"',,7\r\n"
+                  "Gamma <&>,,lead," +
+                  Date(70000) + ",0\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(f.dir.filePath("XPort.CSV").toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ListExport, HtmlPageEscapesEveryTextAndMarksEmptyCells) {
+    Fixture f;
+    ASSERT_TRUE(f.window->popup->ItemEnabled("HTM"));
+    f.window->ext.HandleEvent(ListExtClass::kExportHtml);
+    EXPECT_TRUE(f.messages.Shown().empty());
+    EXPECT_EQ(f.Read("XPort.HTM"),
+              "<HTML>\r\n"
+              "<HEAD><TITLE>Pass &lt;list&gt; &amp; co</TITLE></HEAD>\r\n"
+              "<H1>Pass &lt;list&gt; &amp; co</H1><P>\r\n"
+              "<TABLE BORDER=2>\r\n"
+              "<TR> <TD>Service</TD> <TD>Name</TD> <TD>Notes</TD> <TD>Expiry Date</TD> "
+              "<TD>Amount</TD> </TR>\r\n"
+              "<TR> <TD>Alpha</TD> <TD>a,b</TD> <TD>say &quot;hi&quot;</TD> <TD>" +
+                  Date(80000) +
+                  "</TD> <TD>1,234</TD> </TR>\r\n"
+                  "<TR> <TD>Beta</TD> <TD>it's, ok</TD> <TD>x,&quot;y&quot;</TD> <TD>&nbsp</TD> "
+                  "<TD>7</TD> </TR>\r\n"
+                  "<TR> <TD>Gamma &lt;&amp;&gt;</TD> <TD>&nbsp</TD> <TD>lead</TD> <TD>" +
+                  Date(70000) +
+                  "</TD> <TD>0</TD> </TR>\r\n"
+                  "</TABLE>\r\n"
+                  "</HTML>\r\n");
+}
+
+TEST(ListExport, ExportsTheCurrentColumnsOrderAndFilter) {
+    Fixture f;
+    ListExtClass& ext = f.window->ext;
+    // Notes hidden, Amount moved in front of Expiry Date.
+    ext.SetCurrentColumn(3);
+    ext.HideColumn();
+    ext.SetCurrentColumn(4);
+    ext.HandleEvent(ListExtClass::kMoveLeft);
+    // Sorted on Amount, descending.
+    ext.SetCurrentColumn(3);
+    ext.SortOnColumn();
+    ext.SortOnColumn();
+    ASSERT_TRUE(f.window->browse->SetSortOrder(ext.ColumnSortState()));
+    // Without Beta: its Service is filtered out.
+    f.window->browse->SelectRow(1);
+    ext.SetCurrentColumn(1);
+    ext.HandleEvent(ListExtClass::kFilterNotEqual);
+    ext.separator = u';';
+    ext.HandleEvent(ListExtClass::kExportAscii);
+    EXPECT_EQ(f.Read("XPort.CSV"),
+              "# Records=0000002\r\n"
+              "Service;Name;Amount;Expiry Date\r\n"
+              "Alpha;a,b;1,234;" +
+                  Date(80000) +
+                  "\r\n"
+                  "Gamma <&>;;0;" +
+                  Date(70000) + "\r\n");
+
+    // An empty list still gives the count, and the page its table.
+    f.window->browse->SelectRow(0);
+    ext.SetCurrentColumn(1);
+    ext.HandleEvent(ListExtClass::kFilterEqual);  // Service = Alpha, which Amount <> ...
+    f.window->browse->SelectRow(0);
+    ext.SetCurrentColumn(3);
+    ext.HandleEvent(ListExtClass::kFilterNotEqual);  // ... rules out: no record is left
+    ASSERT_FALSE(f.window->browse->HasRows());
+    ext.browseHeader = false;
+    ext.HandleEvent(ListExtClass::kExportAscii);
+    ext.HandleEvent(ListExtClass::kExportHtml);
+    EXPECT_EQ(f.Read("XPort.CSV"), "# Records=0000000\r\n");
+    EXPECT_TRUE(f.Read("XPort.HTM").endsWith("<TABLE BORDER=2>\r\n</TABLE>\r\n</HTML>\r\n"));
+}
+
+TEST(ListExport, EveryRecordIsWrittenOnceAcrossManyPages) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 450; ++i) {
+        rows.push_back({QString::asprintf("S%04d", i).toStdString(), "n", "", 0, i});
+    }
+    Fixture f(rows);
+    f.window->ext.browseHeader = false;
+    f.window->ext.HandleEvent(ListExtClass::kExportAscii);
+    const QList<QByteArray> lines = f.Read("XPort.CSV").split('\n');
+    ASSERT_EQ(lines.size(), 452);  // count line, 450 records, nothing after the last break
+    EXPECT_EQ(lines[0], "# Records=0000450\r");
+    for (int i = 0; i < 450; ++i) {
+        EXPECT_EQ(lines[i + 1], QString::asprintf("S%04d,n,,,%d\r", i, i).toLatin1());
+    }
+}
+
+TEST(ListExport, AFailedWriteIsToldAndLeavesNoFile) {
+    Fixture f;
+    ListExtClass& ext = f.window->ext;
+    ext.asciiFileName = f.dir.filePath("missing/XPort.CSV");
+    ext.HandleEvent(ListExtClass::kExportAscii);
+    ASSERT_EQ(f.messages.Shown().size(), 1u);
+    const MessageRequest& told = f.messages.Shown()[0].request;
+    EXPECT_EQ(told.title, "ListExt");
+    EXPECT_EQ(told.icon, MessageIcon::Stop);
+    EXPECT_TRUE(told.text.startsWith("Cannot write " + ext.asciiFileName + "|")) << told.text.toStdString();
+    EXPECT_FALSE(QFile::exists(ext.asciiFileName));
+}
+
+// Receives the desktop's "open this file" requests in place of a real program.
+class FileOpener : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> opened;
+
+  public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+TEST(ListExport, TheWrittenFileIsOpenedAsALocalFileOnlyWhenAsked) {
+    Fixture f;
+    ListExtClass& ext = f.window->ext;
+    FileOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "Open");
+    ext.HandleEvent(ListExtClass::kExportHtml);
+    EXPECT_TRUE(opener.opened.isEmpty());
+    ext.shellExecute = true;
+    QDir::setCurrent(f.dir.path());
+    ext.htmlFileName = "XPort.HTM";  // a bare name lands in the current folder
+    ext.HandleEvent(ListExtClass::kExportHtml);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].isLocalFile());
+    EXPECT_EQ(opener.opened[0].toLocalFile(), QDir(f.dir.path()).absoluteFilePath("XPort.HTM"));
+    EXPECT_TRUE(f.messages.Shown().empty());
+
+    // Without a program for the file (the offscreen desktop has none) the user is told and
+    // the file stays written.
+    ext.HandleEvent(ListExtClass::kExportHtml);
+    ASSERT_EQ(f.messages.Shown().size(), 1u);
+    const MessageRequest& told = f.messages.Shown()[0].request;
+    EXPECT_EQ(told.title, "ListExt");
+    EXPECT_EQ(told.icon, MessageIcon::None);
+    EXPECT_EQ(told.buttons, MessageButtons::Ok);
+    EXPECT_EQ(told.text,
+              "Shell launching error:31|you may need to specify a file type in Win95|Go to "
+              "Explorer; View; Options; File Types|and the specify a type for XPort.HTM");
+    EXPECT_TRUE(f.Read("XPort.HTM").startsWith("<HTML>"));
+}
+
+TEST(ListExport, CellValuesAndQuoting) {
+    struct Case {
+        QString value;
+        QString quoted;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain"},   {"a,b", "\"a,b\""},       {"a\"b", "'a\"b'"},
+        {"a,\"b", "'a,\"b'"}, {"it's,x", "\"it's,x\""}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuoteExportValue(c.value, u','), c.quoted) << c.value.toStdString();
+    }
+    EXPECT_EQ(ExportCellValue("   12  "), "12");
+    EXPECT_EQ(ExportCellValue(QString(300, u'x')).size(), 255);
+    EXPECT_EQ(ExportCellValue("  " + QString(255, u'y') + "z"), QString(255, u'y'));
+
+    // A value that spans lines stays on its record's line.
+    ListExportBuilder text(ListExportBuilder::Kind::Text, u',');
+    text.AddRow({"one\r\ntwo", "three\nfour"});
+    EXPECT_EQ(text.Finish(), "# Records=0000001\r\none two,three four\r\n");
+}
+
+}  // namespace
+}  // namespace ql
+
+#include "list_export_test.moc"
