@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -177,7 +178,20 @@ QByteArray Date(int day) {
 TEST(ListExport, TextFileFollowsTheListsColumnsAndQuotingRules) {
     Fixture f;
     ASSERT_TRUE(f.window->popup->ItemEnabled("ASC"));
+    // The progress window is up while the file is written, and gone afterwards.
+    auto progress = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "listExportProgress" && w->isVisible()) {
+                return w->windowTitle();
+            }
+        }
+        return QString();
+    };
+    QString shown;
+    QTimer::singleShot(0, [&] { shown = progress(); });
     f.window->ext.HandleEvent(ListExtClass::kExportAscii);
+    EXPECT_EQ(shown, "Progress...");
+    EXPECT_EQ(progress(), "");
     EXPECT_TRUE(f.messages.Shown().empty());
     EXPECT_EQ(f.Read("XPort.CSV"),
               "# Records=0000003\r\n"
@@ -285,7 +299,8 @@ TEST(ListExport, AFailedWriteIsToldAndLeavesNoFile) {
     const MessageRequest& told = f.messages.Shown()[0].request;
     EXPECT_EQ(told.title, "ListExt");
     EXPECT_EQ(told.icon, MessageIcon::Stop);
-    EXPECT_TRUE(told.text.startsWith("Cannot write " + ext.asciiFileName + "|")) << told.text.toStdString();
+    EXPECT_TRUE(told.text.startsWith("Cannot write " + ext.asciiFileName + "|"))
+        << told.text.toStdString();
     EXPECT_FALSE(QFile::exists(ext.asciiFileName));
 }
 
@@ -308,6 +323,7 @@ TEST(ListExport, TheWrittenFileIsOpenedAsALocalFileOnlyWhenAsked) {
     ext.HandleEvent(ListExtClass::kExportHtml);
     EXPECT_TRUE(opener.opened.isEmpty());
     ext.shellExecute = true;
+    const QString folder = QDir::currentPath();
     QDir::setCurrent(f.dir.path());
     ext.htmlFileName = "XPort.HTM";  // a bare name lands in the current folder
     ext.HandleEvent(ListExtClass::kExportHtml);
@@ -329,6 +345,7 @@ TEST(ListExport, TheWrittenFileIsOpenedAsALocalFileOnlyWhenAsked) {
               "Shell launching error:31|you may need to specify a file type in Win95|Go to "
               "Explorer; View; Options; File Types|and the specify a type for XPort.HTM");
     EXPECT_TRUE(f.Read("XPort.HTM").startsWith("<HTML>"));
+    QDir::setCurrent(folder);
 }
 
 TEST(ListExport, CellValuesAndQuoting) {
