@@ -41,6 +41,7 @@ int Send(Dictionary& dictionary, const Record& user, const SyncRequest& request)
     const bool readable = sender.Total() >= 0;
     while (readable && sender.Step()) {
     }
+    sender.Finish();
     syncFile.Close();
     ShowSendSummary(sender.Counts());
     return readable && sender.Counts().failed == 0 ? kExitDone : kExitFailed;
@@ -57,6 +58,7 @@ int Receive(Dictionary& dictionary, const Record& user, const SyncRequest& reque
         while (receiver.Step()) {
         }
     }
+    receiver.Finish();
     syncFile.Close();
     ShowReceiveSummary(receiver.Counts());
     const bool clean =

@@ -76,6 +76,26 @@ void RemoveQuietly(const std::filesystem::path& path, std::error_code& failure) 
 
 }  // namespace
 
+void WriteBatch::Begin() {
+    End();
+    open_ = file_.file().Begin();
+}
+
+void WriteBatch::End(int64_t* failed) {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    if (!file_.file().Commit()) {
+        const StorageError error = file_.LastError();
+        file_.file().Rollback();
+        ShowWriteFailure(file_, error, kAddFailed);
+        if (failed != nullptr) {
+            ++*failed;
+        }
+    }
+}
+
 std::string SyncVerifierOf(const Record& user) {
     return user.Clipped("U_:Password");
 }
@@ -137,7 +157,8 @@ SyncSender::SyncSender(FileManager& passwords, FileManager& syncFile, const Reco
     : passwords_(passwords),
       syncFile_(syncFile),
       verifier_(SyncVerifierOf(user)),
-      view_(passwords.file()) {
+      view_(passwords.file()),
+      writes_(syncFile) {
     view_.SetOrderKey("P_:KEYDATECHANGED");
     view_.SetRange("P_:KEYDATECHANGED", {user.Clipped("U_:Name")});
 }
@@ -152,11 +173,20 @@ int64_t SyncSender::Total() {
 }
 
 bool SyncSender::Refill() {
+    writes_.End(&counts_.failed);
     if (exhausted_) {
         return false;
     }
     next_ = 0;
-    return ReadBatch(view_, passwords_, batch_, exhausted_);
+    if (!ReadBatch(view_, passwords_, batch_, exhausted_)) {
+        return false;
+    }
+    writes_.Begin();
+    return true;
+}
+
+void SyncSender::Finish() {
+    writes_.End(&counts_.failed);
 }
 
 bool SyncSender::Step() {
@@ -197,7 +227,8 @@ SyncReceiver::SyncReceiver(FileManager& passwords, FileManager& syncFile, const 
       syncFile_(syncFile),
       user_(user),
       password_(std::move(password)),
-      view_(syncFile.file()) {
+      view_(syncFile.file()),
+      writes_(passwords) {
     view_.SetOrderKey("SF_:KEYSERVICE");
 }
 
@@ -216,6 +247,7 @@ int64_t SyncReceiver::Total() {
 }
 
 bool SyncReceiver::Refill() {
+    writes_.End(&counts_.failed);
     if (exhausted_) {
         return false;
     }
@@ -224,11 +256,19 @@ bool SyncReceiver::Refill() {
     if (!more && exhausted_ && batch_.empty() && view_.LastError()) {
         readFailed_ = true;
     }
+    if (more) {
+        writes_.Begin();
+    }
     return more;
+}
+
+void SyncReceiver::Finish() {
+    writes_.End(&counts_.failed);
 }
 
 bool SyncReceiver::Step() {
     if (mismatched_ || readFailed_) {
+        writes_.End(&counts_.failed);
         return false;
     }
     if (next_ >= batch_.size() && !Refill()) {
@@ -243,6 +283,7 @@ bool SyncReceiver::Step() {
                             QStringLiteral("The user receiving the synchronization file must have "
                                            "the same password as the user that created the file."),
                             MessageIcon::Stop, MessageButtons::Ok);
+            writes_.End(&counts_.failed);
             return false;
         }
         accepted_ = verifier;

@@ -47,6 +47,25 @@ struct SyncCounts {
 bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path);
 bool OpenSyncFileForReceive(FileManager& syncFile, const std::filesystem::path& path);
 
+// The writes of one batch of records in one transaction, so the file is flushed once a
+// batch rather than once a record; other windows wait for the file at most one batch.
+class WriteBatch {
+  public:
+    explicit WriteBatch(FileManager& file) : file_(file) {}
+    ~WriteBatch() { End(); }
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // Starts a batch; when the file cannot be held, every write stands on its own.
+    void Begin();
+    // Writes the batch; a failure is told and counted in `failed`.
+    void End(int64_t* failed = nullptr);
+
+  private:
+    FileManager& file_;
+    bool open_ = false;
+};
+
 // Walks one user's records into the synchronisation file, oldest change first, a record
 // per Step. Both files must be open. Failed inserts are told ("Disk error adding password
 // record.") and the walk goes on.
@@ -58,6 +77,9 @@ class SyncSender {
     int64_t Total();
     // Sends the next record; false when there is none left.
     bool Step();
+    // Writes what is still held back; called before the file is closed (also when the walk
+    // was cancelled).
+    void Finish();
     const SyncCounts& Counts() const { return counts_; }
 
   private:
@@ -70,6 +92,7 @@ class SyncSender {
     std::vector<Record> batch_;
     size_t next_ = 0;
     bool exhausted_ = false;
+    WriteBatch writes_;
     SyncCounts counts_;
 };
 
@@ -92,6 +115,7 @@ class SyncReceiver {
     // or a record's verifier did not accept the receiver ("Password mismatch" told; what
     // was merged before stays).
     bool Step();
+    void Finish();
     bool Mismatched() const { return mismatched_; }
     bool ReadFailed() const { return readFailed_; }
     const SyncCounts& Counts() const { return counts_; }
@@ -111,6 +135,7 @@ class SyncReceiver {
     bool exhausted_ = false;
     bool mismatched_ = false;
     bool readFailed_ = false;
+    WriteBatch writes_;
     SyncCounts counts_;
 };
 

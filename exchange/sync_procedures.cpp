@@ -50,6 +50,7 @@ void StartReceive(QWidget* caller, Dictionary& dictionary, const Record& user, s
                                                    syncFile, user, std::move(password));
     Walk<SyncReceiver>(caller, receiver, QString(),
                        [&syncFile, done = std::move(done)](SyncReceiver& finished) {
+                           finished.Finish();
                            syncFile.Close();
                            ShowReceiveSummary(finished.Counts());
                            done();
@@ -79,6 +80,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
                                                        syncFile, session->user);
             Walk<SyncSender>(caller, sender, QStringLiteral("Sending"),
                              [&syncFile, done](SyncSender& finished) {
+                                 finished.Finish();
                                  syncFile.Close();
                                  ShowSendSummary(finished.Counts());
                                  done();
