@@ -2,6 +2,8 @@
 
 #include "core/dictionary/dictionary.h"
 #include "core/program_startup.h"
+#include "exchange/command_line_sync.h"
+#include "exchange/sync_window.h"
 #include "passwords/frame_procedures.h"
 #include "passwords/run_main_frame.h"
 #include "platform/runtime/clock.h"
@@ -16,8 +18,15 @@ int main(int argc, char** argv) {
     ql::ScopedMessageService useMessages(messages);
     ql::SystemClock clock;
 
-    auto frame = [&clock](ql::Dictionary& dictionary) {
-        return ql::RunMainFrame(dictionary, clock, ql::ConnectFrameProcedures);
+    auto frame = [&clock, argc, argv](ql::Dictionary& dictionary) {
+        // A synchronisation asked for on the command line runs instead of the frame.
+        if (const auto synced = ql::CommandLineSync(ql::CommandLine(argc, argv), dictionary)) {
+            return *synced;
+        }
+        return ql::RunMainFrame(dictionary, clock, [](ql::Main& frame, ql::Application& app) {
+            ql::ConnectFrameProcedures(frame, app);
+            ql::ConnectSynchronize(frame, app);
+        });
     };
     return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);
 }

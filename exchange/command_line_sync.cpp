@@ -1,0 +1,137 @@
+#include "exchange/command_line_sync.h"
+
+#include <string>
+
+#include "core/login/user_password.h"
+#include "exchange/sync_file.h"
+#include "platform/runtime/message_service.h"
+#include "platform/runtime/wipe_text.h"
+
+namespace ql {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitIncomplete = 2;
+
+// The user named on the command line, if his password is the one given. A wrong name and
+// a wrong password are told alike, so the message does not tell which names exist.
+std::optional<Record> LogIn(FileManager& users, const SyncRequest& request) {
+    Record user = users.NewRecord();
+    user.SetText("U_:Name", request.user.toStdString());
+    std::string password = request.password.toStdString();
+    const bool found = users.FetchSilently("U_:KEYNAME", user) == CompletionLevel::Benign;
+    const bool confirmed = found && CheckUserPassword(user, password) == PasswordCheck::Match;
+    WipeText(password);
+    if (!confirmed) {
+        Messages().Show(QStringLiteral("Access Denied"),
+                        QStringLiteral("Invalid user name or password."), MessageIcon::Stop,
+                        MessageButtons::Ok);
+        return std::nullopt;
+    }
+    return user;
+}
+
+int Send(Dictionary& dictionary, const Record& user, const SyncRequest& request) {
+    FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
+    if (!OpenSyncFileForSend(syncFile, request.file.toStdString())) {
+        return kExitFailed;
+    }
+    SyncSender sender(dictionary.Access(DataFileId::Passwords), syncFile, user);
+    const bool readable = sender.Total() >= 0;
+    while (readable && sender.Step()) {
+    }
+    sender.Finish();
+    syncFile.Close();
+    ShowSendSummary(sender.Counts());
+    return readable && sender.Counts().failed == 0 ? kExitDone : kExitFailed;
+}
+
+int Receive(Dictionary& dictionary, const Record& user, const SyncRequest& request) {
+    FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
+    if (!OpenSyncFileForReceive(syncFile, request.file.toStdString())) {
+        return kExitFailed;
+    }
+    SyncReceiver receiver(dictionary.Access(DataFileId::Passwords), syncFile, user,
+                          request.password.toStdString());
+    if (receiver.Total() >= 0) {
+        while (receiver.Step()) {
+        }
+    }
+    receiver.Finish();
+    syncFile.Close();
+    ShowReceiveSummary(receiver.Counts());
+    const bool clean =
+        !receiver.Mismatched() && !receiver.ReadFailed() && receiver.Counts().failed == 0;
+    return clean ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+bool SyncRequest::Complete() const {
+    return !user.trimmed().isEmpty() && !password.trimmed().isEmpty() && !file.trimmed().isEmpty();
+}
+
+std::optional<SyncRequest> SyncRequestOf(const CommandLine& commandLine) {
+    QString direction = commandLine.Value({QStringLiteral("Sync"), QStringLiteral("SYNC")});
+    direction = direction.trimmed().left(1);
+    if (direction.isEmpty()) {
+        if (commandLine.HasSwitch({QStringLiteral("/SyncIn"), QStringLiteral("/SYNCIN"),
+                                   QStringLiteral("/Syncin")})) {
+            direction = QStringLiteral("I");
+        }
+        if (commandLine.HasSwitch({QStringLiteral("/SyncOut"), QStringLiteral("/Syncout"),
+                                   QStringLiteral("/SYNCOUT")})) {
+            direction = QStringLiteral("O");
+        }
+    }
+    if (direction != QLatin1String("I") && direction != QLatin1String("O")) {
+        return std::nullopt;
+    }
+    const auto either = [](const QString& named, const QString& positional) {
+        return named.trimmed().isEmpty() ? positional : named;
+    };
+    SyncRequest request;
+    request.direction =
+        direction == QLatin1String("I") ? SyncDirection::Receive : SyncDirection::Send;
+    request.user = either(commandLine.Value({QStringLiteral("UserName"), QStringLiteral("Name"),
+                                             QStringLiteral("NAME")}),
+                          commandLine.Positional(2))
+                       .left(128);
+    request.password =
+        either(commandLine.Value({QStringLiteral("Password"), QStringLiteral("PASSWORD")}),
+               commandLine.Positional(3))
+            .left(128);
+    request.file =
+        either(either(commandLine.Value(QStringLiteral("File")), commandLine.Positional(4)),
+               commandLine.Value(QStringLiteral("FILE")))
+            .left(255);
+    return request;
+}
+
+std::optional<int> CommandLineSync(const CommandLine& commandLine, Dictionary& dictionary) {
+    std::optional<SyncRequest> request = SyncRequestOf(commandLine);
+    if (!request) {
+        return std::nullopt;
+    }
+    if (!request->Complete()) {
+        WipeText(request->password);
+        Messages().Show(QStringLiteral("Synchonization cancelled"),
+                        QStringLiteral("Synchonization parameters incorrect.  Check command line."),
+                        MessageIcon::Stop, MessageButtons::Ok);
+        return kExitIncomplete;
+    }
+    int exitCode = kExitFailed;
+    if (dictionary.Relate(DataFileId::Passwords).OpenWithRelated() == CompletionLevel::Benign) {
+        if (const std::optional<Record> user =
+                LogIn(dictionary.Access(DataFileId::Users), *request)) {
+            exitCode = request->direction == SyncDirection::Send
+                           ? Send(dictionary, *user, *request)
+                           : Receive(dictionary, *user, *request);
+        }
+    }
+    WipeText(request->password);
+    return exitCode;
+}
+
+}  // namespace ql

@@ -1,0 +1,350 @@
+#include "exchange/sync_file.h"
+
+#include <sodium.h>
+
+#include <system_error>
+#include <utility>
+
+#include "core/login/user_password.h"
+#include "platform/runtime/message_service.h"
+#include "platform/runtime/wipe_text.h"
+#include "platform/storage/schema.h"
+
+namespace ql {
+namespace {
+
+constexpr size_t kBatch = 100;
+constexpr const char* kAddFailed = "Disk error adding password record.";
+constexpr const char* kUpdateFailed = "Disk error updating password record.";
+
+// The name of the file in error, the driver's text and what failed, one per line.
+void ShowWriteFailure(const FileManager& file, const StorageError& error, const char* what) {
+    Messages().Show(QStringLiteral("ERROR"),
+                    file.ErrorText() + QLatin1Char('|') + QString::fromStdString(error.message) +
+                        QLatin1Char('|') + QString::fromLatin1(what),
+                    MessageIcon::Stop, MessageButtons::Ok);
+}
+
+void ShowReadFailure(const FileManager& file, const StorageError& error) {
+    Messages().Show(QStringLiteral("Error"),
+                    QString::fromStdString(error.message) + QLatin1Char('|') + file.ErrorText(),
+                    MessageIcon::Stop, MessageButtons::Ok);
+}
+
+// Passwords and SyncFile declare the same fields in the same order; BLOBs live beside
+// the record and are copied on their own.
+void CopyFields(const Record& from, Record& to) {
+    const TableSchema& schema = from.schema();
+    for (size_t field = 0; field < schema.fields.size(); ++field) {
+        const FieldType type = schema.fields[field].type;
+        if (type == FieldType::Blob) {
+            continue;
+        }
+        if (IsTextType(type)) {
+            to.SetText(field, from.Text(field));
+        } else if (type == FieldType::Real) {
+            to.SetReal(field, from.Real(field));
+        } else {
+            to.SetNumber(field, from.Number(field));
+        }
+    }
+}
+
+// Starts or continues a batched read of a view; false (told) when it failed.
+bool ReadBatch(View& view, FileManager& file, std::vector<Record>& batch, bool& exhausted) {
+    std::vector<Record> rows;
+    const bool read = batch.empty() ? view.First(kBatch, rows)
+                                    : view.After(view.PositionOf(batch.back()), kBatch, rows);
+    if (!read) {
+        ShowReadFailure(file, view.LastError());
+        exhausted = true;
+        batch.clear();
+        return false;
+    }
+    exhausted = rows.size() < kBatch;
+    batch = std::move(rows);
+    return !batch.empty();
+}
+
+void RemoveQuietly(const std::filesystem::path& path, std::error_code& failure) {
+    std::error_code error;
+    if (!std::filesystem::remove(path, error) && error &&
+        error != std::errc::no_such_file_or_directory) {
+        failure = error;
+    }
+}
+
+}  // namespace
+
+void WriteBatch::Begin() {
+    End();
+    open_ = file_.file().Begin();
+}
+
+void WriteBatch::End(int64_t* failed) {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    if (!file_.file().Commit()) {
+        const StorageError error = file_.LastError();
+        file_.file().Rollback();
+        ShowWriteFailure(file_, error, kAddFailed);
+        if (failed != nullptr) {
+            ++*failed;
+        }
+    }
+}
+
+std::string SyncVerifierOf(const Record& user) {
+    return user.Clipped("U_:Password");
+}
+
+bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
+                         std::string_view password) {
+    const bool fileHasPassword = ClipRight(verifier) != kNoPasswordMarker;
+    if (!fileHasPassword || PasswordNotRequired(receiver)) {
+        return !fileHasPassword && PasswordNotRequired(receiver);
+    }
+    if (CheckUserPassword(receiver, password) != PasswordCheck::Match) {
+        return false;
+    }
+    if (sodium_init() < 0) {
+        return false;
+    }
+    // Trailing blanks never counted in the fixed-width password field.
+    const std::string stored = ClipRight(verifier);
+    std::string typed = ClipRight(password);
+    const bool accepted = crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0;
+    WipeText(typed);
+    return accepted;
+}
+
+bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path) {
+    syncFile.SetPath(path);
+    std::error_code failure;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        RemoveQuietly(path.string() + suffix, failure);
+    }
+    if (failure) {
+        syncFile.ReportStoredError(
+            kErrorFileOpen, MakeStorageError(StorageErrorCode::AccessDenied, failure.message()));
+        return false;
+    }
+    if (syncFile.Open(true)) {
+        syncFile.ReportErrorMessage(kErrorFileOpen);
+        return false;
+    }
+    return true;
+}
+
+bool OpenSyncFileForReceive(FileManager& syncFile, const std::filesystem::path& path) {
+    syncFile.SetPath(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        syncFile.ReportStoredError(kErrorFileOpen, MakeStorageError(StorageErrorCode::NotFound));
+        return false;
+    }
+    if (syncFile.Open(false)) {
+        syncFile.ReportErrorMessage(kErrorFileOpen);
+        syncFile.Close();
+        return false;
+    }
+    return true;
+}
+
+SyncSender::SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user)
+    : passwords_(passwords),
+      syncFile_(syncFile),
+      verifier_(SyncVerifierOf(user)),
+      view_(passwords.file()),
+      writes_(syncFile) {
+    view_.SetOrderKey("P_:KEYDATECHANGED");
+    view_.SetRange("P_:KEYDATECHANGED", {user.Clipped("U_:Name")});
+}
+
+int64_t SyncSender::Total() {
+    int64_t total = 0;
+    if (!view_.Count(total)) {
+        ShowReadFailure(passwords_, view_.LastError());
+        return -1;
+    }
+    return total;
+}
+
+bool SyncSender::Refill() {
+    writes_.End(&counts_.failed);
+    if (exhausted_) {
+        return false;
+    }
+    next_ = 0;
+    if (!ReadBatch(view_, passwords_, batch_, exhausted_)) {
+        return false;
+    }
+    writes_.Begin();
+    return true;
+}
+
+void SyncSender::Finish() {
+    writes_.End(&counts_.failed);
+}
+
+bool SyncSender::Step() {
+    if (next_ >= batch_.size() && !Refill()) {
+        return false;
+    }
+    const Record& record = batch_[next_++];
+    Record sent = syncFile_.NewRecord();
+    CopyFields(record, sent);
+    sent.SetText("SF_:User", verifier_);
+    if (syncFile_.StorePrimedRecordSilently(sent) != CompletionLevel::Benign) {
+        ShowWriteFailure(syncFile_, syncFile_.LastError(), kAddFailed);
+        ++counts_.failed;
+        return true;
+    }
+    std::string bytes;
+    if (!passwords_.file().GetBlob(record, "P_:EncryptedFile", bytes)) {
+        const StorageError error = passwords_.LastError();
+        syncFile_.DeleteRecordSilently(sent);
+        ShowWriteFailure(passwords_, error, kAddFailed);
+        ++counts_.failed;
+        return true;
+    }
+    if (!bytes.empty() && !syncFile_.file().SetBlob(sent, "SF_:EncryptedFile", bytes)) {
+        const StorageError error = syncFile_.LastError();
+        syncFile_.DeleteRecordSilently(sent);
+        ShowWriteFailure(syncFile_, error, kAddFailed);
+        ++counts_.failed;
+        return true;
+    }
+    ++counts_.added;
+    return true;
+}
+
+SyncReceiver::SyncReceiver(FileManager& passwords, FileManager& syncFile, const Record& user,
+                           std::string password)
+    : passwords_(passwords),
+      syncFile_(syncFile),
+      user_(user),
+      password_(std::move(password)),
+      view_(syncFile.file()),
+      writes_(passwords) {
+    view_.SetOrderKey("SF_:KEYSERVICE");
+}
+
+SyncReceiver::~SyncReceiver() {
+    WipeText(password_);
+}
+
+int64_t SyncReceiver::Total() {
+    int64_t total = 0;
+    if (!view_.Count(total)) {
+        ShowReadFailure(syncFile_, view_.LastError());
+        readFailed_ = true;
+        return -1;
+    }
+    return total;
+}
+
+bool SyncReceiver::Refill() {
+    writes_.End(&counts_.failed);
+    if (exhausted_) {
+        return false;
+    }
+    next_ = 0;
+    const bool more = ReadBatch(view_, syncFile_, batch_, exhausted_);
+    if (!more && exhausted_ && batch_.empty() && view_.LastError()) {
+        readFailed_ = true;
+    }
+    if (more) {
+        writes_.Begin();
+    }
+    return more;
+}
+
+void SyncReceiver::Finish() {
+    writes_.End(&counts_.failed);
+}
+
+bool SyncReceiver::Step() {
+    if (mismatched_ || readFailed_) {
+        writes_.End(&counts_.failed);
+        return false;
+    }
+    if (next_ >= batch_.size() && !Refill()) {
+        return false;
+    }
+    const Record& sent = batch_[next_++];
+    const std::string verifier = sent.Clipped("SF_:User");
+    if (verifier != accepted_) {
+        if (!SyncVerifierAccepts(verifier, user_, password_)) {
+            mismatched_ = true;
+            Messages().Show(QStringLiteral("Password mismatch"),
+                            QStringLiteral("The user receiving the synchronization file must have "
+                                           "the same password as the user that created the file."),
+                            MessageIcon::Stop, MessageButtons::Ok);
+            writes_.End(&counts_.failed);
+            return false;
+        }
+        accepted_ = verifier;
+    }
+    Merge(sent);
+    return true;
+}
+
+void SyncReceiver::Merge(const Record& sent) {
+    Record incoming = passwords_.NewRecord();
+    CopyFields(sent, incoming);
+    incoming.SetText("P_:User", user_.Clipped("U_:Name"));
+
+    Record stored = incoming;
+    if (passwords_.FetchSilently("P_:KEYNAME", stored) != CompletionLevel::Benign) {
+        // New here: numbered by this installation, without the sender's stored file.
+        incoming.SetNumber("P_:ID", 0);
+        if (passwords_.StorePrimedRecordSilently(incoming) != CompletionLevel::Benign) {
+            ShowWriteFailure(passwords_, passwords_.LastError(), kAddFailed);
+            ++counts_.failed;
+            return;
+        }
+        ++counts_.added;
+        return;
+    }
+    const auto stamp = [](const Record& record, const char* date, const char* time) {
+        return std::pair(record.Number(date), record.Number(time));
+    };
+    if (stamp(stored, "P_:LastChangeDate", "P_:LastChangeTime") >=
+        stamp(sent, "SF_:LastChangeDate", "SF_:LastChangeTime")) {
+        return;
+    }
+    // The record keeps its own number: the sender's belongs to the other installation
+    // and may be taken here by another record.
+    incoming.SetNumber("P_:ID", stored.Number("P_:ID"));
+    incoming.SetRowId(stored.RowId());
+    if (passwords_.UpdateRecordSilently(incoming) != CompletionLevel::Benign) {
+        ShowWriteFailure(passwords_, passwords_.LastError(), kUpdateFailed);
+        ++counts_.failed;
+        return;
+    }
+    ++counts_.updated;
+}
+
+void ShowSendSummary(const SyncCounts& counts) {
+    if (counts.added > 0) {
+        Messages().Show(QStringLiteral("Done"),
+                        QStringLiteral("Records added to the synchonization file:  ") +
+                            QString::number(counts.added),
+                        MessageIcon::None, MessageButtons::Ok);
+    }
+}
+
+void ShowReceiveSummary(const SyncCounts& counts) {
+    if (counts.added > 0 || counts.updated > 0) {
+        Messages().Show(QStringLiteral("Done"),
+                        QStringLiteral("Records added:  ") + QString::number(counts.added) +
+                            QStringLiteral("||Records updated:  ") +
+                            QString::number(counts.updated),
+                        MessageIcon::None, MessageButtons::Ok);
+    }
+}
+
+}  // namespace ql

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dictionary/file_manager.h"
+#include "platform/storage/record.h"
+#include "platform/storage/view.h"
+
+namespace ql {
+
+// A synchronisation file carries one user's password records from one installation to
+// another: a data file of the SyncFile layout, encrypted as a whole with the cipher key,
+// one record per Passwords record with the fields as stored (password fields enciphered).
+// SF_:User does not name the user: it holds a verifier of his log-in password (his
+// U_:Password as stored, an Argon2id string, or "Not Required"), so that only a user with
+// the same password can merge the file, and the password itself never leaves the
+// installation.
+
+// Title and filter of the file dialogs.
+inline constexpr const char* kSyncFileFilter = "Synchronization Files|*.SYN";
+
+// The verifier a file sent by this user carries.
+std::string SyncVerifierOf(const Record& user);
+
+// True when the receiving user may merge records that carry this verifier: both have no
+// password, or both have one and `password` (the receiver's, already typed or given) is
+// his and also matches the verifier. Compared in constant time by the password hash.
+bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
+                         std::string_view password);
+
+// What a run did.
+struct SyncCounts {
+    int64_t added = 0;    // records written to the file (send) or added here (receive)
+    int64_t updated = 0;  // receive only
+    int64_t failed = 0;   // records whose write failed (told one by one)
+};
+
+// Opens the synchronisation file of that name through the dictionary's SyncFile manager.
+// Sending removes an existing file and creates it anew; receiving opens an existing one
+// and never creates. A failure is told (naming the file) and false returned.
+bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path);
+bool OpenSyncFileForReceive(FileManager& syncFile, const std::filesystem::path& path);
+
+// The writes of one batch of records in one transaction, so the file is flushed once a
+// batch rather than once a record; other windows wait for the file at most one batch.
+class WriteBatch {
+  public:
+    explicit WriteBatch(FileManager& file) : file_(file) {}
+    ~WriteBatch() { End(); }
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // Starts a batch; when the file cannot be held, every write stands on its own.
+    void Begin();
+    // Writes the batch; a failure is told and counted in `failed`.
+    void End(int64_t* failed = nullptr);
+
+  private:
+    FileManager& file_;
+    bool open_ = false;
+};
+
+// Walks one user's records into the synchronisation file, oldest change first, a record
+// per Step. Both files must be open. Failed inserts are told ("Disk error adding password
+// record.") and the walk goes on.
+class SyncSender {
+  public:
+    SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user);
+
+    // The number of records to send; -1 (told) when the records cannot be read.
+    int64_t Total();
+    // Sends the next record; false when there is none left.
+    bool Step();
+    // Writes what is still held back; called before the file is closed (also when the walk
+    // was cancelled).
+    void Finish();
+    const SyncCounts& Counts() const { return counts_; }
+
+  private:
+    bool Refill();
+
+    FileManager& passwords_;
+    FileManager& syncFile_;
+    std::string verifier_;
+    View view_;
+    std::vector<Record> batch_;
+    size_t next_ = 0;
+    bool exhausted_ = false;
+    WriteBatch writes_;
+    SyncCounts counts_;
+};
+
+// Merges a synchronisation file into the receiving user's records, a file record per Step,
+// in the file's service order. A record missing here is added (numbered anew); a record
+// found by the user's name and service (any case) is replaced when the file's change stamp
+// (date, then time) is later, else left alone. Password fields are taken as they are.
+class SyncReceiver {
+  public:
+    // `password`: the receiver's log-in password (blank for a user without one); kept
+    // only for the run and wiped when the receiver ends.
+    SyncReceiver(FileManager& passwords, FileManager& syncFile, const Record& user,
+                 std::string password);
+    ~SyncReceiver();
+    SyncReceiver(const SyncReceiver&) = delete;
+    SyncReceiver& operator=(const SyncReceiver&) = delete;
+
+    int64_t Total();
+    // Merges the next record; false when there is none left, the file could not be read
+    // or a record's verifier did not accept the receiver ("Password mismatch" told; what
+    // was merged before stays).
+    bool Step();
+    void Finish();
+    bool Mismatched() const { return mismatched_; }
+    bool ReadFailed() const { return readFailed_; }
+    const SyncCounts& Counts() const { return counts_; }
+
+  private:
+    bool Refill();
+    void Merge(const Record& sent);
+
+    FileManager& passwords_;
+    FileManager& syncFile_;
+    Record user_;
+    std::string password_;
+    std::string accepted_;  // the last verifier found to accept the receiver
+    View view_;
+    std::vector<Record> batch_;
+    size_t next_ = 0;
+    bool exhausted_ = false;
+    bool mismatched_ = false;
+    bool readFailed_ = false;
+    WriteBatch writes_;
+    SyncCounts counts_;
+};
+
+// The summaries shown at the end of a run (nothing when nothing was written).
+void ShowSendSummary(const SyncCounts& counts);
+void ShowReceiveSummary(const SyncCounts& counts);
+
+}  // namespace ql

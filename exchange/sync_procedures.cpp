@@ -1,0 +1,124 @@
+#include "exchange/sync_procedures.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/login/select_users.h"
+#include "core/login/user_password.h"
+#include "exchange/sync_file.h"
+#include "exchange/sync_password.h"
+#include "platform/runtime/message_service.h"
+#include "platform/ui/record_processor.h"
+
+namespace ql {
+namespace {
+
+using Done = std::function<void()>;
+
+template <class Walker>
+void Walk(QWidget* caller, std::shared_ptr<Walker> walker, const QString& text,
+          std::function<void(Walker&)> finish) {
+    const int64_t total = walker->Total();
+    if (total < 0) {
+        finish(*walker);
+        return;
+    }
+    auto* progress = new RecordProcessor(caller, QStringLiteral("Processing Records"));
+    progress->SetTotal(total);
+    progress->SetText(text);
+    progress->Start(
+        [walker] {
+            return walker->Step() ? RecordProcessor::Step::Continue
+                                  : RecordProcessor::Step::Finished;
+        },
+        [walker, finish = std::move(finish)](RecordProcessor::Outcome, int64_t) {
+            finish(*walker);
+        });
+}
+
+// Opens Passwords (with Users) for a run; told when it fails.
+bool OpenPasswords(Dictionary& dictionary) {
+    return dictionary.Relate(DataFileId::Passwords).OpenWithRelated() == CompletionLevel::Benign;
+}
+
+void StartReceive(QWidget* caller, Dictionary& dictionary, const Record& user, std::string password,
+                  Done done) {
+    FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
+    auto receiver = std::make_shared<SyncReceiver>(dictionary.Access(DataFileId::Passwords),
+                                                   syncFile, user, std::move(password));
+    Walk<SyncReceiver>(caller, receiver, QString(),
+                       [&syncFile, done = std::move(done)](SyncReceiver& finished) {
+                           finished.Finish();
+                           syncFile.Close();
+                           ShowReceiveSummary(finished.Counts());
+                           done();
+                       });
+}
+
+}  // namespace
+
+void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
+    const std::optional<QString> file = Messages().SaveFile(
+        QStringLiteral("File to Send to..."), QString::fromLatin1(kSyncFileFilter),
+        QString::fromLatin1(kDefaultSyncFileName));
+    if (!file) {
+        done();
+        return;
+    }
+    SelectUser(
+        caller, dictionary.Relate(DataFileId::Users),
+        [caller, &dictionary, path = file->toStdString(),
+         done = std::move(done)](std::optional<UserSession> session) {
+            FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
+            if (!session || !OpenPasswords(dictionary) || !OpenSyncFileForSend(syncFile, path)) {
+                done();
+                return;
+            }
+            auto sender = std::make_shared<SyncSender>(dictionary.Access(DataFileId::Passwords),
+                                                       syncFile, session->user);
+            Walk<SyncSender>(caller, sender, QStringLiteral("Sending"),
+                             [&syncFile, done](SyncSender& finished) {
+                                 finished.Finish();
+                                 syncFile.Close();
+                                 ShowSendSummary(finished.Counts());
+                                 done();
+                             });
+        });
+}
+
+void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done) {
+    const std::optional<QString> file = Messages().OpenFile(
+        QStringLiteral("File to Receive from..."), QString::fromLatin1(kSyncFileFilter),
+        QString::fromLatin1(kDefaultSyncFileName));
+    if (!file) {
+        done();
+        return;
+    }
+    SelectUser(
+        caller, dictionary.Relate(DataFileId::Users),
+        [caller, &dictionary, path = file->toStdString(),
+         done = std::move(done)](std::optional<UserSession> session) mutable {
+            FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
+            if (!session || !OpenPasswords(dictionary) || !OpenSyncFileForReceive(syncFile, path)) {
+                done();
+                return;
+            }
+            if (PasswordNotRequired(session->user)) {
+                StartReceive(caller, dictionary, session->user, std::string(), std::move(done));
+                return;
+            }
+            AskSyncPassword(caller, [caller, &dictionary, &syncFile, user = session->user,
+                                     done = std::move(done)](std::optional<std::string> typed) {
+                if (!typed) {
+                    syncFile.Close();
+                    done();
+                    return;
+                }
+                StartReceive(caller, dictionary, user, std::move(*typed), done);
+            });
+        });
+}
+
+}  // namespace ql

@@ -1,0 +1,189 @@
+// Synchronisation between two real data folders: a file sent from installation A is
+// received into installation B through the command-line runs, on real encrypted files.
+#include <QFile>
+#include <fstream>
+
+#include "exchange/sync_fixture.h"
+
+namespace ql::testing {
+namespace {
+
+using SyncTest = SyncFixture;
+
+TEST_F(SyncTest, ReceiveAddsNewUpdatesOlderAndKeepsNewerRecords) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");  // same password, hashed with another salt
+    a_.Add("Ann", {"Bank", "ann", "bank-pw", 80001, 500, "https://bank", "branch 12"});
+    a_.Add("Ann", {"Mail", "ann", "mail-new", 80002, 100, "https://mail/new"});
+    a_.Add("Ann", {"Shop", "ann", "shop-old", 80000, 100, "https://shop/old"});
+    a_.Add("Ann", {"Wiki", "ann", "wiki-a", 80003, 700, "https://wiki/a"});
+    a_.Add("Bob", {"Other", "bob", "not-ann", 80009, 100});
+    // Numbers differ between the installations: here 1 and 2 are taken by records that are
+    // not in the file, while the sender's Bank is 1 and its Mail 2.
+    b_.Add("Ann", {"Shared", "x", "filler", 1, 1});
+    b_.Add("Ann", {"Home", "ann", "home-pw", 80000, 100});
+    b_.Add("Ann", {"MAIL", "ANN", "mail-old", 80001, 9999, "https://mail/old"});
+    b_.Add("Ann", {"Shop", "ann", "shop-new", 80001, 100, "https://shop/new"});
+    b_.Add("Ann", {"Wiki", "ann", "wiki-b", 80003, 700, "https://wiki/b"});
+
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    const std::vector<Record> sent = FileRecords(a_);
+    ASSERT_EQ(sent.size(), 4U);  // Ann's only
+    for (const Record& record : sent) {
+        const std::string verifier = record.Clipped("SF_:User");
+        EXPECT_EQ(verifier.rfind("$argon2id$", 0), 0U) << verifier;
+        EXPECT_EQ(verifier.find("s3cret"), std::string::npos);
+    }
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Done"), QString("Records added to the synchonization file:  4")));
+
+    const int64_t mailId = b_.Find("Ann", "MAIL")->Number("P_:ID");
+    ASSERT_EQ(Receive(b_, "ann", "s3cret"), 0);  // the user's name in any case
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Done"), QString("Records added:  1||Records updated:  1")));
+
+    const std::optional<Record> bank = b_.Find("Ann", "Bank");
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(Deciphered(*bank), "bank-pw");
+    EXPECT_EQ(bank->Clipped("P_:Notes"), "branch 12");
+    EXPECT_EQ(bank->Number("P_:LastChangeDate"), 80001);
+    EXPECT_EQ(bank->Number("P_:ID"), 6);  // numbered anew here
+    // The name and service matched in another case: the record is replaced by the newer one
+    // and keeps its own number.
+    const std::optional<Record> mail = b_.Find("Ann", "Mail");
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(Deciphered(*mail), "mail-new");
+    EXPECT_EQ(mail->Clipped("P_:URL"), "https://mail/new");
+    EXPECT_EQ(mail->Number("P_:ID"), mailId);
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Shop")), "shop-new");  // newer here: kept
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Wiki")), "wiki-b");    // same stamp: kept
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Home")), "home-pw");   // not in the file: kept
+    EXPECT_EQ(b_.Records("Ann").size(), 6U);
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Shared")), "filler");
+    EXPECT_TRUE(b_.Records("Bob").empty());
+
+    // The same file again changes nothing and tells nothing.
+    const size_t shownBefore = Shown().size();
+    ASSERT_EQ(Receive(b_, "Ann", "s3cret"), 0);
+    EXPECT_EQ(Shown().size(), shownBefore);
+    EXPECT_EQ(b_.Records("Ann").size(), 6U);
+}
+
+TEST_F(SyncTest, SendingReplacesAnExistingFile) {
+    a_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    a_.Add("Ann", {"Mail", "ann", "mail-pw"});
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    Record mail = *a_.Find("Ann", "Mail");
+    ASSERT_EQ(a_.Passwords().DeleteRecordSilently(mail), CompletionLevel::Benign);
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    EXPECT_EQ(FileRecords(a_).size(), 1U);
+}
+
+TEST_F(SyncTest, ReceiverWithAnotherPasswordMergesNothing) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "different");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+
+    EXPECT_EQ(Receive(b_, "Ann", "different"), 1);
+    EXPECT_EQ(Shown().back().first, "Password mismatch");
+    EXPECT_EQ(Shown().back().second,
+              "The user receiving the synchronization file must have the same password as the "
+              "user that created the file.");
+    EXPECT_TRUE(b_.Records("Ann").empty());
+}
+
+TEST_F(SyncTest, WrongPasswordOnTheCommandLineIsRefusedUnshown) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+
+    EXPECT_EQ(Receive(b_, "Ann", "S3CRET"), 1);
+    EXPECT_EQ(Receive(b_, "Nobody", "s3cret"), 1);
+    EXPECT_EQ(Send(b_, "Ann", "guess"), 1);
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Access Denied"), QString("Invalid user name or password.")));
+    EXPECT_FALSE(AnyShownContains("S3CRET"));
+    EXPECT_FALSE(AnyShownContains("guess"));
+    EXPECT_TRUE(b_.Records("Ann").empty());
+}
+
+TEST_F(SyncTest, UsersWithoutPasswordMergeOnlyWithEachOther) {
+    a_.AddUser("Ann", "");
+    b_.AddUser("Ann", "");
+    b_.AddUser("Cy", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    // The command line insists on some password; a user without one accepts any.
+    ASSERT_EQ(Send(a_, "Ann", "-"), 0);
+    EXPECT_EQ(FileRecords(a_).front().Clipped("SF_:User"), kNoPasswordMarker);
+
+    EXPECT_EQ(Receive(b_, "Cy", "s3cret"), 1);
+    EXPECT_EQ(Shown().back().first, "Password mismatch");
+    EXPECT_TRUE(b_.Records("Cy").empty());
+
+    EXPECT_EQ(Receive(b_, "Ann", "-"), 0);
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "bank-pw");
+}
+
+TEST_F(SyncTest, ForeignOrDamagedFilesAreRefused) {
+    b_.AddUser("Ann", "s3cret");
+    const auto refused = [&](const char* what) {
+        EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 1) << what;
+        EXPECT_NE(Shown().back().first, "Done") << what;
+        EXPECT_TRUE(b_.Records("Ann").empty()) << what;
+    };
+
+    refused("missing file");
+
+    {  // not a data file at all
+        std::ofstream out(file_.toStdString(), std::ios::binary);
+        out << std::string(8192, '\x5a');
+    }
+    refused("garbage");
+
+    {  // a synchronisation file made with another cipher key
+        std::ofstream(file_.toStdString() + ".other").flush();
+        RawDatabase foreign(file_.toStdString() + ".other", std::string(64, '3'));
+        foreign.Run("CREATE TABLE SyncFile (ID INTEGER)");
+    }
+    QFile::remove(file_);
+    QFile::rename(file_ + ".other", file_);
+    refused("another key");
+
+    // A data file of ours, but no synchronisation file: refused and left as it was.
+    QFile::remove(file_);
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString((b_.Folder() / kMainDataFileName).string()), file_));
+    const auto size = std::filesystem::file_size(file_.toStdString());
+    refused("main data file");
+    EXPECT_EQ(std::filesystem::file_size(file_.toStdString()), size);
+}
+
+TEST_F(SyncTest, RecordsCarryingAForgedVerifierAreNotMerged) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    {
+        RawDatabase raw(file_.toStdString(), kTestCipherKey);
+        ASSERT_EQ(raw.Run("UPDATE SyncFile SET USER = 's3cret'"), 0);  // the password itself
+    }
+    EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 1);
+    EXPECT_EQ(Shown().back().first, "Password mismatch");
+    EXPECT_TRUE(b_.Records("Ann").empty());
+}
+
+TEST_F(SyncTest, IncompleteParametersAreRefusedWithoutTouchingAnything) {
+    a_.AddUser("Ann", "s3cret");
+    EXPECT_EQ(Run({"Sync=O", "UserName=Ann", "File=" + file_}, a_), 2);
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Synchonization cancelled"),
+                        QString("Synchonization parameters incorrect.  Check command line.")));
+    EXPECT_FALSE(QFile::exists(file_));
+    EXPECT_EQ(Run({"Sync=i", "UserName=Ann"}, a_), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ql::testing

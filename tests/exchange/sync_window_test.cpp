@@ -1,0 +1,146 @@
+// The Synchronize window driven as a user would: file dialogs answered by the scripted
+// message service, the log-in and password windows filled in and confirmed.
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/login/confirm_password.h"
+#include "exchange/sync_fixture.h"
+#include "exchange/sync_password.h"
+#include "exchange/sync_window.h"
+#include "platform/runtime/ini_file_manager.h"
+
+namespace ql::testing {
+namespace {
+
+template <class Condition>
+bool WaitFor(Condition condition, int timeoutMs = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class SyncWindowTest : public SyncFixture {
+  protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        GlobalIniManager().Initialize(
+            QString::fromStdString((b_.Folder() / "POSITION.INI").string()));
+    }
+    void TearDown() override { GlobalIniManager().Shutdown(); }
+
+    // Opens the window and presses one of its buttons.
+    QPointer<Synchronize> Press(Installation& at, const char* button) {
+        QPointer<Synchronize> window = OpenSynchronize(at.dictionary());
+        EXPECT_TRUE(window);
+        EXPECT_EQ(window->windowTitle(), "Synchronize");
+        window->findChild<QPushButton*>(button)->click();
+        return window;
+    }
+
+    // Types into the password window of that kind, once it shows under the window.
+    template <class PasswordWindow>
+    void Type(QWidget* window, const QString& typed) {
+        PasswordWindow* asking = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            for (PasswordWindow* found : window->findChildren<PasswordWindow*>()) {
+                if (found->isVisible()) {
+                    asking = found;
+                }
+            }
+            return asking != nullptr;
+        }));
+        EXPECT_EQ(asking->windowTitle(), "Security Check");
+        asking->template findChild<QLineEdit*>("confirmPassword")->setText(typed);
+        asking->template findChild<QPushButton*>("okButton")->click();
+    }
+};
+
+TEST_F(SyncWindowTest, SendWritesTheOnlyUsersRecordsWithTheirStoredFile) {
+    a_.AddUser("Ann", "");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    ASSERT_TRUE(
+        a_.Passwords().file().SetBlob(*a_.Find("Ann", "Bank"), "P_:EncryptedFile", "held file"));
+    messages_.AnswerFile(file_);
+    QPointer<Synchronize> window = Press(a_, "sendButton");
+    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+
+    ASSERT_EQ(messages_.FileDialogs().size(), 1U);
+    const FileDialogRequest& dialog = messages_.FileDialogs().front();
+    EXPECT_EQ(dialog.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(dialog.title, "File to Send to...");
+    EXPECT_EQ(dialog.filter, "Synchronization Files|*.SYN");
+    EXPECT_EQ(dialog.fileName, "quillock.syn");
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Done"), QString("Records added to the synchonization file:  1")));
+
+    FileManager& syncFile = a_.dictionary().Access(DataFileId::SyncFile);
+    ASSERT_TRUE(OpenSyncFileForReceive(syncFile, file_.toStdString()));
+    std::vector<Record> rows;
+    View view(syncFile.file());
+    ASSERT_TRUE(view.First(10, rows));
+    ASSERT_EQ(rows.size(), 1U);
+    std::string held;
+    ASSERT_TRUE(syncFile.file().GetBlob(rows.front(), "SF_:EncryptedFile", held));
+    EXPECT_EQ(held, "held file");
+    syncFile.Close();
+}
+
+TEST_F(SyncWindowTest, ReceiveAsksThePasswordAgainAndMerges) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+
+    messages_.AnswerFile(file_);
+    QPointer<Synchronize> window = Press(b_, "receiveButton");
+    Type<ConfirmPassword>(window, "s3cret");  // the log-in
+    Type<SyncPassword>(window, "s3cret");     // checked against the file
+    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+
+    EXPECT_EQ(messages_.FileDialogs().back().title, "File to Receive from...");
+    EXPECT_EQ(messages_.FileDialogs().back().kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Done"), QString("Records added:  1||Records updated:  0")));
+    const std::optional<Record> bank = b_.Find("Ann", "Bank");
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(Deciphered(*bank), "bank-pw");
+    // The stored file does not travel back in.
+    std::string held = "?";
+    ASSERT_TRUE(b_.Passwords().file().GetBlob(*bank, "P_:EncryptedFile", held));
+    EXPECT_TRUE(held.empty());
+}
+
+TEST_F(SyncWindowTest, ReceiveWithAnotherPasswordTypedMergesNothing) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+
+    messages_.AnswerFile(file_);
+    QPointer<Synchronize> window = Press(b_, "receiveButton");
+    Type<ConfirmPassword>(window, "s3cret");
+    Type<SyncPassword>(window, "guess");
+    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    EXPECT_EQ(Shown().back().first, "Password mismatch");
+    EXPECT_TRUE(b_.Records("Ann").empty());
+}
+
+TEST_F(SyncWindowTest, CancelledDialogClosesTheWindowSilently) {
+    b_.AddUser("Ann", "");
+    messages_.AnswerFile(std::nullopt);
+    QPointer<Synchronize> window = Press(b_, "receiveButton");
+    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    EXPECT_TRUE(Shown().empty());
+}
+
+}  // namespace
+}  // namespace ql::testing
