@@ -8,6 +8,7 @@
 #include "core/login/user_password.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/wipe_text.h"
+#include "platform/storage/database.h"
 #include "platform/storage/schema.h"
 
 namespace ql {
@@ -121,6 +122,15 @@ bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
 }
 
 bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path) {
+    syncFile.Close();
+    // Sending replaces the file: one of the program's own open data files chosen by mistake
+    // in the save dialog must not be deleted.
+    if (Database::InUse(path)) {
+        syncFile.ReportStoredError(
+            kErrorFileOpen, MakeStorageError(StorageErrorCode::AccessDenied,
+                                             "the file is one of the program's open data files"));
+        return false;
+    }
     syncFile.SetPath(path);
     std::error_code failure;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {

@@ -72,6 +72,18 @@ int QueryInt(sqlite3* db, const char* sql, int64_t* value) {
 
 }  // namespace
 
+bool Database::InUse(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path full =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+    if (ec) {
+        full = std::filesystem::absolute(path);
+    }
+    std::lock_guard lock(RegistryMutex());
+    const auto it = Registry().find(full.string());
+    return it != Registry().end() && !it->second.expired();
+}
+
 std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
                                          std::string_view password, const DatabaseOptions& options,
                                          StorageError* error) {

@@ -33,6 +33,9 @@ class Database {
     static std::shared_ptr<Database> Open(const std::filesystem::path& path,
                                           std::string_view password, const DatabaseOptions& options,
                                           StorageError* error);
+    // Whether this process has the file at `path` open as a data file.
+    static bool InUse(const std::filesystem::path& path);
+
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -80,6 +80,16 @@ TEST_F(SyncTest, SendingReplacesAnExistingFile) {
     EXPECT_EQ(FileRecords(a_).size(), 1U);
 }
 
+TEST_F(SyncTest, SendingNeverReplacesOneOfTheProgramsOwnDataFiles) {
+    a_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    const std::filesystem::path own = a_.Folder() / kMainDataFileName;
+    const QString target = QString::fromStdString(own.string());
+    EXPECT_NE(Run({"Sync=Out", "UserName=Ann", "Password=s3cret", "File=" + target}, a_), 0);
+    ASSERT_TRUE(a_.Find("Ann", "Bank").has_value());
+    EXPECT_FALSE(Shown().empty());
+}
+
 TEST_F(SyncTest, ReceiverWithAnotherPasswordMergesNothing) {
     a_.AddUser("Ann", "s3cret");
     b_.AddUser("Ann", "different");
