@@ -84,8 +84,9 @@ void SealedFileWizard::BuildWindow() {
 
     auto* picture = new QLabel(page);
     picture->setObjectName(QStringLiteral("picture"));
-    picture->setPixmap(
-        QPixmap(texts_.picture).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (const QPixmap image(texts_.picture); !image.isNull()) {
+        picture->setPixmap(image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
     picture->setAlignment(Qt::AlignTop);
     row->addWidget(picture);
     sheet_->addTab(page, tr("Introduction"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +16,11 @@
 #include "core/dictionary/dictionary_fixture.h"
 #include "exchange/decrypt_file.h"
 #include "exchange/encrypt_file_wizard.h"
+#include "exchange/sealed_file_menu.h"
+#include "passwords/application.h"
+#include "passwords/fake_clipboard.h"
+#include "passwords/main_frame.h"
+#include "platform/desktop/fake/fake_desktop.h"
 
 namespace ql::testing {
 namespace {
@@ -66,6 +73,9 @@ TEST(SealedContent, EveryPieceBoundaryRestoresByteForByte) {
         EXPECT_EQ(UnsealContent(folder / "sealed", folder / "back", "pW"), SealOutcome::Damaged);
         const std::string sealed = ReadFile(folder / "sealed");
         WriteFile(folder / "cut", sealed.substr(0, sealed.size() - 1));
+        EXPECT_EQ(UnsealContent(folder / "cut", folder / "back", "pw"), SealOutcome::Damaged);
+        // Whole pieces dropped from the end: the stream stops before its final piece.
+        WriteFile(folder / "cut", sealed.substr(0, sealed.size() - (size % 65536) - 17));
         EXPECT_EQ(UnsealContent(folder / "cut", folder / "back", "pw"), SealOutcome::Damaged);
         std::string changed = sealed;
         changed[changed.size() / 2 + 40] ^= 1;
@@ -336,6 +346,41 @@ TEST_F(SealedFiles, SealingRefusalsKeepTheSource) {
     ASSERT_TRUE(Restore(Folder() / "keep.txt.ENC", "first"));
     EXPECT_EQ(LastMessage().title, "Decryption Complete");
     EXPECT_EQ(ReadFile(file), "original");
+}
+
+TEST_F(SealedFiles, FrameMenuItemsOpenTheWizards) {
+    FakeDesktop desktop;
+    FakeClipboard clipboard;
+    Application app(dictionary_, clock_, desktop, clipboard);
+    QPointer<Main> frame = new Main(app);
+    ASSERT_TRUE(frame->Start());
+    ConnectSealedFiles(*frame, app);
+
+    const std::pair<const char*, const char*> items[] = {{"EncryptFile", "Encryption Wizard"},
+                                                         {"DecryptFile", "Decryption Wizard"}};
+    for (const auto& [item, title] : items) {
+        SCOPED_TRACE(item);
+        auto* action = frame->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        QCoreApplication::processEvents();
+        QPointer<SealedFileWizard> wizard;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* open = qobject_cast<SealedFileWizard*>(window); open && open->isVisible()) {
+                wizard = open;
+            }
+        }
+        ASSERT_FALSE(wizard.isNull());
+        EXPECT_EQ(wizard->windowTitle(), title);
+        wizard->findChild<QPushButton*>("cancelButton")->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
+    }
+    frame->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
