@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "core/dictionary/dictionary.h"
@@ -142,8 +143,14 @@ bool DecryptFile::TakeOk() {
         std::filesystem::rename(restored, target, ec);
         written = !ec;
     } else {
-        // A link never replaces a file that appeared meanwhile.
+        // A link never replaces a file that appeared meanwhile. A file system without
+        // links (a memory stick's) takes the file by renaming it.
         written = ::link(restored.c_str(), target.c_str()) == 0;
+        if (!written && errno != EEXIST &&
+            !std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+            std::filesystem::rename(restored, target, ec);
+            written = !ec;
+        }
     }
     if (!written) {
         ShowNotWritten(targetName);
