@@ -3,6 +3,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/program_startup.h"
 #include "exchange/command_line_sync.h"
+#include "exchange/sealed_file_menu.h"
 #include "exchange/sync_window.h"
 #include "passwords/frame_procedures.h"
 #include "passwords/run_main_frame.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         return ql::RunMainFrame(dictionary, clock, [](ql::Main& frame, ql::Application& app) {
             ql::ConnectFrameProcedures(frame, app);
             ql::ConnectSynchronize(frame, app);
+            ql::ConnectSealedFiles(frame, app);
         });
     };
     return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);

@@ -1,0 +1,166 @@
+#include "exchange/sealed_file_wizard.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "platform/runtime/message_service.h"
+#include "platform/ui/window_color.h"
+#include "platform/ui/window_resizer.h"
+
+namespace ql {
+
+SealedFileWizard::SealedFileWizard(Dictionary& dictionary, const Clock& clock,
+                                   SealedFileWizardTexts texts, QWidget* parent)
+    : WindowManager(texts.procedure, parent),
+      dictionary_(dictionary),
+      clock_(clock),
+      texts_(std::move(texts)) {
+    setWindowFlags(Qt::Window);
+}
+
+int SealedFileWizard::Initialize() {
+    if (const int level = WindowManager::Initialize(); level != 0) {
+        return level;
+    }
+    BuildWindow();
+    tabColors_.Init(*this, kNoColor, kNoColor, true, false, false, kNoColor, kNoColor);
+    tabColors_.Refresh();
+    WindowResizer resizer;
+    resizer.Init(*this, QSize(260, 130));
+    file_->setFocus();
+    return 0;
+}
+
+void SealedFileWizard::BuildWindow() {
+    setWindowTitle(texts_.title);
+    auto* layout = new QVBoxLayout(this);
+    sheet_ = new QTabWidget(this);
+    sheet_->setObjectName(QStringLiteral("sheet"));
+    layout->addWidget(sheet_, 1);
+
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    auto* form = new QGridLayout;
+    auto* intro = new QLabel(texts_.introduction, page);
+    intro->setObjectName(QStringLiteral("introduction"));
+    intro->setWordWrap(true);
+    form->addWidget(intro, 0, 0, 1, 2);
+
+    auto* filePrompt = new QLabel(texts_.filePrompt, page);
+    form->addWidget(filePrompt, 1, 0, 1, 2);
+    file_ = new QLineEdit(page);
+    file_->setObjectName(QStringLiteral("fileEntry"));
+    file_->setMaxLength(255);
+    filePrompt->setBuddy(file_);
+    lookup_ = new QPushButton(QStringLiteral("..."), page);
+    lookup_->setObjectName(QStringLiteral("lookupButton"));
+    lookup_->setAutoDefault(false);
+    form->addWidget(file_, 2, 0);
+    form->addWidget(lookup_, 2, 1);
+
+    auto* passwordPrompt = new QLabel(texts_.passwordPrompt, page);
+    form->addWidget(passwordPrompt, 3, 0, 1, 2);
+    password_ = new QLineEdit(page);
+    password_->setObjectName(QStringLiteral("passwordEntry"));
+    password_->setMaxLength(128);
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setPlaceholderText(tr("Enter a password here."));
+    passwordPrompt->setBuddy(password_);
+    form->addWidget(password_, 4, 0, 1, 2);
+
+    delete_ = new QCheckBox(texts_.deleteBox, page);
+    delete_->setObjectName(QStringLiteral("deleteBox"));
+    delete_->setChecked(true);
+    form->addWidget(delete_, 5, 0, 1, 2);
+    form->setRowStretch(6, 1);
+    row->addLayout(form, 1);
+
+    auto* picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("picture"));
+    if (const QPixmap image(texts_.picture); !image.isNull()) {
+        picture->setPixmap(image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    picture->setAlignment(Qt::AlignTop);
+    row->addWidget(picture);
+    sheet_->addTab(page, tr("Introduction"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok_ = new QPushButton(tr("&OK"), this);
+    ok_->setObjectName(QStringLiteral("okButton"));
+    ok_->setDefault(true);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    help_ = new QPushButton(tr("Help"), this);
+    help_->setObjectName(QStringLiteral("helpButton"));
+    help_->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    for (QPushButton* button : {ok_, cancel, help_}) {
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    SetCloseButton(cancel, kRequestCancelled);
+}
+
+void SealedFileWizard::HandleAcceptedControl(QWidget* control) {
+    if (control == lookup_) {
+        TakeLookup();
+    } else if (control == ok_) {
+        if (TakeOk()) {
+            Close(kRequestCompleted);
+        }
+    } else if (control == help_) {
+        Messages().Show(texts_.title,
+                        tr("Choose the file and enter its password, then press OK.|A sealed "
+                           "file opens only with the password it was sealed with."),
+                        MessageIcon::Information, MessageButtons::Ok);
+    } else if (control == sheet_) {
+        tabColors_.Refresh();
+    } else {
+        WindowManager::HandleAcceptedControl(control);
+    }
+}
+
+void SealedFileWizard::TakeLookup() {
+    const std::optional<QString> chosen =
+        Messages().OpenFile(texts_.selectorTitle, texts_.selectorFilter, FileText());
+    if (chosen) {
+        file_->setText(*chosen);
+    }
+}
+
+std::filesystem::path SealedFileWizard::FileName() const {
+    return std::filesystem::path(FileText().toStdString());
+}
+
+QString SealedFileWizard::FileText() const {
+    QString text = file_->text();
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    return text;
+}
+
+std::string SealedFileWizard::Password() const {
+    return password_->text().toStdString();
+}
+
+bool SealedFileWizard::DeleteAfter() const {
+    return delete_->isChecked();
+}
+
+QWidget* SealedFileWizard::PasswordEntry() const {
+    return password_;
+}
+
+void ShowSealedFileFailure(const QString& title, const QString& text) {
+    Messages().Show(title, text, MessageIcon::Stop, MessageButtons::Ok);
+}
+
+}  // namespace ql
