@@ -2,6 +2,7 @@
 
 #include "core/dictionary/dictionary.h"
 #include "core/program_startup.h"
+#include "exchange/connect_export_import.h"
 #include "passwords/frame_procedures.h"
 #include "passwords/run_main_frame.h"
 #include "platform/runtime/clock.h"
@@ -17,7 +18,10 @@ int main(int argc, char** argv) {
     ql::SystemClock clock;
 
     auto frame = [&clock](ql::Dictionary& dictionary) {
-        return ql::RunMainFrame(dictionary, clock, ql::ConnectFrameProcedures);
+        return ql::RunMainFrame(dictionary, clock, [](ql::Main& frame, ql::Application& app) {
+            ql::ConnectFrameProcedures(frame, app);
+            ql::ConnectExportImport(frame, app);
+        });
     };
     return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);
 }
