@@ -119,7 +119,8 @@ bool CsvFile::CreateFile() {
     const QByteArray path = fileName_.toLocal8Bit();
     // The file holds passwords: private to its owner, also when it replaces an older one.
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::fchmod(fd, 0600) != 0)) {
         const CsvError error = CsvErrorFromErrno(errno);
         if (fd >= 0) {
             ::close(fd);
