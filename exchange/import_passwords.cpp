@@ -20,6 +20,7 @@
 #include "passwords/application.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/wipe_text.h"
 #include "platform/storage/view.h"
 
 namespace ql {
@@ -307,6 +308,7 @@ void ImportPasswords::StartRun() {
         bytesRead_ += csv_->ReadLine();
     }
     bool haveLine = ReadDataLine();
+    const int firstPercent = percent_;
     progress_->Begin(
         [this, haveLine]() mutable {
             if (!haveLine) {
@@ -328,6 +330,17 @@ void ImportPasswords::StartRun() {
             csv_->Close();
             Close(kRequestCompleted);
         });
+    if (firstPercent > 0) {
+        ShowPercent(firstPercent);
+    }
+}
+
+void ImportPasswords::ShowPercent(int percent) {
+    if (progress_ != nullptr) {
+        progress_->SetPercentText(
+            Q(Format(double(percent), "@n3").value_or(std::to_string(percent))) +
+            QStringLiteral("% Completed"));
+    }
 }
 
 bool ImportPasswords::ReadDataLine() {
@@ -346,11 +359,7 @@ bool ImportPasswords::ReadDataLine() {
         const int percent = int(std::min<int64_t>(100, bytesRead_ * 100 / fileSize_));
         if (percent != percent_) {
             percent_ = percent;
-            if (progress_ != nullptr) {
-                progress_->SetPercentText(
-                    Q(Format(double(percent_), "@n3").value_or(std::to_string(percent_))) +
-                    QStringLiteral("% Completed"));
-            }
+            ShowPercent(percent_);
         }
     }
     return true;
@@ -420,8 +429,9 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
     record_.SetText("P_:User", user_.Name());
     if (!storedPassword) {
         PasswordFields fields;
-        const std::string typed = record_.Text("P_:Password");
+        std::string typed = record_.Text("P_:Password");
         std::copy_n(typed.begin(), kCipherFieldSize, fields.password.begin());
+        WipeText(typed);
         fields.confirmPassword = fields.password;
         const CipherOutcome outcome = EncryptPassword(app_.CipherKey(), app_.settings().encType,
                                                       fields.password, fields.confirmPassword);

@@ -83,6 +83,8 @@ class ImportPasswords : public WindowManager {
     void TargetChosen(int row);
     void StartRun();
     bool ReadDataLine();
+    // "NN% Completed" in the progress window.
+    void ShowPercent(int percent);
     bool RunStep();
     // Maps the current line into the record; false (after telling why) when it breaks the
     // format.

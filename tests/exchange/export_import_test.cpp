@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -274,6 +275,12 @@ TEST_F(ExchangeTest, AMalformedLineEndsTheImportTellingHowFarItGot) {
                                       "svc4,n4,pw4\r\n");
     ImportPasswords* importer = StartImport(path);
     ASSERT_NE(importer, nullptr);
+    // Next shows the following line; automatic assignment reads the first one only.
+    Press(importer, "nextButton");
+    EXPECT_EQ(Child<QLabel>(importer, "recordNumber")->text(), "2");
+    EXPECT_EQ(importer->Columns()[0].value, "");
+    EXPECT_EQ(importer->Columns()[1].value, "n2");
+    EXPECT_FALSE(Child<QPushButton>(importer, "autoButton")->isEnabled());
     Press(importer, "okButton");  // nothing assigned yet
     const auto* none = Message("No Fields Selected for Import!");
     ASSERT_NE(none, nullptr);
@@ -327,6 +334,84 @@ TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Clipped("P_:Service"), "svc1");
     EXPECT_EQ(records[1].Clipped("P_:Service"), "https://a.example");
+}
+
+TEST_F(ExchangeTest, ExportFieldsAreChosenOrderedAndGivenPictures) {
+    Add(kMail);
+    QPointer<ExportPasswords> exporter = OpenExportPasswords(*app_);
+    ASSERT_TRUE(exporter);
+    ChooseUser("alice");
+    ASSERT_TRUE(WaitUntil([&] { return Child<QPushButton>(exporter, "okButton")->isEnabled(); }));
+    auto* all = Child<QListWidget>(exporter, "allFields");
+    auto* chosen = Child<QListWidget>(exporter, "exportFields");
+    auto names = [&] {
+        std::vector<QString> fields;
+        for (const auto& row : exporter->ExportFields()) {
+            fields.push_back(row.field);
+        }
+        return fields;
+    };
+
+    chosen->selectAll();
+    Press(exporter, "removeButton");
+    EXPECT_TRUE(exporter->ExportFields().empty());
+    Press(exporter, "okButton");
+    const auto* none = Message("No Fields Selected for Export!");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->request.text, "You must select one or more fields to export.");
+    ASSERT_TRUE(exporter);
+
+    // Tagged rows are added in the list's order, and only once.
+    all->clearSelection();
+    all->item(4)->setSelected(true);
+    all->item(2)->setSelected(true);
+    Press(exporter, "addButton");
+    Press(exporter, "addButton");
+    EXPECT_EQ(names(), (std::vector<QString>{"P_:Service", "P_:Name"}));
+    chosen->setCurrentRow(1);
+    Press(exporter, "upButton");
+    EXPECT_EQ(names(), (std::vector<QString>{"P_:Name", "P_:Service"}));
+    EXPECT_EQ(Child<QLabel>(exporter, "pictureKind")->text(), "Alpha-numeric");
+
+    all->clearSelection();
+    all->item(6)->setSelected(true);
+    Press(exporter, "addButton");
+    chosen->setCurrentRow(2);
+    Press(exporter, "pictureButton");
+    AskPictureWindow* ask = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (ask = Showing<AskPictureWindow>()) != nullptr; }));
+    Child<QLineEdit>(ask, "pictureEntry")->setText("d10");
+    Press(ask, "okButton");
+    const auto* invalid = Message("Invalid Picture!");
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_EQ(invalid->request.text, "Pictures must begin with \"@\"");
+    ASSERT_TRUE(Showing<AskPictureWindow>() != nullptr);
+    Child<QLineEdit>(ask, "pictureEntry")->setText("@d10");
+    Press(ask, "okButton");
+    ASSERT_TRUE(WaitUntil([&] { return Showing<AskPictureWindow>() == nullptr; }));
+    EXPECT_EQ(exporter->ExportFields()[2].picture, "@d10");
+    EXPECT_EQ(Child<QLabel>(exporter, "pictureKind")->text(), "@d10");
+
+    const std::string path = CsvPath("chosen.csv");
+    messages_.AnswerFile(QString::fromStdString(path));
+    Press(exporter, "okButton");
+    ASSERT_TRUE(WaitUntil([&] { return !exporter; }));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "\"al\",\"Mail, \"\"work\"\"\",\"" + *Format(80000.0, "@d10") + "\"\r\n");
+    EXPECT_EQ(Message("Done")->request.text, "1 record(s) exported.");
+}
+
+TEST_F(ExchangeTest, ACancelledLogInEndsTheExport) {
+    QPointer<ExportPasswords> exporter = OpenExportPasswords(*app_);
+    SelectUsers* select = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
+    Child<QPushButton>(select, "cancelButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !exporter; }));
+    const auto* warning = Message("Warning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->request.text, "Export Cancelled.");
+    EXPECT_TRUE(messages_.FileDialogs().empty());
 }
 
 }  // namespace
