@@ -317,6 +317,7 @@ void ImportPasswords::StartRun() {
             haveLine = RunStep();
             return haveLine;
         },
+        [this] { return CommitBatch(); },
         [this](bool cancelled) {
             progress_ = nullptr;
             if (cancelled) {
@@ -382,7 +383,34 @@ QString ImportPasswords::HowFar() const {
            QStringLiteral(" record(s) were added before it.");
 }
 
+bool ImportPasswords::CommitBatch() {
+    if (!batchOpen_) {
+        return true;
+    }
+    batchOpen_ = false;
+    DataFile& file = app_.dictionary().Access(DataFileId::Passwords).file();
+    if (file.Commit()) {
+        batchAdded_ = 0;
+        return true;
+    }
+    const StorageError error = file.LastError();
+    file.Rollback();
+    added_ -= batchAdded_;
+    batchAdded_ = 0;
+    Messages().Show(QStringLiteral("Cannot ADD to Passwords!"),
+                    QStringLiteral("Error #") + QString::number(error.Number()) +
+                        QStringLiteral(" - ") + StorageText(error) + QStringLiteral("||Line ") +
+                        QString::number(batchFirstLine_) +
+                        QStringLiteral(" and the lines after it were not imported; ") +
+                        QString::number(added_) + QStringLiteral(" record(s) were added."),
+                    MessageIcon::Stop, MessageButtons::Ok);
+    return false;
+}
+
 void ImportPasswords::TellStop(const QString& title, const QString& text) {
+    if (!CommitBatch()) {
+        return;  // the failed commit told how far the import got
+    }
     Messages().Show(title, text, MessageIcon::Stop, MessageButtons::Ok);
 }
 
@@ -458,6 +486,16 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
     }
 
     StorageError error;
+    if (!batchOpen_) {
+        if (!passwords.file().Begin()) {
+            error = passwords.LastError();
+            TellStop(title, QStringLiteral("Error #") + QString::number(error.Number()) +
+                                QStringLiteral(" - ") + StorageText(error) + HowFar());
+            return AddResult::Failed;
+        }
+        batchOpen_ = true;
+        batchFirstLine_ = csv_->LineNumber();
+    }
     while (true) {
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
             // The number is taken from the file right before each try: another window may
@@ -466,6 +504,9 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
             std::vector<Record> last;
             if (!byId.SetOrderKey("P_:KEYID") || !byId.Last(1, last)) {
                 error = byId.LastError();
+                if (!CommitBatch()) {
+                    return AddResult::Failed;
+                }
                 FileErrorMessage(FileSituation::RecordRetrieval, QStringLiteral("Passwords"),
                                  error);
                 TellStop(title, QStringLiteral("Error #") + QString::number(error.Number()) +
@@ -476,6 +517,7 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
             record_.SetRowId(0);
             if (passwords.StorePrimedRecordSilently(record_) == CompletionLevel::Benign) {
                 ++added_;
+                ++batchAdded_;
                 app_.RestartInactivityTimer();
                 return AddResult::Added;
             }
@@ -484,9 +526,14 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
                 break;
             }
         }
-        if (error.code != StorageErrorCode::DuplicateKey ||
-            FileErrorMessage(FileSituation::AutoIncrement, QString(), error) !=
-                MessageButton::Retry) {
+        if (error.code != StorageErrorCode::DuplicateKey) {
+            break;
+        }
+        if (!CommitBatch()) {
+            return AddResult::Failed;
+        }
+        if (FileErrorMessage(FileSituation::AutoIncrement, QString(), error) !=
+            MessageButton::Retry) {
             break;
         }
     }

@@ -90,6 +90,10 @@ class ImportPasswords : public WindowManager {
     // format.
     bool MapLine(bool& storedPassword);
     AddResult AddRecord(bool storedPassword);
+    // The records of a tick are added in one transaction: committed at the end of the tick
+    // and before any message, so no question holds the file locked. A failed commit takes
+    // the batch back out of the count and is told; false then.
+    bool CommitBatch();
     void TellStop(const QString& title, const QString& text);
     QString HowFar() const;
 
@@ -107,6 +111,9 @@ class ImportPasswords : public WindowManager {
     int64_t bytesRead_ = 0;
     int percent_ = 0;
     int64_t added_ = 0;
+    bool batchOpen_ = false;
+    int64_t batchAdded_ = 0;
+    int64_t batchFirstLine_ = 0;
     ImportProgress* progress_ = nullptr;
 
     QTableWidget* importList_ = nullptr;

@@ -39,8 +39,9 @@ void ImportProgress::SetPercentText(const QString& text) {
     }
 }
 
-void ImportProgress::Begin(Step step, Done done) {
+void ImportProgress::Begin(Step step, BatchEnd batchEnd, Done done) {
     step_ = std::move(step);
+    batchEnd_ = std::move(batchEnd);
     done_ = std::move(done);
     Run(parentWidget(), {});
     timer_.start();
@@ -66,11 +67,13 @@ bool ImportProgress::HandleWindowEvent(QEvent* event) {
 
 void ImportProgress::Tick() {
     timer_.stop();
-    for (int i = 0; i < kLinesPerTick; ++i) {
-        if (cancelled_ || !step_()) {
-            Finish();
-            return;
-        }
+    bool goOn = true;
+    for (int i = 0; i < kLinesPerTick && goOn; ++i) {
+        goOn = !cancelled_ && step_();
+    }
+    if (!batchEnd_() || !goOn || cancelled_) {
+        Finish();
+        return;
     }
     timer_.start();
 }

@@ -22,6 +22,8 @@ class ImportProgress : public WindowManager {
 
     // Handles one line; false ends the run.
     using Step = std::function<bool()>;
+    // Runs after each tick's batch; false ends the run.
+    using BatchEnd = std::function<bool()>;
     // Whether the run was cancelled.
     using Done = std::function<void(bool cancelled)>;
 
@@ -30,7 +32,7 @@ class ImportProgress : public WindowManager {
     void SetPercentText(const QString& text);
     // Runs the steps behind the window, window-modal to the parent; done runs once at the end,
     // after the text has become "Process Completed" and before the window closes.
-    void Begin(Step step, Done done);
+    void Begin(Step step, BatchEnd batchEnd, Done done);
 
   protected:
     int Initialize() override;
@@ -46,6 +48,7 @@ class ImportProgress : public WindowManager {
     QPushButton* cancel_ = nullptr;
     QTimer timer_;
     Step step_;
+    BatchEnd batchEnd_;
     Done done_;
     bool cancelled_ = false;
     bool finished_ = false;

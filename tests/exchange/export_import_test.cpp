@@ -13,6 +13,7 @@
 #include "exchange/csv_password_fields.h"
 #include "exchange/export_passwords.h"
 #include "exchange/import_passwords.h"
+#include "exchange/import_progress.h"
 #include "passwords/browse_fixture.h"
 #include "platform/runtime/picture.h"
 
@@ -334,6 +335,27 @@ TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Clipped("P_:Service"), "svc1");
     EXPECT_EQ(records[1].Clipped("P_:Service"), "https://a.example");
+}
+
+TEST_F(ExchangeTest, CancelEndsTheRunAndSaysHowFarItGot) {
+    ImportPasswords* importer =
+        StartImport(WriteCsv("two.csv", "\"svc1\",\"name\"\r\n\"svc2\",\"name\"\r\n"));
+    ASSERT_NE(importer, nullptr);
+    Assign(importer, 0, 2);
+    Assign(importer, 1, 4);
+    QPointer<ImportPasswords> open(importer);
+    // Cancel pressed before the first tick: nothing is added, and the user is told so.
+    Child<QPushButton>(importer, "okButton")->click();
+    ImportProgress* progress = Showing<ImportProgress>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle(), "Importing Records");
+    Child<QPushButton>(progress, "cancelButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !open; }));
+    const auto* cancelled = Message("Import Cancelled");
+    ASSERT_NE(cancelled, nullptr);
+    EXPECT_EQ(cancelled->request.text,
+              "0 record(s) were added; the lines from line 1 on were not imported.");
+    EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(ExchangeTest, ExportFieldsAreChosenOrderedAndGivenPictures) {
