@@ -53,6 +53,7 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& he
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -144,7 +145,11 @@ void ImportPasswords::BuildWindow() {
         buttons->addWidget(b);
     }
     layout->addLayout(buttons, 2, 0, 1, 3);
-    resize(760, 420);
+    importList_->setColumnWidth(0, 96);
+    importList_->setColumnWidth(1, 80);
+    targetList_->setColumnWidth(0, 170);
+    targetList_->setColumnWidth(1, 24);
+    resize(860, 440);
     SetCloseButton(cancel_, kRequestCancelled);
     connect(importList_, &QTableWidget::cellClicked, this,
             [this](int row, int) { ColumnChosen(row); });
