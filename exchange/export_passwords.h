@@ -25,7 +25,7 @@ class Application;
 // records were exported ("Done").
 //
 // Controls by object name: the lists "allFields" and "exportFields" (several rows may be
-// tagged: click, Ctrl+click, Shift+click, Space), "addButton", "removeButton", "upButton",
+// tagged: click, Ctrl+click, Shift+click, Ctrl+Space), "addButton", "removeButton", "upButton",
 // "downButton", "pictureButton", the kind display "pictureKind", the check box
 // "includeHeader", "okButton" and "cancelButton".
 //
