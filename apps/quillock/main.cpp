@@ -3,6 +3,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/program_startup.h"
 #include "exchange/command_line_sync.h"
+#include "exchange/connect_export_import.h"
 #include "exchange/sealed_file_menu.h"
 #include "exchange/sync_window.h"
 #include "passwords/frame_procedures.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
             ql::ConnectFrameProcedures(frame, app);
             ql::ConnectSynchronize(frame, app);
             ql::ConnectSealedFiles(frame, app);
+            ql::ConnectExportImport(frame, app);
         });
     };
     return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);

@@ -1,0 +1,440 @@
+#include <sys/stat.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include "exchange/ask_picture.h"
+#include "exchange/csv_file.h"
+#include "exchange/csv_password_fields.h"
+#include "exchange/export_passwords.h"
+#include "exchange/import_passwords.h"
+#include "exchange/import_progress.h"
+#include "passwords/browse_fixture.h"
+#include "platform/runtime/picture.h"
+
+namespace ql::testing {
+namespace {
+
+// A password record with every field the files carry.
+struct FullRecord {
+    std::string user{}, service{}, name{}, password{}, notes{}, moreNotes{}, url{};
+    int32_t expiryDate = 0, expiryInterval = 0, lastChangeDate = 0, lastChangeTime = 0;
+    int32_t level = 0, monitor = 0, secondsToWait = 0;
+    std::string windowTitle{}, windowContents{};
+    int32_t doNotRepeat = 0;
+    std::string paste{};
+    int32_t directSend = 0;
+    std::string fileName{}, encryptedFileName{};
+};
+
+// Real data files with the Blowfish field cipher; alice and bob without passwords.
+class ExchangeTest : public BrowseFixture {
+  protected:
+    void SetUp() override {
+        BrowseFixture::SetUp();
+        StartApplication();
+        AddUser("alice");
+        AddUser("bob");
+    }
+
+    void Add(const FullRecord& r) {
+        AddPassword({r.user.c_str(), r.service.c_str(), r.name.c_str(), r.password.c_str(),
+                     r.fileName.c_str(), r.url.c_str(), r.paste.c_str(), r.windowTitle.c_str()});
+        FileManager& passwords = Access(DataFileId::Passwords);
+        Record record = *Stored(r.user.c_str(), r.service);
+        record.SetText("P_:Notes", r.notes);
+        record.SetText("P_:MoreNotes", r.moreNotes);
+        record.SetNumber("P_:ExpiryDate", r.expiryDate);
+        record.SetNumber("P_:ExpiryInterval", r.expiryInterval);
+        record.SetNumber("P_:LastChangeDate", r.lastChangeDate);
+        record.SetNumber("P_:LastChangeTime", r.lastChangeTime);
+        record.SetNumber("P_:Level", r.level);
+        record.SetNumber("P_:Monitor", r.monitor);
+        record.SetNumber("P_:SecondsToWait", r.secondsToWait);
+        record.SetText("P_:WindowContents", r.windowContents);
+        record.SetNumber("P_:DoNotRepeatSeconds", r.doNotRepeat);
+        record.SetNumber("P_:DirectSend", r.directSend);
+        record.SetText("P_:EncryptedFileName", r.encryptedFileName);
+        ASSERT_EQ(passwords.UpdateRecordSilently(record), CompletionLevel::Benign);
+    }
+
+    // Moves to a fresh data folder with alice as its only user.
+    void MoveToFreshFolder() {
+        app_.reset();
+        dictionary_.Shutdown();
+        ASSERT_TRUE(fresh_.isValid());
+        settings_.folder = fresh_.path().toStdString();
+        settings_.syncFile = settings_.folder / "quillock.syn";
+        settings_.seefFile = settings_.folder / "SEEF";
+        dictionary_.Initialize(errors_, settings_, clock_);
+        StartApplication();
+        AddUser("alice");
+    }
+
+    std::string CsvPath(const char* name) const { return (Folder() / name).string(); }
+    std::string WriteCsv(const char* name, const std::string& content) const {
+        std::ofstream(CsvPath(name), std::ios::binary) << content;
+        return CsvPath(name);
+    }
+
+    template <class T>
+    static T* Child(QWidget* window, const char* name) {
+        T* control = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    void ChooseUser(const char* name) {
+        SelectUsers* select = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
+        auto* list = Child<QTableView>(select, "userList");
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data().toString().trimmed() == name) {
+                list->setCurrentIndex(list->model()->index(row, 0));
+            }
+        }
+        Child<QPushButton>(select, "selectButton")->click();
+    }
+
+    // Starts the import of the file and waits for its assignment window.
+    // With `user`, picks him in "Select User".
+    ImportPasswords* StartImport(const std::string& path, const char* user = "alice") {
+        messages_.AnswerFile(QString::fromStdString(path));
+        StartImportPasswords(*app_);
+        if (user != nullptr) {
+            ChooseUser(user);
+        }
+        ImportPasswords* window = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (window = Showing<ImportPasswords>()) != nullptr; }));
+        return window;
+    }
+    static void Assign(ImportPasswords* window, int column, size_t target) {
+        Child<QTableWidget>(window, "targetList")->selectRow(int(target));
+        Child<QTableWidget>(window, "importList")->selectRow(column);
+        Press(window, "assignButton");
+    }
+    static void SetPicture(ImportPasswords* window, int column, const char* picture) {
+        Child<QTableWidget>(window, "importList")->selectRow(column);
+        Press(window, "pictureButton");
+        AskPictureWindow* ask = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (ask = Showing<AskPictureWindow>()) != nullptr; }));
+        Child<QLineEdit>(ask, "pictureEntry")->setText(picture);
+        Press(ask, "okButton");
+        ASSERT_TRUE(WaitUntil([&] { return Showing<AskPictureWindow>() == nullptr; }));
+    }
+    // Presses OK and waits for the run to end.
+    static void RunImport(ImportPasswords* window) {
+        QPointer<ImportPasswords> open(window);
+        Press(window, "okButton");
+        ASSERT_TRUE(WaitUntil([&] { return !open; }));
+    }
+
+    std::vector<Record> Records() {
+        std::vector<Record> rows;
+        View view(Access(DataFileId::Passwords).file());
+        EXPECT_TRUE(view.SetOrderKey("P_:KEYID"));
+        EXPECT_TRUE(view.First(1000, rows));
+        return rows;
+    }
+    const ScriptedMessageService::ShownMessage* Message(const char* title) const {
+        for (const auto& shown : messages_.Shown()) {
+            if (shown.request.title == title) {
+                return &shown;
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir fresh_;
+};
+
+const FullRecord kMail{"alice",
+                       "Mail, \"work\"",
+                       "al",
+                       "s3cr,t\"x",
+                       "notes with \"quotes\", commas and\ta tab",
+                       std::string(300, 'm'),
+                       "https://mail.example/?a=1,b=2",
+                       80000,
+                       90,
+                       79990,
+                       (10 * 3600 + 30 * 60) * 100 + 1,
+                       4000,
+                       1,
+                       5,
+                       "Mail - *",
+                       "Inbox",
+                       30,
+                       "[Name][Tab][Password][Enter]",
+                       1,
+                       "/usr/bin/mail",
+                       "/home/alice/key.bin"};
+const FullRecord kBank{.user = "alice", .service = "Bank", .name = "alice", .password = ""};
+const FullRecord kForum{.user = "bob", .service = "Forum", .name = "bobby", .password = "pw"};
+
+TEST_F(ExchangeTest, ExportedRecordsImportIntoAFreshFolderAsTheyWere) {
+    Add(kMail);
+    Add(kBank);
+    Add(kForum);
+    const std::vector<Record> originals = {*Stored("alice", "Bank"),
+                                           *Stored("alice", kMail.service)};
+    const std::vector<std::string> plain = {"", kMail.password};
+
+    // Export alice's records, all 20 fields, with the header line.
+    QPointer<ExportPasswords> exporter = OpenExportPasswords(*app_);
+    ASSERT_TRUE(exporter);
+    ChooseUser("alice");
+    ASSERT_TRUE(WaitUntil([&] { return Child<QPushButton>(exporter, "okButton")->isEnabled(); }));
+    EXPECT_EQ(exporter->ExportFields().size(), kCsvPasswordFieldCount);
+    Child<QCheckBox>(exporter, "includeHeader")->setChecked(true);
+    const std::string path = CsvPath("alice.csv");
+    messages_.AnswerFile(QString::fromStdString(path));
+    Press(exporter, "okButton");
+    ASSERT_TRUE(WaitUntil([&] { return !exporter; }));
+    const auto* done = Message("Done");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->request.text, "2 record(s) exported.");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The file reads back exactly: the names, then alice's records by service.
+    {
+        CsvFile csv;
+        ASSERT_GT(csv.OpenImport(QString::fromStdString(path)), 0);
+        ASSERT_GT(csv.ReadLine(), 0);
+        for (const CsvPasswordField& field : CsvPasswordFields()) {
+            ASSERT_EQ(csv.NextField(), CsvFieldResult::Quoted);
+            EXPECT_EQ(csv.Field(), field.name);
+        }
+        for (const Record& original : originals) {
+            ASSERT_GT(csv.ReadLine(), 0);
+            for (size_t i = 0; i < kCsvPasswordFieldCount; ++i) {
+                const CsvPasswordField& field = CsvPasswordFields()[i];
+                const CsvFieldResult result = csv.NextField();
+                const char kind = PictureKindLetter(field.picture);
+                EXPECT_EQ(result, kind == 'n' ? CsvFieldResult::Unquoted : CsvFieldResult::Quoted)
+                    << field.name;
+                if (i == kCsvPasswordIndex) {
+                    EXPECT_EQ(DecodeStoredPassword(csv.Field()), original.Text("P_:Password"));
+                } else if (kind == 's') {
+                    EXPECT_EQ(csv.Field(), original.Clipped(field.field)) << field.name;
+                } else {
+                    ASSERT_TRUE(csv.DeformatField(field.picture));
+                    EXPECT_EQ(CsvNumber(csv.Field()), original.Number(field.field)) << field.name;
+                }
+            }
+            EXPECT_FALSE(csv.LineMalformed());
+        }
+        EXPECT_EQ(csv.ReadLine(), 0);  // nothing of bob's
+    }
+
+    // Into a fresh folder: Auto assigns every column from the header line.
+    MoveToFreshFolder();
+    ImportPasswords* importer = StartImport(path, nullptr);
+    ASSERT_NE(importer, nullptr);
+    EXPECT_EQ(importer->Columns().size(), kCsvPasswordFieldCount);
+    EXPECT_EQ(importer->Columns()[7].picture, "@N30.9");  // a bare number in the second line
+    EXPECT_EQ(importer->Columns()[6].picture, "@S1000");
+    Press(importer, "autoButton");
+    for (size_t i = 0; i < kCsvPasswordFieldCount; ++i) {
+        EXPECT_EQ(importer->Sources()[i], "Field_" + QString::number(i + 1));
+    }
+    EXPECT_TRUE(Child<QCheckBox>(importer, "stripHeader")->isChecked());
+    SetPicture(importer, 6, "@d17");
+    SetPicture(importer, 8, "@d17");
+    SetPicture(importer, 9, "@t3");
+    RunImport(importer);
+    EXPECT_EQ(Message("Cannot ADD to Passwords!"), nullptr);
+    EXPECT_EQ(Message("Import Stopped"), nullptr);
+
+    const std::vector<Record> imported = Records();
+    ASSERT_EQ(imported.size(), originals.size());
+    for (size_t r = 0; r < originals.size(); ++r) {
+        const Record& was = originals[r];
+        const Record& now = imported[r];
+        for (const CsvPasswordField& field : CsvPasswordFields()) {
+            EXPECT_EQ(now.Text(field.field), was.Text(field.field)) << field.name;
+        }
+        EXPECT_EQ(now.Clipped("P_:User"), "alice");
+        EXPECT_EQ(now.Number("P_:ID"), int64_t(r + 1));
+        EXPECT_EQ(now.Text("P_:ConfirmPassword"), now.Text("P_:Password"));
+        EXPECT_EQ(PlainPassword(now), plain[r]);
+    }
+}
+
+TEST_F(ExchangeTest, AMalformedLineEndsTheImportTellingHowFarItGot) {
+    const std::string path = WriteCsv("hand.csv",
+                                      "svc1,n1,pw1\r\n"
+                                      ",n2,pw2\r\n"
+                                      "\"broken\"x,n3,pw3\r\n"
+                                      "svc4,n4,pw4\r\n");
+    ImportPasswords* importer = StartImport(path);
+    ASSERT_NE(importer, nullptr);
+    // Next shows the following line; automatic assignment reads the first one only.
+    Press(importer, "nextButton");
+    EXPECT_EQ(Child<QLabel>(importer, "recordNumber")->text(), "2");
+    EXPECT_EQ(importer->Columns()[0].value, "");
+    EXPECT_EQ(importer->Columns()[1].value, "n2");
+    EXPECT_FALSE(Child<QPushButton>(importer, "autoButton")->isEnabled());
+    Press(importer, "okButton");  // nothing assigned yet
+    const auto* none = Message("No Fields Selected for Import!");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->request.text, "You must select one or more fields to import.");
+    Assign(importer, 0, 2);  // P_:Service
+    Assign(importer, 1, 4);  // P_:Name
+    Assign(importer, 2, kCsvPasswordIndex);
+    RunImport(importer);
+
+    const auto* stopped = Message("Import Stopped");
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->request.text.startsWith("Line 3 of "));
+    EXPECT_TRUE(stopped->request.text.endsWith(
+        "||Line 3 was not imported; 2 record(s) were added before it."))
+        << stopped->request.text.toStdString();
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Clipped("P_:Service"), "svc1");
+    EXPECT_EQ(PlainPassword(records[0]), "pw1");  // enciphered on the way in
+    // Neither service nor address: the number of records so far.
+    EXPECT_EQ(records[1].Clipped("P_:Service"), "Service #000001");
+    EXPECT_EQ(records[1].Clipped("P_:Name"), "n2");
+    EXPECT_EQ(PlainPassword(records[1]), "pw2");
+}
+
+TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {
+    const std::string path = WriteCsv("dup.csv",
+                                      "\"svc1\",\"n1\",\"pw1\",\"\"\r\n"
+                                      "\"\",\"n1\",\"x\",\"https://a.example\"\r\n"
+                                      "\"\",\"\",\"p\",\"https://skipped.example\"\r\n"
+                                      "\"SVC1\",\"N1\",\"pw\",\"\"\r\n"
+                                      "\"svc9\",\"n9\",\"p\",\"\"\r\n");
+    ImportPasswords* importer = StartImport(path);
+    ASSERT_NE(importer, nullptr);
+    Assign(importer, 0, 2);
+    Assign(importer, 1, 4);
+    Assign(importer, 2, kCsvPasswordIndex);
+    Assign(importer, 3, 3);  // P_:URL
+    messages_.Answer(MessageButton::Cancel);
+    RunImport(importer);
+
+    const auto* numbering = Message("Auto Increment Error");
+    ASSERT_NE(numbering, nullptr);
+    EXPECT_EQ(numbering->request.buttons, MessageButtons::RetryCancel);
+    const auto* failed = Message("Cannot ADD to Passwords!");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->request.text,
+              "Error #40 - Creates duplicate key||Line 4 was not imported; 2 record(s) were "
+              "added before it.");
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Clipped("P_:Service"), "svc1");
+    EXPECT_EQ(records[1].Clipped("P_:Service"), "https://a.example");
+}
+
+TEST_F(ExchangeTest, CancelEndsTheRunAndSaysHowFarItGot) {
+    ImportPasswords* importer =
+        StartImport(WriteCsv("two.csv", "\"svc1\",\"name\"\r\n\"svc2\",\"name\"\r\n"));
+    ASSERT_NE(importer, nullptr);
+    Assign(importer, 0, 2);
+    Assign(importer, 1, 4);
+    QPointer<ImportPasswords> open(importer);
+    // Cancel pressed before the first tick: nothing is added, and the user is told so.
+    Child<QPushButton>(importer, "okButton")->click();
+    ImportProgress* progress = Showing<ImportProgress>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle(), "Importing Records");
+    Child<QPushButton>(progress, "cancelButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !open; }));
+    const auto* cancelled = Message("Import Cancelled");
+    ASSERT_NE(cancelled, nullptr);
+    EXPECT_EQ(cancelled->request.text,
+              "0 record(s) were added; the lines from line 1 on were not imported.");
+    EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(ExchangeTest, ExportFieldsAreChosenOrderedAndGivenPictures) {
+    Add(kMail);
+    QPointer<ExportPasswords> exporter = OpenExportPasswords(*app_);
+    ASSERT_TRUE(exporter);
+    ChooseUser("alice");
+    ASSERT_TRUE(WaitUntil([&] { return Child<QPushButton>(exporter, "okButton")->isEnabled(); }));
+    auto* all = Child<QListWidget>(exporter, "allFields");
+    auto* chosen = Child<QListWidget>(exporter, "exportFields");
+    auto names = [&] {
+        std::vector<QString> fields;
+        for (const auto& row : exporter->ExportFields()) {
+            fields.push_back(row.field);
+        }
+        return fields;
+    };
+
+    chosen->selectAll();
+    Press(exporter, "removeButton");
+    EXPECT_TRUE(exporter->ExportFields().empty());
+    Press(exporter, "okButton");
+    const auto* none = Message("No Fields Selected for Export!");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->request.text, "You must select one or more fields to export.");
+    ASSERT_TRUE(exporter);
+
+    // Tagged rows are added in the list's order, and only once.
+    all->clearSelection();
+    all->item(4)->setSelected(true);
+    all->item(2)->setSelected(true);
+    Press(exporter, "addButton");
+    Press(exporter, "addButton");
+    EXPECT_EQ(names(), (std::vector<QString>{"P_:Service", "P_:Name"}));
+    chosen->setCurrentRow(1);
+    Press(exporter, "upButton");
+    EXPECT_EQ(names(), (std::vector<QString>{"P_:Name", "P_:Service"}));
+    EXPECT_EQ(Child<QLabel>(exporter, "pictureKind")->text(), "Alpha-numeric");
+
+    all->clearSelection();
+    all->item(6)->setSelected(true);
+    Press(exporter, "addButton");
+    chosen->setCurrentRow(2);
+    Press(exporter, "pictureButton");
+    AskPictureWindow* ask = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (ask = Showing<AskPictureWindow>()) != nullptr; }));
+    Child<QLineEdit>(ask, "pictureEntry")->setText("d10");
+    Press(ask, "okButton");
+    const auto* invalid = Message("Invalid Picture!");
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_EQ(invalid->request.text, "Pictures must begin with \"@\"");
+    ASSERT_TRUE(Showing<AskPictureWindow>() != nullptr);
+    Child<QLineEdit>(ask, "pictureEntry")->setText("@d10");
+    Press(ask, "okButton");
+    ASSERT_TRUE(WaitUntil([&] { return Showing<AskPictureWindow>() == nullptr; }));
+    EXPECT_EQ(exporter->ExportFields()[2].picture, "@d10");
+    EXPECT_EQ(Child<QLabel>(exporter, "pictureKind")->text(), "@d10");
+
+    const std::string path = CsvPath("chosen.csv");
+    messages_.AnswerFile(QString::fromStdString(path));
+    Press(exporter, "okButton");
+    ASSERT_TRUE(WaitUntil([&] { return !exporter; }));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "\"al\",\"Mail, \"\"work\"\"\",\"" + *Format(80000.0, "@d10") + "\"\r\n");
+    EXPECT_EQ(Message("Done")->request.text, "1 record(s) exported.");
+}
+
+TEST_F(ExchangeTest, ACancelledLogInEndsTheExport) {
+    QPointer<ExportPasswords> exporter = OpenExportPasswords(*app_);
+    SelectUsers* select = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
+    Child<QPushButton>(select, "cancelButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !exporter; }));
+    const auto* warning = Message("Warning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->request.text, "Export Cancelled.");
+    EXPECT_TRUE(messages_.FileDialogs().empty());
+}
+
+}  // namespace
+}  // namespace ql::testing
