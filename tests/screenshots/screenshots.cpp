@@ -24,6 +24,9 @@
 #include "core/login/user_password.h"
 #include "core/options/options_window.h"
 #include "core/settings/settings_store.h"
+#include "exchange/encrypt_file_wizard.h"
+#include "exchange/export_passwords.h"
+#include "exchange/sync_window.h"
 #include "passwords/about.h"
 #include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
@@ -467,6 +470,19 @@ std::vector<Shot> Shots() {
         {"Options", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(1); }},
         {"Options-Encryption", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(2); }},
         {"Options-Reports", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(4); }},
+        {"ExportPasswords",
+         [](QWidget&, const QDir&) -> QWidget* {
+             return sampleApp != nullptr ? OpenExportPasswords(*sampleApp) : nullptr;
+         }},
+        {"Synchronize",
+         [](QWidget&, const QDir&) -> QWidget* {
+             return sampleApp != nullptr ? OpenSynchronize(sampleApp->dictionary()) : nullptr;
+         }},
+        {"EncryptFile",
+         [](QWidget&, const QDir&) -> QWidget* {
+             return sampleApp != nullptr ? OpenEncryptFile(sampleApp->dictionary(), SampleClock())
+                                         : nullptr;
+         }},
         {"About",
          [](QWidget&, const QDir&) -> QWidget* {
              return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
