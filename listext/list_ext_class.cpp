@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -19,6 +20,8 @@
 #include "listext/list_export.h"
 #include "listext/list_ext_menu.h"
 #include "listext/list_format.h"
+#include "listext/list_graph.h"
+#include "listext/list_graph_window.h"
 #include "listext/sort_key.h"
 #include "platform/runtime/atomic_file.h"
 #include "platform/runtime/message_service.h"
@@ -324,9 +327,12 @@ void ListExtClass::HandleEvent(int event) {
         case kExportHtml:
             ExportHtml();
             return;
+        case kGraph:
+            Graph();
+            return;
         default:
-            // The attribute, property, header-text, colour, font, print and graph
-            // windows are not part of the program yet; their items are never enabled.
+            // The attribute, property, header-text, colour, font and print windows are
+            // not part of the program yet; their items are never enabled.
             return;
     }
 }
@@ -814,6 +820,7 @@ void ListExtClass::PrepareMenu() {
     popup_->SetItemText(QStringLiteral("SRT"), "Sort on " + d);
     popup_->SetItemEnabled(QStringLiteral("SRT"), row->sortField != 0);
     popup_->SetItemText(QStringLiteral("GBR"), "Graph on " + d);
+    popup_->SetItemEnabled(QStringLiteral("GBR"), graph && row->graphOk);
 }
 
 QString ListExtClass::ShowPopup(const QPoint& globalPosition) {
@@ -899,7 +906,7 @@ void ListExtClass::ExportHtml() {
     Export(true);
 }
 
-QString ListExtClass::ExportValue(const Record& record, const ListColumn& column) const {
+QString ListExtClass::PictureText(const Record& record, const ListColumn& column) const {
     const std::vector<BrowseModel::Column>& columns = browse_->Model().Columns();
     if (column.qnos < 1 || column.qnos > int(columns.size())) {
         return QString();
@@ -907,20 +914,51 @@ QString ListExtClass::ExportValue(const Record& record, const ListColumn& column
     // The value as the column's own picture shows it.
     BrowseModel::Column shown = columns[size_t(column.qnos - 1)];
     shown.picture = column.picture.toStdString();
-    return ExportCellValue(browse_->Model().CellText(record, shown));
+    return browse_->Model().CellText(record, shown);
+}
+
+QString ListExtClass::ExportValue(const Record& record, const ListColumn& column) const {
+    return ExportCellValue(PictureText(record, column));
+}
+
+bool ListExtClass::PrepareViewWalk(int64_t& total) {
+    // The list's current order, range and filters go on the view, as a refresh puts them;
+    // a view that refuses them has been reported by the browse.
+    if (!browse_->ReapplySortOrder(true)) {
+        return false;
+    }
+    total = 0;
+    if (!browse_->Views().view().Count(total) || total < 1) {
+        total = 1;
+    }
+    return true;
+}
+
+bool ListExtClass::WalkView(const std::function<bool(const Record&)>& visit) {
+    View& view = browse_->Views().view();
+    std::vector<Record> page;
+    bool ok = view.First(kExportPage, page);
+    while (ok && !page.empty()) {
+        for (const Record& record : page) {
+            if (!visit(record)) {
+                return true;
+            }
+        }
+        if (page.size() < kExportPage) {
+            break;
+        }
+        const ViewPosition last = view.PositionOf(page.back());
+        ok = view.After(last, kExportPage, page);
+    }
+    return ok;
 }
 
 void ListExtClass::Export(bool html) {
     const QString fileName = (html ? htmlFileName : asciiFileName).trimmed();
     View& view = browse_->Views().view();
-    // The list's current order, range and filters go on the view, as a refresh puts them;
-    // a view that refuses them has been reported by the browse.
-    if (!browse_->ReapplySortOrder(true)) {
-        return;
-    }
     int64_t total = 0;
-    if (!view.Count(total) || total < 1) {
-        total = 1;
+    if (!PrepareViewWalk(total)) {
+        return;
     }
     SyncColumnsFromList(true);
     const std::vector<ListColumn> columns = shown_;
@@ -950,29 +988,21 @@ void ListExtClass::Export(bool html) {
     progress.show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    std::vector<Record> page;
-    bool ok = view.First(kExportPage, page);
     int64_t written = 0;
-    while (ok && !page.empty()) {
-        for (const Record& record : page) {
-            ++written;
-            const int percent = int(std::min<int64_t>(100, written * 100 / total));
-            if (percent != progress.value()) {
-                progress.setValue(percent);
-                progress.repaint();
-            }
-            QStringList values;
-            for (const ListColumn& column : columns) {
-                values << ExportValue(record, column);
-            }
-            file.AddRow(values);
+    const bool ok = WalkView([&](const Record& record) {
+        ++written;
+        const int percent = int(std::min<int64_t>(100, written * 100 / total));
+        if (percent != progress.value()) {
+            progress.setValue(percent);
+            progress.repaint();
         }
-        if (page.size() < kExportPage) {
-            break;
+        QStringList values;
+        for (const ListColumn& column : columns) {
+            values << ExportValue(record, column);
         }
-        const ViewPosition last = view.PositionOf(page.back());
-        ok = view.After(last, kExportPage, page);
-    }
+        file.AddRow(values);
+        return true;
+    });
     progress.close();
 
     // A pass that could not read every record leaves no file that looks complete.
@@ -999,6 +1029,155 @@ void ListExtClass::Export(bool html) {
                             fileName,
                         MessageIcon::None, MessageButtons::Ok);
     }
+}
+
+// ------------------------------------------------------------------------------ graph
+
+namespace {
+
+// Records counted between two looks at the keyboard.
+constexpr int64_t kGraphKeyCheck = 50;
+
+// Notes an Esc pressed while the graph's records are read.
+class EscapeWatcher : public QObject {
+  public:
+    bool pressed = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            pressed = true;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+QString ListExtClass::FormatValue(const Record& record, const ListColumn& column) const {
+    QString text = PictureText(record, column);
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == u' ') {
+        ++start;
+    }
+    return text.mid(start, 100);
+}
+
+void ListExtClass::Graph() {
+    const ListColumn* row = ShownRow(currentCol_);
+    if (row == nullptr) {
+        return;
+    }
+    const ListColumn column = *row;
+    const QString description = column.description.trimmed();
+    const QString title = QString::fromLatin1(kMessageTitle);
+    int64_t total = 1;
+    if (!PrepareViewWalk(total)) {
+        return;
+    }
+    std::map<QString, QString> names;
+    for (const ListColumn& c : all_) {
+        names[c.field.trimmed().toUpper()] = c.description.trimmed();
+    }
+    const QString filterText = QueryFilterText(query_, names);
+
+    QProgressDialog progress(window_);
+    progress.setObjectName(QStringLiteral("listGraphProgress"));
+    progress.setWindowTitle(QStringLiteral("Progress..."));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, 100);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    progress.show();
+    EscapeWatcher escape;
+    qApp->installEventFilter(&escape);
+    QCoreApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    GraphCategories categories;
+    bool abandoned = false;
+    bool quit = false;
+    const bool ok = WalkView([&](const Record& record) {
+        if (categories.Rows() % kGraphKeyCheck == 0) {
+            QCoreApplication::processEvents();
+        }
+        if (escape.pressed) {
+            escape.pressed = false;
+            QApplication::beep();
+            QApplication::restoreOverrideCursor();
+            const MessageButton answer =
+                Messages().Show(title,
+                                QStringLiteral("Are you sure you want to quit this Graphing "
+                                               "Procedure?"),
+                                MessageIcon::Exclamation, MessageButtons::YesNo, MessageButton::No);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (answer == MessageButton::Yes) {
+                quit = true;
+                return false;
+            }
+        }
+        const QString value = FormatValue(record, column);
+        categories.Add(value);
+        const int percent = int(std::min<int64_t>(100, categories.Rows() * 100 / total));
+        if (percent != progress.value()) {
+            progress.setValue(percent);
+        }
+        progress.setWindowTitle(QStringLiteral("Record=") + QString::number(categories.Rows()) +
+                                QStringLiteral(" - ") + value.trimmed());
+        if (categories.Size() > kGraphMaxCategories) {
+            QApplication::restoreOverrideCursor();
+            Messages().Show(title,
+                            QStringLiteral("Too complex to graph - exceeds max number of "
+                                           "categories: ") +
+                                QString::number(kGraphMaxCategories) + QStringLiteral(" - '") +
+                                description,
+                            MessageIcon::Exclamation, MessageButtons::Ok);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            abandoned = true;
+            return false;
+        }
+        return true;
+    });
+    qApp->removeEventFilter(&escape);
+    QApplication::restoreOverrideCursor();
+    if (quit) {
+        categories.Clear();
+    }
+    if (!ok) {
+        // A pass that could not read every record draws no graph that looks complete.
+        progress.close();
+        Messages().Show(title, QString::fromStdString(browse_->Views().view().LastError().message),
+                        MessageIcon::Stop, MessageButtons::Ok);
+        return;
+    }
+    if (abandoned) {
+        progress.close();
+        return;
+    }
+    if (categories.Size() < 2) {
+        Messages().Show(
+            title,
+            (categories.Size() == 0 ? QStringLiteral("There are no categories to Graph of '")
+                                    : QStringLiteral("There is only one category to Graph of '")) +
+                description + u'\'',
+            MessageIcon::Exclamation, MessageButtons::Ok);
+        progress.close();
+        return;
+    }
+    progress.close();
+
+    const QString caption = (QString::number(categories.Rows()) +
+                             QStringLiteral(" Categories of Field: ") + description)
+                                .left(40);
+    auto* graph = new GraphWindow(categories.Categories(), caption,
+                                  QStringLiteral("Filter: ") + filterText.trimmed(), iniFileName_);
+    graph->setObjectName(QStringLiteral("listGraph"));
+    graph->Run(window_, {});
 }
 
 }  // namespace ql

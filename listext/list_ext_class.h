@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -48,6 +49,7 @@ class ListExtClass {
         kHideColumn = 1065,
         kBestFitAll = 1067,
         kSortOn = 1068,
+        kGraph = 1071,
         kExportAscii = 1072,
         kExportHtml = 1073,
         kFilterEqual = 1074,
@@ -171,6 +173,14 @@ class ListExtClass {
     void ExportAscii();
     void ExportHtml();
 
+    // --- graph ---
+    // Counts the values of CurrentColumn() over every record of the list, in its current
+    // order and within its filters, and opens the graph window of those categories
+    // (list_graph_window.h) window-modal to the list's window. A small progress window
+    // shows while the records are read; Esc there asks whether to quit. The user is told
+    // ("ListExt") when the column has no category or only one, or more than 150.
+    void Graph();
+
     // --- popup menu and keyboard ---
     // Checks, texts and enabling of the items for CurrentColumn() and the current row.
     void PrepareMenu();
@@ -220,6 +230,10 @@ class ListExtClass {
     virtual int BindSortOrder(int ordinal) = 0;
     // Told after the sort column changed.
     virtual void SortColumnChanged() {}
+    // A record's value in a column as the graph counts it: the field as the column's
+    // picture shows it, left-justified, at most 100 characters. A derived list may
+    // group values here (WeekdayName, MonthName, FourHourBand, SixHourBand).
+    virtual QString FormatValue(const Record& record, const ListColumn& column) const;
 
     // Reads the packed descriptions (column_descriptions.h); a table that does not read
     // is a fault of the program and throws std::logic_error.
@@ -246,6 +260,14 @@ class ListExtClass {
     QString TitleWith(const QString& middle) const;
     QString CurrentValue(const ListColumn& column, bool formatted) const;
     void Export(bool html);
+    // Puts the list's order, range and filters on its view and gives the number of
+    // records expected (at least 1); false when the view refused them.
+    bool PrepareViewWalk(int64_t& total);
+    // Reads every record of the view a page at a time and hands each to `visit` until
+    // it answers false. False when a read failed (the view's LastError says why).
+    bool WalkView(const std::function<bool(const Record&)>& visit);
+    // The column's field exactly as its picture shows it.
+    QString PictureText(const Record& record, const ListColumn& column) const;
     QString ExportValue(const Record& record, const ListColumn& column) const;
 
     WindowManager* window_ = nullptr;

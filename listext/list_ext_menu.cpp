@@ -48,8 +48,8 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     const QString filter = QString::fromLatin1(kFilterGroup);
     const QString ext = QString::fromLatin1(kListExtGroup);
     const QString box = QString::fromLatin1(kListBoxGroup);
-    // Printing, graphs and the attribute, header-text, colour, property and font
-    // windows are not part of the program yet: their items are shown disabled.
+    // Printing and the attribute, header-text, colour, property and font windows are not
+    // part of the program yet: their items are shown disabled.
     const bool later = false;
 
     if (browseList && separatorFirst) {
@@ -62,7 +62,8 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
            QStringLiteral("Export to ASCII (") + asciiFileName.trimmed() + u')', 1072, output);
     m.Item(QStringLiteral("HTM"),
            QStringLiteral("Export to HTML (") + htmlFileName.trimmed() + u')', 1073, output);
-    m.Item(QStringLiteral("GBR"), QStringLiteral("Graph on"), 1071, output, 0, later);
+    m.Item(QStringLiteral("GBR"), QStringLiteral("Graph on"), 1071, output, 0,
+           false);  // PrepareMenu offers it
 
     m.Group(list, QStringLiteral("&List"));
     m.Item(QStringLiteral("DEF"), QStringLiteral("Reset to Default"), 1036, list);

@@ -71,7 +71,8 @@ TEST(ListExtMenu, OutputListAndFilterGroups) {
             EXPECT_EQ(e.text, "Add = to Filter");
             EXPECT_EQ(e.event, 1079);
         }
-        // Printing, export, graphs and the property window come later: never enabled.
+        // Printing and the property window come later: never enabled. The graph is
+        // offered by PrepareMenu, for a column that may be graphed.
         const bool later = e.name == "PVW" || e.name == "PPG" || e.name == "GBR" || e.name == "PRP";
         EXPECT_EQ(e.available, !later) << e.name.toStdString();
     }
