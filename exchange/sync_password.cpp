@@ -1,14 +1,11 @@
 #include "exchange/sync_password.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <utility>
 
+#include "core/login/confirm_password.h"
 #include "platform/runtime/wipe_text.h"
-#include "platform/ui/window_resizer.h"
 
 namespace ql {
 
@@ -27,29 +24,10 @@ int SyncPassword::Initialize() {
     if (const int level = WindowManager::Initialize(); level != 0) {
         return level;
     }
-    setWindowTitle(QStringLiteral("Security Check"));
-    auto* layout = new QGridLayout(this);
-    auto* prompt = new QLabel(QStringLiteral("Confirm Password:"), this);
-    entry_ = new QLineEdit(this);
-    entry_->setObjectName(QStringLiteral("confirmPassword"));
-    entry_->setEchoMode(QLineEdit::Password);
-    entry_->setMaxLength(128);
-    entry_->setToolTip(QStringLiteral("Confirmation Password"));
-    prompt->setBuddy(entry_);
-    ok_ = new QPushButton(QStringLiteral("&Ok"), this);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addWidget(prompt, 0, 0);
-    layout->addWidget(entry_, 0, 1);
-    layout->addLayout(buttons, 1, 0, 1, 2);
-    SetCloseButton(cancel_, kRequestCancelled);
-    WindowResizer().Init(*this, QSize(185, 65));
+    const SecurityCheckControls controls = BuildSecurityCheck(*this);
+    entry_ = controls.entry;
+    ok_ = controls.ok;
+    cancel_ = controls.cancel;
     entry_->setFocus();
     return 0;
 }

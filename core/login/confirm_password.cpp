@@ -13,6 +13,34 @@
 
 namespace ql {
 
+SecurityCheckControls BuildSecurityCheck(WindowManager& window) {
+    SecurityCheckControls controls;
+    window.setWindowTitle(QStringLiteral("Security Check"));
+    auto* layout = new QGridLayout(&window);
+    auto* prompt = new QLabel(QStringLiteral("Confirm Password:"), &window);
+    controls.entry = new QLineEdit(&window);
+    controls.entry->setObjectName(QStringLiteral("confirmPassword"));
+    controls.entry->setEchoMode(QLineEdit::Password);
+    controls.entry->setMaxLength(128);
+    controls.entry->setToolTip(QStringLiteral("Confirmation Password"));
+    prompt->setBuddy(controls.entry);
+    controls.ok = new QPushButton(QStringLiteral("&Ok"), &window);
+    controls.ok->setObjectName(QStringLiteral("okButton"));
+    controls.ok->setDefault(true);
+    controls.cancel = new QPushButton(QStringLiteral("Cancel"), &window);
+    controls.cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(controls.ok);
+    buttons->addWidget(controls.cancel);
+    layout->addWidget(prompt, 0, 0);
+    layout->addWidget(controls.entry, 0, 1);
+    layout->addLayout(buttons, 1, 0, 1, 2);
+    window.SetCloseButton(controls.cancel, WindowManager::kRequestCancelled);
+    WindowResizer().Init(window, QSize(185, 65));
+    return controls;
+}
+
 ConfirmPassword::ConfirmPassword(Record user, QWidget* parent)
     : WindowManager(QStringLiteral("ConfirmPassword"), parent), user_(std::move(user)) {}
 
@@ -24,29 +52,10 @@ int ConfirmPassword::Initialize() {
         SetResponse(kRequestCompleted);
         return 1;
     }
-    setWindowTitle(QStringLiteral("Security Check"));
-    auto* layout = new QGridLayout(this);
-    auto* prompt = new QLabel(QStringLiteral("Confirm Password:"), this);
-    entry_ = new QLineEdit(this);
-    entry_->setObjectName(QStringLiteral("confirmPassword"));
-    entry_->setEchoMode(QLineEdit::Password);
-    entry_->setMaxLength(128);
-    entry_->setToolTip(QStringLiteral("Confirmation Password"));
-    prompt->setBuddy(entry_);
-    ok_ = new QPushButton(QStringLiteral("&Ok"), this);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addWidget(prompt, 0, 0);
-    layout->addWidget(entry_, 0, 1);
-    layout->addLayout(buttons, 1, 0, 1, 2);
-    SetCloseButton(cancel_, kRequestCancelled);
-    WindowResizer().Init(*this, QSize(185, 65));
+    const SecurityCheckControls controls = BuildSecurityCheck(*this);
+    entry_ = controls.entry;
+    ok_ = controls.ok;
+    cancel_ = controls.cancel;
     entry_->setFocus();
     return 0;
 }

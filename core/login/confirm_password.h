@@ -32,6 +32,17 @@ class ConfirmPassword : public WindowManager {
     QPushButton* cancel_ = nullptr;
 };
 
+// The controls of a "Security Check" window.
+struct SecurityCheckControls {
+    QLineEdit* entry = nullptr;  // "confirmPassword", masked, at most 128 characters
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;  // answers kRequestCancelled
+};
+
+// Titles and lays out a window as "Security Check": the "Confirm Password:" entry with OK and
+// Cancel. Every window that asks for a password again looks the same.
+SecurityCheckControls BuildSecurityCheck(WindowManager& window);
+
 // Runs ConfirmPassword for the user, window-modal to the caller; done receives the
 // response (kRequestCompleted when the password was confirmed or none is required).
 void ConfirmUserPassword(QWidget* caller, const Record& user, WindowManager::DoneHandler done);
