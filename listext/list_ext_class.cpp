@@ -288,6 +288,36 @@ void ListExtClass::HandleEvent(int event) {
         case 1054:
             ToggleItem(QStringLiteral("RSZ"));
             return;
+        case 1046:
+            EditAttribute(QStringLiteral("WID"));
+            return;
+        case 1047:
+            EditAttribute(QStringLiteral("HOS"));
+            return;
+        case 1048:
+            EditAttribute(QStringLiteral("DOS"));
+            return;
+        case 1050:
+            EditHeaderText(QStringLiteral("HDR"));
+            return;
+        case 1055:
+            EditAttribute(QStringLiteral("XPS"));
+            return;
+        case 1056:
+            EditAttribute(QStringLiteral("YPS"));
+            return;
+        case 1057:
+            EditAttribute(QStringLiteral("BWI"));
+            return;
+        case 1058:
+            EditAttribute(QStringLiteral("BHI"));
+            return;
+        case 1060:
+            EditAttribute(QStringLiteral("LHI"));
+            return;
+        case 1063:
+            EditColumnColors();
+            return;
         case 1061:
             ToggleItem(QStringLiteral("HSC"));
             return;
@@ -325,8 +355,8 @@ void ListExtClass::HandleEvent(int event) {
             ExportHtml();
             return;
         default:
-            // The attribute, property, header-text, colour, font, print and graph
-            // windows are not part of the program yet; their items are never enabled.
+            // The property, font, print and graph windows are not part of the program
+            // yet; their items are never enabled.
             return;
     }
 }
@@ -635,6 +665,10 @@ void ListExtClass::ToggleItem(const QString& name) {
     QTableView* view = list_->View();
     if (name == QLatin1String("EQL")) {
         filterEqual = !filterEqual;
+        return;
+    }
+    if (name == QLatin1String("CLR")) {
+        EditColumnColors();
         return;
     }
     if (name == QLatin1String("HSC") || name == QLatin1String("VSC")) {

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -170,6 +171,19 @@ class ListExtClass {
     // file, with the program the desktop has for it.
     void ExportAscii();
     void ExportHtml();
+
+    // --- windows (each window-modal to the list's window; the call returns at once) ---
+    // One number of the column under the mouse at the last button down (WID width, HOS
+    // caption offset, DOS data offset) or of the list box (XPS, YPS, BWI, BHI position and
+    // size, LHI line height), applied at each change. Any other item does nothing.
+    virtual void EditAttribute(const QString& item);
+    // The caption of the current column, for the item "HDR"; any other item does nothing.
+    virtual void EditHeaderText(const QString& item);
+    // The four colours of the current column.
+    virtual void EditColumnColors();
+    // The graph colours and legend font in the settings file's "ListExtPreferences";
+    // `done` runs once the window has closed and the preferences are written.
+    virtual void Preferences(std::function<void()> done = {});
 
     // --- popup menu and keyboard ---
     // Checks, texts and enabling of the items for CurrentColumn() and the current row.
