@@ -288,6 +288,18 @@ void ListExtClass::HandleEvent(int event) {
         case 1054:
             ToggleItem(QStringLiteral("RSZ"));
             return;
+        case 1045:
+            SyncColumnsFromList(false);
+            ListProperties([this] {
+                // The sort column is found again by its field, wherever it went.
+                sortColumn_ = 0;
+                SyncColumnsFromList(true);
+                SetSortMark();
+            });
+            return;
+        case 1059:
+            ChooseListFont(window_);
+            return;
         case 1046:
             EditAttribute(QStringLiteral("WID"));
             return;
@@ -355,8 +367,8 @@ void ListExtClass::HandleEvent(int event) {
             ExportHtml();
             return;
         default:
-            // The property, font, print and graph windows are not part of the program
-            // yet; their items are never enabled.
+            // The print and graph windows are not part of the program yet; their items
+            // are never enabled.
             return;
     }
 }

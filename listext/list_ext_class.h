@@ -181,6 +181,12 @@ class ListExtClass {
     virtual void EditHeaderText(const QString& item);
     // The four colours of the current column.
     virtual void EditColumnColors();
+    // Which fields the list shows, in which order, and every column's and the list box's
+    // settings; `done` runs once the window has closed.
+    virtual void ListProperties(std::function<void()> done = {});
+    // The font dialog for the list's font (window-modal to `parent`); the list takes the
+    // chosen font at once.
+    void ChooseListFont(QWidget* parent);
     // The graph colours and legend font in the settings file's "ListExtPreferences";
     // `done` runs once the window has closed and the preferences are written.
     virtual void Preferences(std::function<void()> done = {});
@@ -247,6 +253,10 @@ class ListExtClass {
     WindowManager& Window() const { return *window_; }
 
   private:
+    friend class ListPropertiesWindow;
+
+    // The column colour window for CurrentColumn(), window-modal to `caller`.
+    void RunColumnColors(QWidget* caller);
     ListColumn* ShownRow(int listColumn);
     ListColumn* FieldRow(int qnos);
     void PutLayoutOnList(int listColumn);

@@ -48,8 +48,8 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     const QString filter = QString::fromLatin1(kFilterGroup);
     const QString ext = QString::fromLatin1(kListExtGroup);
     const QString box = QString::fromLatin1(kListBoxGroup);
-    // Printing, graphs and the property and font windows are not part of the program
-    // yet: their items are shown disabled.
+    // Printing and graphs are not part of the program yet: their items are shown
+    // disabled.
     const bool later = false;
 
     if (browseList && separatorFirst) {
@@ -67,7 +67,7 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     m.Group(list, QStringLiteral("&List"));
     m.Item(QStringLiteral("DEF"), QStringLiteral("Reset to Default"), 1036, list);
     m.Item(QStringLiteral("ADJ"), QStringLiteral("Best-fit Column Widths"), 1067, list);
-    m.Item(QStringLiteral("PRP"), QStringLiteral("List Properties"), 1045, list, 0x100000, later);
+    m.Item(QStringLiteral("PRP"), QStringLiteral("List Properties"), 1045, list, 0x100000);
     m.Item(QStringLiteral("SRT"), QStringLiteral("Sort on"), 1068, list);
     if (browseList) {
         m.Group(filter, QStringLiteral("&Filter"), list);
@@ -119,7 +119,7 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
         m.Item(QStringLiteral("HSC"), QStringLiteral("+H Scroll"), 1061, box, 0x8000000);
         m.Item(QStringLiteral("VSC"), QStringLiteral("+V Scroll"), 1062, box, 0x10000000);
         m.Separator(box, 0x1C000000);
-        m.Item(QStringLiteral("FNT"), QStringLiteral("Font"), 1059, box, 0x2000000, later);
+        m.Item(QStringLiteral("FNT"), QStringLiteral("Font"), 1059, box, 0x2000000);
         m.Separator(ext);
     }
     m.Item(QStringLiteral("CLR"), QStringLiteral("Colors"), 1063, ext, 0x8000);

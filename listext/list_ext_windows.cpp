@@ -1,6 +1,7 @@
 // The list extension's small windows: the attribute window for one number of a column or
 // of the list box, the caption and column-colour windows and the graph preferences.
 #include <QCursor>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -8,6 +9,7 @@
 #include "listext/column_colors_window.h"
 #include "listext/header_text_window.h"
 #include "listext/list_ext_class.h"
+#include "listext/list_properties_window.h"
 #include "listext/preferences_window.h"
 #include "platform/ui/window_manager.h"
 
@@ -144,6 +146,10 @@ void ListExtClass::EditHeaderText(const QString& item) {
 }
 
 void ListExtClass::EditColumnColors() {
+    RunColumnColors(window_);
+}
+
+void ListExtClass::RunColumnColors(QWidget* caller) {
     SyncColumnsFromList(true);
     const ListColumn* row = ShownRow(currentCol_);
     if (row == nullptr || currentCol_ > list_->ColumnCount()) {
@@ -163,7 +169,29 @@ void ListExtClass::EditColumnColors() {
     };
     (new ColumnColorsWindow(row->description, colors, window_->font(), QCursor::pos(),
                             std::move(apply)))
-        ->Run(window_, {});
+        ->Run(caller, {});
+}
+
+void ListExtClass::ListProperties(std::function<void()> done) {
+    (new ListPropertiesWindow(*this))->Run(window_, [done = std::move(done)](int) {
+        if (done) {
+            done();
+        }
+    });
+}
+
+void ListExtClass::ChooseListFont(QWidget* parent) {
+    QTableView* view = list_->View();
+    auto* dialog = new QFontDialog(view->font(), parent);
+    dialog->setObjectName(QStringLiteral("listFontDialog"));
+    dialog->setOption(QFontDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFontDialog::fontSelected, view, [this, view](const QFont& font) {
+        view->setFont(font);
+        // The widths are in dialog units of the list's font, so the new font resizes them.
+        list_->SetFormat(list_->Format());
+    });
+    dialog->open();
 }
 
 void ListExtClass::Preferences(std::function<void()> done) {

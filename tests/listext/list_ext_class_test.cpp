@@ -402,7 +402,7 @@ TEST(ListExtClass, PopupItemsFollowTheMaskAndTheColumn) {
     EXPECT_EQ(w.ext.EventOfItem("XPS"), 0);
     EXPECT_FALSE(popup.ItemEnabled("PVW"));  // printing comes later
     EXPECT_TRUE(popup.ItemEnabled("HDR"));
-    EXPECT_FALSE(popup.ItemEnabled("PRP"));  // the property window comes later
+    EXPECT_TRUE(popup.ItemEnabled("PRP"));
 
     w.browse->SelectRow(1);  // beta / Carol
     QTest::mousePress(w.list->viewport(), Qt::RightButton, {},

@@ -1,6 +1,7 @@
 // The list extension's attribute, caption, column-colour and preferences windows, driven
 // from the list's popup events on real widgets.
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include "listext/header_text_window.h"
 #include "listext/list_ext_class.h"
 #include "listext/list_format.h"
+#include "listext/list_properties_window.h"
 #include "listext/preferences_window.h"
 #include "platform/runtime/ini_file.h"
 #include "platform/runtime/scripted_message_service.h"
@@ -45,7 +48,8 @@ const TableSchema& Schema() {
         s.table = "Pwd";
         s.fields = {{"Service", FieldType::String, 30},
                     {"Name", FieldType::String, 30},
-                    {"ExpiryDate", FieldType::Date}};
+                    {"ExpiryDate", FieldType::Date},
+                    {"Notes", FieldType::String, 40}};
         s.keys = {{"P_:KEYSERVICE", "Service", {{"P_:Service"}}, false, true}};
         return s;
     }();
@@ -53,15 +57,15 @@ const TableSchema& Schema() {
 }
 
 ColumnDescription Describe(const char* field, const char* header, const char* picture,
-                           const char* description) {
+                           const char* description, bool shown = true, int width = 60) {
     ColumnDescription c;
     c.field = field;
-    c.width = 60;
+    c.width = width;
     c.header = header;
     c.picture = picture;
     c.description = description;
     c.justification = u'L';
-    c.shown = true;
+    c.shown = shown;
     return c;
 }
 
@@ -71,7 +75,8 @@ class TestListExt : public ListExtClass {
         const std::vector<ColumnDescription> columns = {
             Describe("P_:Service", "Service", "@s30", "Service"),
             Describe("P_:Name", "Name", "@s30", "Name used"),
-            Describe("P_:ExpiryDate", "Expiry Date of the login", "@d10", "Expiry Date")};
+            Describe("P_:ExpiryDate", "Expiry Date of the login", "@d10", "Expiry Date"),
+            Describe("P_:Notes", "Notes", "@s40", "Notes", false, 0)};
         AddField(PackColumnDescriptions(columns), int(columns.size()));
         AddSavedFormat(1);
     }
@@ -83,8 +88,8 @@ constexpr uint32_t kAllItems = 0x3FFFFFFF;
 
 class ListWindow : public WindowManager {
   public:
-    ListWindow(DataFile& file, QString ini)
-        : WindowManager("ListWindow"), views(file), ini_(std::move(ini)) {}
+    ListWindow(DataFile& file, QString ini, uint32_t mask)
+        : WindowManager("ListWindow"), views(file), ini_(std::move(ini)), mask_(mask) {}
 
     ViewManager views;
     BrowseManager* browse = nullptr;
@@ -105,8 +110,9 @@ class ListWindow : public WindowManager {
         browse->AddColumn("P_:Service", "Service", "@s30");
         browse->AddColumn("P_:Name", "Name", "@s30");
         browse->AddColumn("P_:ExpiryDate", "Expiry Date", "@d10");
+        browse->AddColumn("P_:Notes", "Notes", "@s40");
         popup = new PopupMenuManager(this);
-        ext.Init(*this, *browse, *popup, ini_, ListExtClass::kUnderline, true, kAllItems);
+        ext.Init(*this, *browse, *popup, ini_, ListExtClass::kUnderline, true, mask_);
         ext.AddSortOrders(true);
         ext.RestoreLayout("?Browse:1", "ListWindow");
         browse->ReapplySortOrder(true);
@@ -123,6 +129,7 @@ class ListWindow : public WindowManager {
 
   private:
     QString ini_;
+    uint32_t mask_;
 };
 
 struct Fixture {
@@ -145,8 +152,8 @@ struct Fixture {
         }
     }
 
-    ListWindow* Open() {
-        auto* window = new ListWindow(file, ini);
+    ListWindow* Open(uint32_t mask = kAllItems) {
+        auto* window = new ListWindow(file, ini, mask);
         EXPECT_TRUE(window->Start());
         QCoreApplication::processEvents();
         return window;
@@ -480,16 +487,155 @@ TEST(ListExtWindows, PreferencesFontChangeIsWrittenAndShown) {
     w.close();
 }
 
-TEST(ListExtWindows, PopupOffersTheWiredWindowsOnly) {
+QStringList Rows(QWidget* window, const char* list) {
+    return Rows(window->findChild<QListWidget*>(list));
+}
+
+QStringList Headers(ListWindow& w) {
+    QStringList headers;
+    for (int c = 1; c <= w.ext.List().ColumnCount(); ++c) {
+        headers << w.ext.List().Column(c).header;
+    }
+    return headers;
+}
+
+TEST(ListExtWindows, ListPropertiesAddsHidesAndMovesColumns) {
+    Fixture f;
+    ListWindow& w = *f.Open();
+    QPointer<ListPropertiesWindow> window = OpenFromPopup<ListPropertiesWindow>(w, "PRP");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "List Properties");
+    EXPECT_EQ(Rows(window, "columnList"), QStringList({"Service", "Name used", "Expiry Date"}));
+    EXPECT_EQ(Rows(window, "fieldList"),
+              QStringList({"Service", "Name used", "Expiry Date", "Notes"}));
+    auto* columns = window->findChild<QListWidget*>("columnList");
+    auto* fields = window->findChild<QListWidget*>("fieldList");
+    EXPECT_EQ(columns->currentRow(), 0);
+    EXPECT_FALSE(fields->item(0)->icon().isNull());  // shown
+    EXPECT_TRUE(fields->item(3)->icon().isNull());
+    EXPECT_EQ(w.ext.List().SelectedColumn(), 1);
+
+    // A field designed with width 0 comes in with the width 10, at the end.
+    fields->setCurrentRow(3);
+    Click(window, "add");
+    EXPECT_EQ(Rows(window, "columnList").last(), "Notes");
+    EXPECT_EQ(columns->currentRow(), 3);
+    EXPECT_EQ(w.ext.List().ColumnCount(), 4);
+    EXPECT_EQ(w.ext.List().Column(4).qnos, 4);
+    EXPECT_EQ(w.ext.List().Column(4).widthDlu, 10);
+    EXPECT_FALSE(fields->item(3)->icon().isNull());
+    // A field already shown selects its column; the set stays.
+    fields->setCurrentRow(1);
+    Click(window, "add");
+    EXPECT_EQ(w.ext.List().ColumnCount(), 4);
+    EXPECT_EQ(columns->currentRow(), 1);
+
+    // The current column's controls change the list at once.
+    auto* caption = window->findChild<QLineEdit*>("caption");
+    EXPECT_EQ(caption->text(), "Name");
+    caption->setText("Login");
+    emit caption->editingFinished();
+    window->findChild<QSpinBox*>("width")->setValue(77);
+    window->findChild<QRadioButton*>("headerRight")->click();
+    auto* border = window->findChild<QCheckBox*>("border");
+    const bool hadBorder = border->isChecked();
+    border->click();
+    Settle();
+    const ColumnLayout& name = w.ext.List().Column(2);
+    EXPECT_EQ(name.header, "Login");
+    EXPECT_EQ(name.widthDlu, 77);
+    EXPECT_EQ(name.hjust, u'R');
+    EXPECT_EQ(name.border, !hadBorder);
+    EXPECT_TRUE(w.ext.List().Format().contains("~Login~R(1)@s30@#2#"))
+        << w.ext.List().Format().toStdString();
+
+    // "Move Column Left" (the down arrow) moves it one place towards the end.
+    Click(window, "moveLeft");
+    EXPECT_EQ(Headers(w), QStringList({"Service", "Expiry Date of the login", "Login", "Notes"}));
+    EXPECT_EQ(columns->currentRow(), 2);
+    Click(window, "moveRight");
+    Click(window, "moveRight");
+    EXPECT_EQ(Headers(w), QStringList({"Login", "Service", "Expiry Date of the login", "Notes"}));
+    EXPECT_EQ(columns->currentRow(), 0);
+
+    // Hiding goes on down to one column and no further.
+    for (int i = 0; i < 4; ++i) {
+        Click(window, "hide");
+    }
+    EXPECT_EQ(w.ext.List().ColumnCount(), 1);
+    EXPECT_EQ(Rows(window, "columnList").size(), 1);
+    EXPECT_TRUE(fields->item(1)->icon().isNull());
+
+    // Default brings back the designed list.
+    Click(window, "default");
+    EXPECT_EQ(Headers(w), QStringList({"Service", "Name", "Expiry Date of the login"}));
+    EXPECT_EQ(Rows(window, "columnList"), QStringList({"Service", "Name used", "Expiry Date"}));
+    Click(window, "close");
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(w.ext.List().SelectedColumn(), 0);
+    w.close();
+}
+
+TEST(ListExtWindows, ListPropertiesMoveTheListBoxAndFollowTheMask) {
+    Fixture f;
+    ListWindow& w = *f.Open(kAllItems & ~uint32_t(1024 | 2 | 0x8000000));
+    QPointer<ListPropertiesWindow> window = OpenFromPopup<ListPropertiesWindow>(w, "PRP");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->findChild<QLineEdit*>("caption")->isEnabled());
+    EXPECT_FALSE(window->findChild<QRadioButton*>("fieldCenter")->isEnabled());
+    EXPECT_TRUE(window->findChild<QRadioButton*>("fieldLeft")->isEnabled());
+    EXPECT_FALSE(window->findChild<QCheckBox*>("hscroll")->isEnabled());
+    EXPECT_TRUE(window->findChild<QCheckBox*>("vscroll")->isEnabled());
+
+    const QRect before = w.list->geometry();
+    auto* x = window->findChild<QSpinBox*>("xPos");
+    EXPECT_EQ(x->value(), before.x());
+    x->setValue(before.x() + 4);
+    window->findChild<QSpinBox*>("lineHeight")->setValue(31);
+    window->findChild<QCheckBox*>("vscroll")->click();
+    Settle();
+    EXPECT_EQ(w.list->geometry().x(), before.x() + 4);
+    EXPECT_EQ(w.list->geometry().size(), before.size());
+    EXPECT_EQ(w.list->verticalHeader()->defaultSectionSize(), 31);
+    EXPECT_EQ(w.list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // The colour button opens the column colour window for the chosen column.
+    window->findChild<QListWidget*>("columnList")->setCurrentRow(2);
+    Click(window, "colors");
+    auto* colors = window->findChild<ColumnColorsWindow*>();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->windowTitle(), "Colors for Column: Expiry Date");
+    Click(colors, "ok");
+    Click(window, "close");
+    w.close();
+}
+
+TEST(ListExtWindows, FontItemSetsTheListFont) {
+    Fixture f;
+    ListWindow& w = *f.Open();
+    const int width = w.ext.List().ColumnWidthPixels(1);
+    QCoreApplication::postEvent(&w, new QEvent(QEvent::Type(w.ext.EventOfItem("FNT"))));
+    Settle();
+    auto* dialog = w.findChild<QFontDialog*>("listFontDialog");
+    ASSERT_NE(dialog, nullptr);
+    QFont font = w.list->font();
+    font.setPointSize(font.pointSize() * 2);
+    dialog->setCurrentFont(font);
+    dialog->accept();
+    Settle();
+    EXPECT_EQ(w.list->font().pointSize(), font.pointSize());
+    // The widths are dialog units, so the larger font widens the columns.
+    EXPECT_GT(w.ext.List().ColumnWidthPixels(1), width);
+    w.close();
+}
+
+TEST(ListExtWindows, PopupOffersEveryWindow) {
     Fixture f;
     ListWindow& w = *f.Open();
     PressOnColumn(w, 1);
     for (const char* item :
-         {"WID", "HOS", "DOS", "HDR", "XPS", "YPS", "BWI", "BHI", "LHI", "CLR"}) {
+         {"WID", "HOS", "DOS", "HDR", "XPS", "YPS", "BWI", "BHI", "LHI", "CLR", "PRP", "FNT"}) {
         EXPECT_TRUE(w.popup->ItemEnabled(item)) << item;
-    }
-    for (const char* item : {"PRP", "FNT"}) {
-        EXPECT_FALSE(w.popup->ItemEnabled(item)) << item;
     }
     w.close();
 }
