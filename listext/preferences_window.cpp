@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -95,6 +96,9 @@ int PreferencesWindow::Initialize() {
         new QLabel(QStringLiteral("Specify the font here to be used in the Graphs"), font));
     fontLayout->addWidget(Button(QStringLiteral("Change &Font"), "changeFont", font));
     sheet->addTab(font, QStringLiteral("Font"));
+    // The chosen tab's caption is bold, the others regular.
+    sheet->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { font-weight: 400; } QTabBar::tab:selected { font-weight: 700; }"));
 
     auto* ok = Button(QStringLiteral("&OK"), "ok", this);
     ok->setDefault(true);

@@ -487,6 +487,22 @@ TEST(ListExtWindows, PreferencesFontChangeIsWrittenAndShown) {
     w.close();
 }
 
+TEST(ListExtWindows, PreferencesThatCannotBeWrittenAreTold) {
+    Fixture f;
+    f.ini = f.dir.filePath("missing/POSITION.INI");
+    ListWindow& w = *f.Open();
+    w.ext.Preferences();
+    Settle();
+    QPointer<PreferencesWindow> window = w.findChild<PreferencesWindow*>();
+    ASSERT_NE(window, nullptr);
+    Click(window, "ok");
+    EXPECT_TRUE(window.isNull());
+    ASSERT_EQ(f.messages.Shown().size(), 1u);
+    EXPECT_EQ(f.messages.Shown()[0].request.title, "ListExt");
+    EXPECT_EQ(f.messages.Shown()[0].request.icon, MessageIcon::Stop);
+    w.close();
+}
+
 QStringList Rows(QWidget* window, const char* list) {
     return Rows(window->findChild<QListWidget*>(list));
 }
