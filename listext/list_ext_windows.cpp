@@ -1,5 +1,6 @@
-// The list extension's small windows: the attribute window for one number of a column or
-// of the list box, the caption and column-colour windows and the graph preferences.
+// The list extension's windows: the attribute window for one number of a column or of the
+// list box, the caption and column-colour windows, the list properties, the list font and
+// the graph preferences.
 #include <QCursor>
 #include <QFontDialog>
 #include <QHeaderView>
