@@ -22,6 +22,7 @@
 #include "listext/list_format.h"
 #include "listext/list_graph.h"
 #include "listext/list_graph_window.h"
+#include "listext/preferences_window.h"
 #include "listext/sort_key.h"
 #include "platform/runtime/atomic_file.h"
 #include "platform/runtime/message_service.h"
@@ -291,6 +292,48 @@ void ListExtClass::HandleEvent(int event) {
         case 1054:
             ToggleItem(QStringLiteral("RSZ"));
             return;
+        case 1045:
+            SyncColumnsFromList(false);
+            ListProperties([this] {
+                // The sort column is found again by its field, wherever it went.
+                sortColumn_ = 0;
+                SyncColumnsFromList(true);
+                SetSortMark();
+            });
+            return;
+        case 1059:
+            ChooseListFont(window_);
+            return;
+        case 1046:
+            EditAttribute(QStringLiteral("WID"));
+            return;
+        case 1047:
+            EditAttribute(QStringLiteral("HOS"));
+            return;
+        case 1048:
+            EditAttribute(QStringLiteral("DOS"));
+            return;
+        case 1050:
+            EditHeaderText(QStringLiteral("HDR"));
+            return;
+        case 1055:
+            EditAttribute(QStringLiteral("XPS"));
+            return;
+        case 1056:
+            EditAttribute(QStringLiteral("YPS"));
+            return;
+        case 1057:
+            EditAttribute(QStringLiteral("BWI"));
+            return;
+        case 1058:
+            EditAttribute(QStringLiteral("BHI"));
+            return;
+        case 1060:
+            EditAttribute(QStringLiteral("LHI"));
+            return;
+        case 1063:
+            EditColumnColors();
+            return;
         case 1061:
             ToggleItem(QStringLiteral("HSC"));
             return;
@@ -331,8 +374,8 @@ void ListExtClass::HandleEvent(int event) {
             Graph();
             return;
         default:
-            // The attribute, property, header-text, colour, font and print windows are
-            // not part of the program yet; their items are never enabled.
+            // The print windows are not part of the program yet; their items are never
+            // enabled.
             return;
     }
 }
@@ -641,6 +684,10 @@ void ListExtClass::ToggleItem(const QString& name) {
     QTableView* view = list_->View();
     if (name == QLatin1String("EQL")) {
         filterEqual = !filterEqual;
+        return;
+    }
+    if (name == QLatin1String("CLR")) {
+        EditColumnColors();
         return;
     }
     if (name == QLatin1String("HSC") || name == QLatin1String("VSC")) {
@@ -1177,6 +1224,13 @@ void ListExtClass::Graph() {
     auto* graph = new GraphWindow(categories.Categories(), caption,
                                   QStringLiteral("Filter: ") + filterText.trimmed(), iniFileName_);
     graph->setObjectName(QStringLiteral("listGraph"));
+    // The graph's colours and legend font are the list preferences: the preferences window
+    // opens over the graph, which draws itself again when it closes.
+    graph->SetPreferencesRunner([this, graph](std::function<void()> closed) {
+        (new PreferencesWindow(iniFileName_))->Run(graph, [closed = std::move(closed)](int) {
+            closed();
+        });
+    });
     graph->Run(window_, {});
 }
 

@@ -181,6 +181,25 @@ class ListExtClass {
     // ("ListExt") when the column has no category or only one, or more than 150.
     void Graph();
 
+    // --- windows (each window-modal to the list's window; the call returns at once) ---
+    // One number of the column under the mouse at the last button down (WID width, HOS
+    // caption offset, DOS data offset) or of the list box (XPS, YPS, BWI, BHI position and
+    // size, LHI line height), applied at each change. Any other item does nothing.
+    virtual void EditAttribute(const QString& item);
+    // The caption of the current column, for the item "HDR"; any other item does nothing.
+    virtual void EditHeaderText(const QString& item);
+    // The four colours of the current column.
+    virtual void EditColumnColors();
+    // Which fields the list shows, in which order, and every column's and the list box's
+    // settings; `done` runs once the window has closed.
+    virtual void ListProperties(std::function<void()> done = {});
+    // The font dialog for the list's font (window-modal to `parent`); the list takes the
+    // chosen font at once.
+    void ChooseListFont(QWidget* parent);
+    // The graph colours and legend font in the settings file's "ListExtPreferences";
+    // `done` runs once the window has closed and the preferences are written.
+    virtual void Preferences(std::function<void()> done = {});
+
     // --- popup menu and keyboard ---
     // Checks, texts and enabling of the items for CurrentColumn() and the current row.
     void PrepareMenu();
@@ -247,6 +266,10 @@ class ListExtClass {
     WindowManager& Window() const { return *window_; }
 
   private:
+    friend class ListPropertiesWindow;
+
+    // The column colour window for CurrentColumn(), window-modal to `caller`.
+    void RunColumnColors(QWidget* caller);
     ListColumn* ShownRow(int listColumn);
     ListColumn* FieldRow(int qnos);
     void PutLayoutOnList(int listColumn);

@@ -48,8 +48,8 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     const QString filter = QString::fromLatin1(kFilterGroup);
     const QString ext = QString::fromLatin1(kListExtGroup);
     const QString box = QString::fromLatin1(kListBoxGroup);
-    // Printing and the attribute, header-text, colour, property and font windows are not
-    // part of the program yet: their items are shown disabled.
+    // Printing is not part of the program yet: its items are shown disabled. The graph
+    // item is enabled by PrepareMenu for a column that may be graphed.
     const bool later = false;
 
     if (browseList && separatorFirst) {
@@ -68,7 +68,7 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     m.Group(list, QStringLiteral("&List"));
     m.Item(QStringLiteral("DEF"), QStringLiteral("Reset to Default"), 1036, list);
     m.Item(QStringLiteral("ADJ"), QStringLiteral("Best-fit Column Widths"), 1067, list);
-    m.Item(QStringLiteral("PRP"), QStringLiteral("List Properties"), 1045, list, 0x100000, later);
+    m.Item(QStringLiteral("PRP"), QStringLiteral("List Properties"), 1045, list, 0x100000);
     m.Item(QStringLiteral("SRT"), QStringLiteral("Sort on"), 1068, list);
     if (browseList) {
         m.Group(filter, QStringLiteral("&Filter"), list);
@@ -89,10 +89,10 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     m.Item(QStringLiteral("MCL"), QStringLiteral("Move Left"), 1034, ext, 0x2000);
     m.Item(QStringLiteral("MCR"), QStringLiteral("Move Right"), 1035, ext, 0x2000);
     m.Separator(ext, 0x2000);
-    m.Item(QStringLiteral("HOS"), QStringLiteral("Header offset"), 1047, ext, 0x200, later);
-    m.Item(QStringLiteral("DOS"), QStringLiteral("Data offset"), 1048, ext, 0x10, later);
-    m.Item(QStringLiteral("WID"), QStringLiteral("Width"), 1046, ext, 0x800, later);
-    m.Item(QStringLiteral("HDR"), QStringLiteral("Header Text"), 1050, ext, 0x400, later);
+    m.Item(QStringLiteral("HOS"), QStringLiteral("Header offset"), 1047, ext, 0x200);
+    m.Item(QStringLiteral("DOS"), QStringLiteral("Data offset"), 1048, ext, 0x10);
+    m.Item(QStringLiteral("WID"), QStringLiteral("Width"), 1046, ext, 0x800);
+    m.Item(QStringLiteral("HDR"), QStringLiteral("Header Text"), 1050, ext, 0x400);
     m.Separator(ext, 0xE10);
     m.Item(QStringLiteral("FJL"), QStringLiteral("+Data Just left"), 1041, ext, 0x1);
     m.Item(QStringLiteral("FJC"), QStringLiteral("+Data Just Center"), 1043, ext, 0x2);
@@ -111,19 +111,19 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     m.Separator(ext, 0xF0000);
     if (m.Any(0x1FE00000)) {
         m.Group(box, QStringLiteral("&ListBox"), ext);
-        m.Item(QStringLiteral("XPS"), QStringLiteral("X Pos"), 1055, box, 0x200000, later);
-        m.Item(QStringLiteral("YPS"), QStringLiteral("Y Pos"), 1056, box, 0x400000, later);
-        m.Item(QStringLiteral("BWI"), QStringLiteral("Width"), 1057, box, 0x800000, later);
-        m.Item(QStringLiteral("BHI"), QStringLiteral("Height"), 1058, box, 0x1000000, later);
+        m.Item(QStringLiteral("XPS"), QStringLiteral("X Pos"), 1055, box, 0x200000);
+        m.Item(QStringLiteral("YPS"), QStringLiteral("Y Pos"), 1056, box, 0x400000);
+        m.Item(QStringLiteral("BWI"), QStringLiteral("Width"), 1057, box, 0x800000);
+        m.Item(QStringLiteral("BHI"), QStringLiteral("Height"), 1058, box, 0x1000000);
         m.Separator(box, 0x1E00000);
-        m.Item(QStringLiteral("LHI"), QStringLiteral("Line Height"), 1060, box, 0x4000000, later);
+        m.Item(QStringLiteral("LHI"), QStringLiteral("Line Height"), 1060, box, 0x4000000);
         m.Item(QStringLiteral("HSC"), QStringLiteral("+H Scroll"), 1061, box, 0x8000000);
         m.Item(QStringLiteral("VSC"), QStringLiteral("+V Scroll"), 1062, box, 0x10000000);
         m.Separator(box, 0x1C000000);
-        m.Item(QStringLiteral("FNT"), QStringLiteral("Font"), 1059, box, 0x2000000, later);
+        m.Item(QStringLiteral("FNT"), QStringLiteral("Font"), 1059, box, 0x2000000);
         m.Separator(ext);
     }
-    m.Item(QStringLiteral("CLR"), QStringLiteral("Colors"), 1063, ext, 0x8000, later);
+    m.Item(QStringLiteral("CLR"), QStringLiteral("Colors"), 1063, ext, 0x8000);
     m.Separator(ext);
     return m.Take();
 }

@@ -58,27 +58,6 @@ std::vector<GraphCategory> GraphCategories::Categories() const {
     return out;
 }
 
-const std::vector<NamedColor>& ColorNames() {
-    static const std::vector<NamedColor> names = {
-        {"None", -1},       {"Black", 0},         {"Maroon", 128},       {"Green", 32768},
-        {"Olive", 32896},   {"Navy", 8388608},    {"Purple", 8388736},   {"Teal", 8421376},
-        {"Gray", 8421504},  {"Silver", 12632256}, {"Red", 255},          {"Lime", 65280},
-        {"Yellow", 65535},  {"Blue", 16711680},   {"Fuschia", 16711935}, {"Aqua", 16776960},
-        {"White", 16777215}};
-    return names;
-}
-
-bool ColorFromName(const QString& name, int32_t& value) {
-    const QString wanted = TrimTrailing(name);
-    for (const NamedColor& color : ColorNames()) {
-        if (wanted == QLatin1String(color.name)) {
-            value = color.value;
-            return true;
-        }
-    }
-    return false;
-}
-
 QColor ColorOfValue(int32_t value) {
     if (value < 0) {
         return QColor(Qt::black);
@@ -137,7 +116,7 @@ GraphPreferences GraphPreferences::Load(const QString& iniFileName) {
     for (int i = 0; i < 8; ++i) {
         const QString key = QStringLiteral("Col%1").arg(i + 1, 2, 10, QLatin1Char('0'));
         // An unknown name leaves the bar black.
-        ColorFromName(ini.Get(section, key, QLatin1String(defaults[i])), p.colors[i]);
+        FindColor(ini.Get(section, key, QLatin1String(defaults[i])), p.colors[i]);
     }
     p.fontName = ini.Get(section, QStringLiteral("FontName"), QStringLiteral("Arial")).trimmed();
     bool ok = false;

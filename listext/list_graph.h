@@ -1,5 +1,7 @@
 #pragma once
 
+#include "listext/color_names.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -41,16 +43,6 @@ class GraphCategories {
     int rows_ = 0;
 };
 
-// The colour names in the order the colour drop lists show them, with their colour values
-// (blue in the high byte; -1 is no colour).
-struct NamedColor {
-    const char* name;
-    int32_t value;
-};
-const std::vector<NamedColor>& ColorNames();
-// Sets `value` from a colour name (trailing blanks ignored); an unknown name leaves it as
-// it was and answers false.
-bool ColorFromName(const QString& name, int32_t& value);
 // A colour value as a QColor (black for -1).
 QColor ColorOfValue(int32_t value);
 

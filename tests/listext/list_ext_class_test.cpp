@@ -401,7 +401,8 @@ TEST(ListExtClass, PopupItemsFollowTheMaskAndTheColumn) {
     EXPECT_EQ(w.ext.EventOfItem("FXD"), 0);  // not in the password list's mask
     EXPECT_EQ(w.ext.EventOfItem("XPS"), 0);
     EXPECT_FALSE(popup.ItemEnabled("PVW"));  // printing comes later
-    EXPECT_FALSE(popup.ItemEnabled("HDR"));
+    EXPECT_TRUE(popup.ItemEnabled("HDR"));
+    EXPECT_TRUE(popup.ItemEnabled("PRP"));
 
     w.browse->SelectRow(1);  // beta / Carol
     QTest::mousePress(w.list->viewport(), Qt::RightButton, {},

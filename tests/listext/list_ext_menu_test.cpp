@@ -71,9 +71,9 @@ TEST(ListExtMenu, OutputListAndFilterGroups) {
             EXPECT_EQ(e.text, "Add = to Filter");
             EXPECT_EQ(e.event, 1079);
         }
-        // Printing and the property window come later: never enabled. The graph is
-        // offered by PrepareMenu, for a column that may be graphed.
-        const bool later = e.name == "PVW" || e.name == "PPG" || e.name == "GBR" || e.name == "PRP";
+        // Printing comes later: never enabled. The graph is offered by PrepareMenu, for a
+        // column that may be graphed.
+        const bool later = e.name == "PVW" || e.name == "PPG" || e.name == "GBR";
         EXPECT_EQ(e.available, !later) << e.name.toStdString();
     }
     // Without the list bit there is no List Properties item, and a list not filled from

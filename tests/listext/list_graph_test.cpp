@@ -16,6 +16,7 @@
 #include "listext/column_descriptions.h"
 #include "listext/list_ext_class.h"
 #include "listext/list_graph_window.h"
+#include "listext/preferences_window.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/ini_file.h"
 #include "platform/runtime/scripted_message_service.h"
@@ -133,16 +134,16 @@ TEST(ListGraph, ColourNamesAndPreferences) {
         {"Gray", 8421504},  {"Silver", 12632256}, {"Red", 255},          {"Lime", 65280},
         {"Yellow", 65535},  {"Blue", 16711680},   {"Fuschia", 16711935}, {"Aqua", 16776960},
         {"White", 16777215}};
-    ASSERT_EQ(ColorNames().size(), table.size());
+    ASSERT_EQ(NamedColors().size(), table.size());
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_STREQ(ColorNames()[i].name, table[i].first);
+        EXPECT_STREQ(NamedColors()[i].name, table[i].first);
         int32_t value = 77;
-        EXPECT_TRUE(ColorFromName(QString::fromLatin1(table[i].first) + "  ", value));
+        EXPECT_TRUE(FindColor(QString::fromLatin1(table[i].first) + "  ", value));
         EXPECT_EQ(value, table[i].second) << table[i].first;
     }
     int32_t value = 77;
-    EXPECT_FALSE(ColorFromName("red", value));  // compared exactly
-    EXPECT_FALSE(ColorFromName("Pink", value));
+    EXPECT_FALSE(FindColor("red", value));  // compared exactly
+    EXPECT_FALSE(FindColor("Pink", value));
     EXPECT_EQ(value, 77);
     // Blue sits in the high byte.
     EXPECT_EQ(ColorOfValue(255), QColor(255, 0, 0));
@@ -434,6 +435,17 @@ TEST(ListGraph, CountsOnlyTheFilteredRecordsAndShowsTheFilter) {
     // A look at the drawing.
     g->resize(900, 600);
     g->grab().save("/tmp/list_graph.png");
+
+    // Preferences opens the list preferences over the graph.
+    auto* preferences = g->findChild<QPushButton*>("preferences");
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_FALSE(preferences->isHidden());
+    preferences->click();
+    QCoreApplication::processEvents();
+    auto* window = g->findChild<PreferencesWindow*>();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    QCoreApplication::processEvents();
 }
 
 TEST(ListGraph, TooFewOrTooManyCategoriesAreToldAndDrawNothing) {
