@@ -1,0 +1,485 @@
+#include "monitor/monitor_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimerEvent>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/cipher/cipher_key.h"
+#include "core/login/select_users.h"
+#include "passwords/form/start_program.h"
+#include "platform/runtime/message_service.h"
+#include "platform/storage/view.h"
+
+static void InitMonitorResources() {
+    Q_INIT_RESOURCE(quillock);
+}
+
+namespace ql {
+namespace {
+
+constexpr const char* kTitle = "Quillock Monitor";
+const char* const kSendChoices[] = {"Preset", "Service", "Name",      "Password",
+                                    "URL",    "Notes",   "More Notes"};
+
+// Reads every record of a view's range, page by page.
+std::vector<Record> ReadAll(View& view) {
+    std::vector<Record> result;
+    constexpr size_t kPage = 100;
+    std::vector<Record> rows;
+    bool ok = view.First(kPage, rows);
+    while (ok && !rows.empty()) {
+        result.insert(result.end(), rows.begin(), rows.end());
+        if (rows.size() < kPage) {
+            break;
+        }
+        const ViewPosition last = view.PositionOf(rows.back());
+        rows.clear();
+        ok = view.After(last, kPage, rows);
+    }
+    return result;
+}
+
+QString DateText(int64_t dayNumber) {
+    if (dayNumber == 0) {
+        return {};
+    }
+    const CivilDate d = DateFromDayNumber(static_cast<int32_t>(dayNumber));
+    return QStringLiteral("%1/%2/%3")
+        .arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.day, 2, 10, QLatin1Char('0'))
+        .arg(d.year);
+}
+
+}  // namespace
+
+MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
+                             QWidget* parent)
+    : QWidget(parent),
+      dictionary_(dictionary),
+      clock_(clock),
+      desktop_(desktop),
+      store_(dictionary.Access(DataFileId::Configuration)),
+      watched_(dictionary.Access(DataFileId::Passwords)) {
+    InitMonitorResources();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QString::fromLatin1(kTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/quillock/quillock.png")));
+    setMinimumSize(134, 134);
+    BuildControls();
+}
+
+MonitorWindow::~MonitorWindow() {
+    // The engine may hold a send in progress; it ends before the queue it works on.
+    engine_.reset();
+    queues_.reset();
+}
+
+void MonitorWindow::BuildControls() {
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("PasswordsList"));
+    list_->setRootIsDecorated(false);
+    list_->setHeaderLabels({QString(), QStringLiteral("Service"), QStringLiteral("Name"),
+                            QStringLiteral("URL"), QStringLiteral("Notes"),
+                            QStringLiteral("Expiry Date"), QStringLiteral("Last Change Date"),
+                            QStringLiteral("Filename")});
+
+    const auto button = [this](const char* name, const char* text) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    QPushButton* selectUser = button("SelectUser", "Select &User");
+    QPushButton* tools = button("Tools", "&Tools");
+    QPushButton* startUrl = button("StartUrl", "Start UR&L");
+    QPushButton* add = button("Add", "&Add");
+    QPushButton* edit = button("Edit", "&Edit");
+    QPushButton* options = button("Options", "&Options");
+    QPushButton* send = button("Send", "&Send");
+    QPushButton* clipboard = button("Clipboard", "&Clipboard");
+    // The record editor and the Options window are not part of the monitor yet.
+    add->setEnabled(false);
+    edit->setEnabled(false);
+    options->setEnabled(false);
+
+    sendChoice_ = new QComboBox(this);
+    sendChoice_->setObjectName(QStringLiteral("SendChoice"));
+    for (const char* choice : kSendChoices) {
+        sendChoice_->addItem(QString::fromLatin1(choice));
+    }
+    sendChoice_->setCurrentIndex(0);
+
+    connect(selectUser, &QPushButton::clicked, this, [this] { ChooseCurrentUser(); });
+    connect(tools, &QPushButton::clicked, this, [this] { ShowTrayMenu(); });
+    connect(startUrl, &QPushButton::clicked, this, [this] { StartUrlClicked(); });
+    connect(send, &QPushButton::clicked, this, [this] { SendClicked(); });
+    connect(clipboard, &QPushButton::clicked, this, [this] { ClipboardClicked(); });
+
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(selectUser), static_cast<QWidget*>(tools),
+                       static_cast<QWidget*>(startUrl), static_cast<QWidget*>(add),
+                       static_cast<QWidget*>(edit), static_cast<QWidget*>(options)}) {
+        buttons->addWidget(w);
+    }
+    auto* sending = new QHBoxLayout;
+    sending->addWidget(sendChoice_);
+    sending->addWidget(send);
+    sending->addWidget(clipboard);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+    layout->addLayout(sending);
+}
+
+bool MonitorWindow::Start() {
+    if (!LoadMonitorSettings(store_, settings_)) {
+        return false;
+    }
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Users}) {
+        if (OpenDataFile(dictionary_.Access(id), true, false) != FileOpenResult::Opened) {
+            return false;
+        }
+    }
+    decipher_ = std::make_unique<CipherPasswordDecipher>(PrepareCipherKey(),
+                                                         [this] { return settings_.encType; });
+    if (!decipher_->Started()) {
+        return false;
+    }
+    SendConfig config;
+    config.groupSize = settings_.groupSize;
+    config.groupPause = settings_.groupDelay;
+    config.monitoring = settings_.monitoring;
+    queues_ = std::make_unique<SendQueues>(clock_, config, *decipher_, watched_);
+    engine_ = std::make_unique<SendEngine>(*queues_, desktop_, clock_);
+
+    // A single user without a password is logged in at once; otherwise nobody is.
+    View users(dictionary_.Access(DataFileId::Users).file());
+    std::vector<Record> rows;
+    user_ = kNoUserSelected;
+    if (users.SetOrderKey("U_:KEYNAME") && users.First(2, rows) && rows.size() == 1 &&
+        rows[0].Clipped("U_:Password") == "Not Required") {
+        user_ = rows[0].Clipped("U_:Name");
+    }
+    if (settings_.askImmediately != 0 && settings_.askEveryTime == 0) {
+        ChooseCurrentUser();
+    }
+    RefreshWatchQueue();
+    FillList();
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(windowIcon(), this);
+        tray_->setToolTip(windowTitle().left(64));
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::DoubleClick) {
+                        Restore();
+                    } else if (reason == QSystemTrayIcon::Context) {
+                        ShowTrayMenu();
+                    }
+                });
+    }
+    timerId_ = startTimer(kWatchPeriodMs);
+    GoToTray();
+    return true;
+}
+
+bool MonitorWindow::NoUser() const {
+    return user_.empty() || user_ == kNoUserSelected;
+}
+
+void MonitorWindow::SetCurrentUser(const std::string& name) {
+    user_ = name.empty() ? std::string(kNoUserSelected) : name;
+    RefreshWatchQueue();
+    FillList();
+}
+
+void MonitorWindow::ChooseCurrentUser() {
+    SelectUser(this, dictionary_.Relate(DataFileId::Users),
+               [self = QPointer<MonitorWindow>(this)](std::optional<UserSession> session) {
+                   if (!self) {
+                       return;
+                   }
+                   if (session) {
+                       self->SetCurrentUser(session->Name());
+                   } else {
+                       self->SetCurrentUser({});
+                       self->GoToTray();
+                   }
+               });
+}
+
+void MonitorWindow::RefreshWatchQueue() {
+    if (!queues_) {
+        return;
+    }
+    queues_->RemoveWatched();
+    if (NoUser()) {
+        return;
+    }
+    for (const SendRecord& record : watched_.WatchedRecords(user_)) {
+        queues_->AddWatched(record, true);
+    }
+}
+
+bool MonitorWindow::QueueSendNow(const SendRecord& record) {
+    GoToTray();
+    return queues_->QueueOneShot(record);
+}
+
+void MonitorWindow::WatchPass() {
+    if (!queues_->Empty() && queues_->Monitoring()) {
+        engine_->MonitorSendDue(false);
+    }
+    if (++rereadCount_ >= kRereadEveryTicks) {
+        RereadMonitorSettings(store_, settings_);
+        queues_->SetGroupSettings(settings_.groupSize, settings_.groupDelay);
+        rereadCount_ = 0;
+    }
+    if (tray_) {
+        const bool busy = !queues_->Empty() && queues_->Monitoring();
+        tray_->setToolTip(busy ? QStringLiteral("%1 - watching").arg(windowTitle()).left(64)
+                               : windowTitle().left(64));
+    }
+}
+
+void MonitorWindow::SetMonitoring(bool on) {
+    queues_->SetMonitoring(on);
+    settings_.monitoring = on;
+}
+
+bool MonitorWindow::TrayIconShown() const {
+    return tray_ && tray_->isVisible();
+}
+
+std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
+    auto menu = std::make_unique<QMenu>();
+    const auto item = [&menu](const char* name, const char* text, auto slot) {
+        QAction* a = menu->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+        QObject::connect(a, &QAction::triggered, slot);
+    };
+    const char* toggle = Monitoring() ? "&Turn Monitor Off" : "&Turn Monitor On";
+    const auto doToggle = [this] { SetMonitoring(!Monitoring()); };
+    const auto doRefresh = [this] {
+        RefreshWatchQueue();
+        FillList();
+        KeepOnTop();
+    };
+    const auto doRestore = [this] { Restore(); };
+    const auto doExit = [this] { close(); };
+    const bool inTray = isHidden() || isMinimized();
+    if (!inTray) {
+        item("ToggleMonitor", toggle, doToggle);
+        item("Refresh", "&Refresh", doRefresh);
+        menu->addSeparator();
+        item("Exit", "&Exit", doExit);
+    } else if (settings_.askEveryTime != 0) {
+        item("Restore", "Restore", doRestore);
+        menu->addSeparator();
+        item("Exit", "&Exit", doExit);
+    } else {
+        item("ToggleMonitor", toggle, doToggle);
+        item("Refresh", "&Refresh", doRefresh);
+        menu->addSeparator();
+        item("Restore", "Restore", doRestore);
+        menu->addSeparator();
+        item("Exit", "&Exit Quillock Monitor", doExit);
+    }
+    return menu;
+}
+
+void MonitorWindow::ShowTrayMenu() {
+    std::unique_ptr<QMenu> menu = TrayMenu();
+    menu->exec(QCursor::pos());
+    KeepOnTop();
+}
+
+void MonitorWindow::Restore() {
+    if (NoUser() || settings_.askEveryTime != 0) {
+        ChooseCurrentUser();
+        if (NoUser()) {
+            KeepOnTop();
+            return;
+        }
+    }
+    if (tray_) {
+        tray_->hide();
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    KeepOnTop();
+}
+
+void MonitorWindow::GoToTray() {
+    if (tray_) {
+        tray_->show();
+        hide();
+    } else if (isVisible()) {
+        // Without a tray the window stays reachable on the task bar.
+        showMinimized();
+    } else {
+        show();
+    }
+}
+
+void MonitorWindow::KeepOnTop() {
+    if (!TrayIconShown() && settings_.stayOnTop != 0) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (isHidden()) {
+            return;
+        }
+        show();
+    }
+}
+
+void MonitorWindow::FillList() {
+    list_->clear();
+    rows_.clear();
+    if (NoUser()) {
+        return;
+    }
+    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+    if (!passwords.IsOpen()) {
+        return;
+    }
+    View view(passwords.file());
+    if (!view.SetOrderKey("P_:KEYSERVICE") ||
+        !view.SetRange("P_:KEYSERVICE", {FieldValue(user_)})) {
+        return;
+    }
+    rows_ = ReadAll(view);
+    const int32_t today = clock_.Today();
+    for (const Record& r : rows_) {
+        const int64_t expiry = r.Number("P_:ExpiryDate");
+        QString mark;
+        if (r.Number("P_:Monitor") == 1) {
+            mark = QStringLiteral("watched");
+        } else if (expiry != 0 && expiry < today) {
+            mark = QStringLiteral("expired");
+        }
+        new QTreeWidgetItem(list_, {mark, QString::fromStdString(r.Clipped("P_:Service")),
+                                    QString::fromStdString(r.Clipped("P_:Name")),
+                                    QString::fromStdString(r.Clipped("P_:URL")),
+                                    QString::fromStdString(r.Clipped("P_:Notes")), DateText(expiry),
+                                    DateText(r.Number("P_:LastChangeDate")),
+                                    QString::fromStdString(r.Clipped("P_:Filename"))});
+    }
+    if (!rows_.empty()) {
+        list_->setCurrentItem(list_->topLevelItem(0));
+    }
+}
+
+std::optional<Record> MonitorWindow::CurrentRecord() {
+    const int row = list_->indexOfTopLevelItem(list_->currentItem());
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) {
+        return std::nullopt;
+    }
+    return rows_[static_cast<size_t>(row)];
+}
+
+void MonitorWindow::SendClicked() {
+    const std::optional<Record> record = CurrentRecord();
+    if (!record) {
+        return;
+    }
+    const QString choice = sendChoice_->currentText();
+    const bool preset = choice == QLatin1String("Preset");
+    SendRecord send = SendRecordOf(*record);
+    const QString program = QString::fromStdString(record->Clipped("P_:Filename"));
+    if (preset && !program.isEmpty() && program.toUpper() != QLatin1String("N/A")) {
+        StartRecordProgram(program);
+    }
+    if (!preset || send.secondsToWait == 0) {
+        send.secondsToWait = 1;
+    }
+    if (!preset) {
+        send.paste = choice == QLatin1String("More Notes")
+                         ? std::string("[MoreNotes]")
+                         : "[" + choice.trimmed().toStdString() + "]";
+    }
+    // The changes above belong to this send only; the record in the file stays as it is.
+    if (!send.paste.empty()) {
+        QueueSendNow(send);
+    }
+}
+
+void MonitorWindow::ClipboardClicked() {
+    const std::optional<Record> record = CurrentRecord();
+    if (!record) {
+        return;
+    }
+    const QString choice = sendChoice_->currentText();
+    SecretString text;
+    if (choice == QLatin1String("Preset") || choice == QLatin1String("Password")) {
+        const SendRecord send = SendRecordOf(*record);
+        const DecipheredPassword plain = decipher_->Decipher(*send.storedPassword);
+        if (!plain.ok) {
+            return;
+        }
+        text = plain.password;
+    } else if (choice == QLatin1String("Name")) {
+        text = SecretString(record->Clipped("P_:Name"));
+    } else if (choice == QLatin1String("URL")) {
+        text = SecretString(record->Clipped("P_:URL"));
+    } else if (choice == QLatin1String("Service")) {
+        text = SecretString(record->Clipped("P_:Service"));
+    } else if (choice == QLatin1String("Notes")) {
+        text = SecretString(record->Text("P_:Notes"));
+    } else {
+        text = SecretString(record->Text("P_:MoreNotes"));
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text.str()));
+}
+
+void MonitorWindow::StartUrlClicked() {
+    const std::optional<Record> record = CurrentRecord();
+    if (record && !record->Clipped("P_:URL").empty()) {
+        QDesktopServices::openUrl(
+            QUrl::fromUserInput(QString::fromStdString(record->Clipped("P_:URL"))));
+    }
+}
+
+void MonitorWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_) {
+        WatchPass();
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
+void MonitorWindow::changeEvent(QEvent* event) {
+    // Minimising sends the window back to the tray.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_) {
+        GoToTray();
+    }
+    QWidget::changeEvent(event);
+}
+
+void MonitorWindow::closeEvent(QCloseEvent* event) {
+    if (timerId_ != 0) {
+        killTimer(timerId_);
+        timerId_ = 0;
+    }
+    if (tray_) {
+        tray_->hide();
+    }
+    for (DataFileId id : {DataFileId::Configuration, DataFileId::Passwords}) {
+        dictionary_.Access(id).Close();
+    }
+    event->accept();
+}
+
+}  // namespace ql

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dictionary/dictionary.h"
+#include "core/settings/settings_store.h"
+#include "monitor/monitor_settings.h"
+#include "passwords/send/password_decipher.h"
+#include "passwords/send/send_engine.h"
+#include "passwords/send/send_queues.h"
+#include "passwords/watched_passwords.h"
+#include "platform/desktop/desktop.h"
+#include "platform/runtime/clock.h"
+#include "platform/storage/record.h"
+
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTreeWidget;
+
+namespace ql {
+
+// The name shown while nobody is logged in to the monitor.
+inline constexpr const char* kNoUserSelected = "No User Selected";
+// The watch pass runs every 75 hundredths of a second.
+inline constexpr int kWatchPeriodMs = 750;
+// Every 51st watch pass reads the settings again, so that quillock's changes arrive.
+inline constexpr int kRereadEveryTicks = 51;
+
+// The monitor's main window "Quillock Monitor": lives in the system tray (shown normally when
+// there is no tray), watches the current user's watched records and types them into their
+// windows through the send engine, and lists the current user's records with a Send button
+// that queues a one-shot send for the next watch pass.
+class MonitorWindow : public QWidget {
+  public:
+    MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
+                  QWidget* parent = nullptr);
+    ~MonitorWindow() override;
+
+    // Loads the settings, opens the files, starts the field cipher, picks the current user,
+    // builds the watch queue and starts the timer; then goes to the tray. False when the
+    // program must end (no settings yet, a file that cannot be opened, no cipher): the window
+    // is then never shown.
+    bool Start();
+
+    // The current user's name, kNoUserSelected when there is none.
+    const std::string& CurrentUser() const { return user_; }
+    // Makes `name` the current user (blank: nobody) and rebuilds the watch queue and list.
+    void SetCurrentUser(const std::string& name);
+    // ChooseCurrentUser: the user selection, window-modal.
+    void ChooseCurrentUser();
+
+    // Rebuilds the watched entries of the queue from the current user's watched records;
+    // one-shot requests waiting in it stay.
+    void RefreshWatchQueue();
+    // Queues a one-shot send of the record for the next watch pass and sends the window to
+    // the tray. False when the record's password could not be deciphered (the user is told).
+    bool QueueSendNow(const SendRecord& record);
+    // One tick of the timer: sends what is due while monitoring is on, and every 51st tick
+    // re-reads the settings.
+    void WatchPass();
+
+    bool Monitoring() const { return queues_ && queues_->Monitoring(); }
+    void SetMonitoring(bool on);
+
+    // The tray menu for the window's present state; its actions are named for tests.
+    std::unique_ptr<QMenu> TrayMenu();
+    // Restore: asks for the user when there is none (or QL_ASK is on) and shows the window.
+    void Restore();
+    // Hides the window into the tray (shown minimised when there is no tray).
+    void GoToTray();
+
+    int TickTimerId() const { return timerId_; }
+    const MonitorSettings& settings() const { return settings_; }
+    SendQueues& queues() { return *queues_; }
+    SendEngine& engine() { return *engine_; }
+    bool TrayIconShown() const;
+
+  protected:
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildControls();
+    void FillList();
+    std::optional<Record> CurrentRecord();
+    void SendClicked();
+    void ClipboardClicked();
+    void StartUrlClicked();
+    void ShowTrayMenu();
+    void KeepOnTop();
+    bool NoUser() const;
+
+    Dictionary& dictionary_;
+    const Clock& clock_;
+    Desktop& desktop_;
+    SettingsStore store_;
+    MonitorSettings settings_;
+    WatchedPasswords watched_;
+    std::unique_ptr<CipherPasswordDecipher> decipher_;
+    std::unique_ptr<SendQueues> queues_;
+    std::unique_ptr<SendEngine> engine_;
+    std::string user_ = kNoUserSelected;
+    int timerId_ = 0;
+    int rereadCount_ = 0;
+    QPointer<QSystemTrayIcon> tray_;
+    std::vector<Record> rows_;  // the list's records, row by row
+    QTreeWidget* list_ = nullptr;
+    QComboBox* sendChoice_ = nullptr;
+};
+
+}  // namespace ql

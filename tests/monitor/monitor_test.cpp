@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimerEvent>
+#include <QTreeWidget>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/dictionary/dictionary.h"
+#include "core/settings/settings_store.h"
+#include "monitor/monitor_settings.h"
+#include "monitor/monitor_window.h"
+#include "passwords/send/due_time.h"
+#include "platform/desktop/fake/fake_desktop.h"
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/scripted_message_service.h"
+#include "support/test_application.h"
+
+namespace ql::testing {
+namespace {
+
+// The monitor over a fresh data folder whose Configuration quillock has filled, on a fake
+// clock and desktop, offscreen (where there is no tray, so the window shows normally).
+class MonitorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestApplication();
+        ASSERT_TRUE(dir_.isValid());
+        files_.folder = dir_.path().toStdString();
+        files_.cipherKey = std::string(64, '7');
+        files_.lockWaitMs = 300;
+        errors_.Initialize();
+        dictionary_.Initialize(errors_, files_, clock_);
+    }
+    void TearDown() override {
+        if (window_) {
+            window_->close();
+            delete window_.data();
+        }
+        dictionary_.Shutdown();
+    }
+
+    void PutSetting(const char* key, const char* value) {
+        FileManager& config = dictionary_.Access(DataFileId::Configuration);
+        ASSERT_EQ(config.Open(true).code, StorageErrorCode::None);
+        SettingsStore store(config);
+        store.PutConfigValue(value, key);
+    }
+    void AddUser(const char* name) {
+        FileManager& users = dictionary_.Access(DataFileId::Users);
+        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
+        Record r = users.NewRecord();
+        users.ClearAndPrime(r);
+        r.SetText("U_:Name", name);
+        r.SetText("U_:Password", "Not Required");
+        ASSERT_EQ(users.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+    }
+    void AddPassword(const char* service, bool monitor, int repeatSeconds) {
+        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+        ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
+        Record r = passwords.NewRecord();
+        passwords.ClearAndPrime(r);
+        r.SetText("P_:User", "alice");
+        r.SetText("P_:Service", service);
+        r.SetText("P_:Name", "me");
+        r.SetText("P_:Password", "pw");
+        r.SetText("P_:WindowTitleToLocate", std::string(service) + " log-in");
+        r.SetText("P_:Paste", "[NAME]");
+        r.SetNumber("P_:Monitor", monitor ? 1 : 0);
+        r.SetNumber("P_:DoNotRepeatSeconds", repeatSeconds);
+        ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+    }
+    // Quillock has run once: settings rows, one user without a password.
+    void MainProgramHasRun() {
+        PutSetting("QL_GD", "5");
+        AddUser("alice");
+    }
+    bool Open() {
+        window_ = new MonitorWindow(dictionary_, clock_, desktop_);
+        return window_->Start();
+    }
+    // One timer tick, with the send it starts played to its end on the fake clock.
+    void Tick() {
+        QTimerEvent tick(window_->TickTimerId());
+        QCoreApplication::sendEvent(window_, &tick);
+        SendEngine& engine = window_->engine();
+        while (engine.Sending()) {
+            const auto wake = engine.WakeAt();
+            ASSERT_TRUE(wake.has_value());
+            clock_.Advance(static_cast<int32_t>(std::max<ClockInstant>(*wake - Now(clock_), 1)));
+            engine.Step();
+        }
+    }
+    int Typed(const std::string& text) {
+        const auto& log = desktop_.Log();
+        return static_cast<int>(std::count(log.begin(), log.end(), "text " + text));
+    }
+
+    QTemporaryDir dir_;
+    ScriptedMessageService messages_;
+    ScopedMessageService useMessages_{messages_};
+    ErrorManager errors_;
+    FakeClock clock_{DayNumberFromDate({2026, 3, 14}), 4000001};
+    DataFileSettings files_;
+    Dictionary dictionary_{DictionaryProgram::Monitor};
+    FakeDesktop desktop_;
+    QPointer<MonitorWindow> window_;
+};
+
+TEST_F(MonitorTest, RefusesToRunBeforeTheMainProgramHas) {
+    // A folder with no settings file at all, and one whose settings table is empty.
+    for (bool fileExists : {false, true}) {
+        if (fileExists) {
+            ASSERT_EQ(dictionary_.Access(DataFileId::Configuration).Open(true).code,
+                      StorageErrorCode::None);
+        }
+        EXPECT_FALSE(Open());
+        EXPECT_FALSE(window_->isVisible());
+        ASSERT_FALSE(messages_.Shown().empty());
+        EXPECT_EQ(messages_.Shown().back().request.text, kRunMainProgramFirst);
+        EXPECT_TRUE(messages_.Ended());
+        delete window_.data();
+    }
+}
+
+TEST_F(MonitorTest, SettingsLoadRaisesLowLimitsAndSwitchesMonitoringOn) {
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->settings().groupDelay, 20);
+    EXPECT_EQ(window_->settings().groupSize, 7);
+    EXPECT_TRUE(window_->Monitoring());
+    // Without a tray the window shows normally and stays reachable.
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(window_->CurrentUser(), "alice");
+    // Nothing was written back.
+    SettingsStore store(dictionary_.Access(DataFileId::Configuration));
+    EXPECT_EQ(store.GetConfigValue("QL_GD"), "5");
+    EXPECT_EQ(store.GetConfigValue("QL_BS"), "");
+}
+
+TEST_F(MonitorTest, AWatchedWindowIsTypedIntoOnceAndAgainAfterItsInterval) {
+    MainProgramHasRun();
+    AddPassword("Mail", true, 60);
+    AddPassword("Bank", false, 0);
+    desktop_.AddWindow("Mail log-in");
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(window_->queues().Entries().size(), 1u);
+
+    Tick();
+    EXPECT_EQ(Typed("me"), 1);
+    for (int i = 0; i < 10; ++i) {
+        clock_.Advance(75);
+        Tick();
+    }
+    EXPECT_EQ(Typed("me"), 1) << "typed again before the interval";
+    clock_.Advance(6100);
+    Tick();
+    EXPECT_EQ(Typed("me"), 2);
+    EXPECT_EQ(window_->queues().Entries().size(), 1u);
+}
+
+TEST_F(MonitorTest, MonitoringOffTypesNothing) {
+    MainProgramHasRun();
+    AddPassword("Mail", true, 60);
+    desktop_.AddWindow("Mail log-in");
+    ASSERT_TRUE(Open());
+    window_->SetMonitoring(false);
+    for (int i = 0; i < 5; ++i) {
+        clock_.Advance(75);
+        Tick();
+    }
+    EXPECT_EQ(Typed("me"), 0);
+    window_->SetMonitoring(true);
+    Tick();
+    EXPECT_EQ(Typed("me"), 1);
+}
+
+TEST_F(MonitorTest, TheFiftyFirstTickRereadsTheSettings) {
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->settings().groupDelay, 20);
+    PutSetting("QL_BS", "3");
+    PutSetting("QL_ASK", "1");
+    for (int i = 0; i < 50; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(window_->settings().groupDelay, 20);
+    EXPECT_EQ(window_->settings().groupSize, 7);
+    Tick();
+    // The re-read's lowest pause is 25, not 20.
+    EXPECT_EQ(window_->settings().groupDelay, 25);
+    EXPECT_EQ(window_->settings().groupSize, 3);
+    EXPECT_EQ(window_->settings().askEveryTime, 1);
+    EXPECT_EQ(window_->queues().Config().groupPause, 25);
+    EXPECT_EQ(window_->queues().Config().groupSize, 3);
+}
+
+TEST_F(MonitorTest, SendQueuesAOneShotEntryThatTheNextPassSends) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(window_->queues().Empty());
+    window_->findChild<QComboBox*>("SendChoice")->setCurrentText("Name");
+    window_->findChild<QPushButton*>("Send")->click();
+    ASSERT_EQ(window_->queues().Entries().size(), 1u);
+    EXPECT_TRUE(window_->queues().Entries().front().immediate);
+    EXPECT_EQ(Typed("me"), 0);
+
+    Tick();
+    EXPECT_EQ(Typed("me"), 0) << "sent before its second to wait";
+    clock_.Advance(100);
+    Tick();
+    EXPECT_EQ(Typed("me"), 1);
+    EXPECT_TRUE(window_->queues().Empty());
+}
+
+}  // namespace
+}  // namespace ql::testing
