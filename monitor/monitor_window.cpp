@@ -205,9 +205,10 @@ void MonitorWindow::SetCurrentUser(const std::string& name) {
     FillList();
 }
 
-void MonitorWindow::ChooseCurrentUser() {
+void MonitorWindow::ChooseCurrentUser(std::function<void()> then) {
     SelectUser(this, dictionary_.Relate(DataFileId::Users),
-               [self = QPointer<MonitorWindow>(this)](std::optional<UserSession> session) {
+               [self = QPointer<MonitorWindow>(this),
+                then = std::move(then)](std::optional<UserSession> session) {
                    if (!self) {
                        return;
                    }
@@ -216,6 +217,9 @@ void MonitorWindow::ChooseCurrentUser() {
                    } else {
                        self->SetCurrentUser({});
                        self->GoToTray();
+                   }
+                   if (then) {
+                       then();
                    }
                });
 }
@@ -279,15 +283,23 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
     };
     const auto doRestore = [this] { Restore(); };
     const auto doExit = [this] { close(); };
+    // About and the Options window are not part of the monitor yet: shown, but disabled.
+    const auto later = [&menu](const char* name, const char* text) {
+        QAction* a = menu->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(false);
+    };
     const bool inTray = isHidden() || isMinimized();
     if (!inTray) {
         item("ToggleMonitor", toggle, doToggle);
         item("Refresh", "&Refresh", doRefresh);
         menu->addSeparator();
+        later("About", "&About");
         item("Exit", "&Exit", doExit);
     } else if (settings_.askEveryTime != 0) {
         item("Restore", "Restore", doRestore);
         menu->addSeparator();
+        later("About", "&About");
         item("Exit", "&Exit", doExit);
     } else {
         item("ToggleMonitor", toggle, doToggle);
@@ -295,6 +307,8 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
         menu->addSeparator();
         item("Restore", "Restore", doRestore);
         menu->addSeparator();
+        later("Preferences", "&Preferences");
+        later("About", "&About");
         item("Exit", "&Exit Quillock Monitor", doExit);
     }
     return menu;
@@ -308,11 +322,17 @@ void MonitorWindow::ShowTrayMenu() {
 
 void MonitorWindow::Restore() {
     if (NoUser() || settings_.askEveryTime != 0) {
-        ChooseCurrentUser();
-        if (NoUser()) {
-            KeepOnTop();
-            return;
-        }
+        ChooseCurrentUser([this] { ShowRestored(); });
+        return;
+    }
+    ShowRestored();
+}
+
+void MonitorWindow::ShowRestored() {
+    // Nobody chose a user: the window stays in the tray.
+    if (NoUser()) {
+        KeepOnTop();
+        return;
     }
     if (tray_) {
         tray_->hide();

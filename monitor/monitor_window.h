@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +54,9 @@ class MonitorWindow : public QWidget {
     const std::string& CurrentUser() const { return user_; }
     // Makes `name` the current user (blank: nobody) and rebuilds the watch queue and list.
     void SetCurrentUser(const std::string& name);
-    // ChooseCurrentUser: the user selection, window-modal.
-    void ChooseCurrentUser();
+    // ChooseCurrentUser: the user selection, window-modal. Cancelled, nobody is current and
+    // the window goes to the tray. `then` runs once the choice is made either way.
+    void ChooseCurrentUser(std::function<void()> then = {});
 
     // Rebuilds the watched entries of the queue from the current user's watched records;
     // one-shot requests waiting in it stay.
@@ -96,6 +98,7 @@ class MonitorWindow : public QWidget {
     void StartUrlClicked();
     void ShowTrayMenu();
     void KeepOnTop();
+    void ShowRestored();
     bool NoUser() const;
 
     Dictionary& dictionary_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "platform/storage/view.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -219,6 +222,78 @@ TEST_F(MonitorTest, SendQueuesAOneShotEntryThatTheNextPassSends) {
     Tick();
     EXPECT_EQ(Typed("me"), 1);
     EXPECT_TRUE(window_->queues().Empty());
+}
+
+TEST_F(MonitorTest, WithTwoUsersNobodyIsWatchedUntilOneIsChosen) {
+    MainProgramHasRun();
+    AddUser("bob");
+    AddPassword("Mail", true, 60);
+    desktop_.AddWindow("Mail log-in");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->CurrentUser(), kNoUserSelected);
+    EXPECT_TRUE(window_->queues().Empty());
+    Tick();
+    EXPECT_EQ(Typed("me"), 0);
+    window_->SetCurrentUser("alice");
+    Tick();
+    EXPECT_EQ(Typed("me"), 1);
+}
+
+// The tray menu's items, by name, with "!" marking a disabled one.
+std::vector<std::string> MenuItems(QMenu& menu) {
+    std::vector<std::string> items;
+    for (QAction* a : menu.actions()) {
+        if (!a->isSeparator()) {
+            items.push_back((a->isEnabled() ? "" : "!") + a->text().toStdString());
+        }
+    }
+    return items;
+}
+
+TEST_F(MonitorTest, TheTrayMenuOffersWhatTheWindowStateAllows) {
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(MenuItems(*window_->TrayMenu()),
+              (Items{"&Turn Monitor Off", "&Refresh", "!&About", "&Exit"}));
+    window_->TrayMenu()->findChild<QAction*>("ToggleMonitor")->trigger();
+    EXPECT_FALSE(window_->Monitoring());
+    window_->hide();
+    EXPECT_EQ(MenuItems(*window_->TrayMenu()),
+              (Items{"&Turn Monitor On", "&Refresh", "Restore", "!&Preferences", "!&About",
+                     "&Exit Quillock Monitor"}));
+}
+
+TEST_F(MonitorTest, AskingForTheUserEveryTimeLeavesOnlyRestoreInTheTray) {
+    MainProgramHasRun();
+    PutSetting("QL_ASK", "1");
+    ASSERT_TRUE(Open());
+    window_->hide();
+    EXPECT_EQ(MenuItems(*window_->TrayMenu()),
+              (std::vector<std::string>{"Restore", "!&About", "&Exit"}));
+}
+
+TEST_F(MonitorTest, PresetSendWithNoProgramSendsTheRecordsOwnScript) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    {
+        // A record whose program is "n/a" starts nothing.
+        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+        View view(passwords.file());
+        std::vector<Record> rows;
+        ASSERT_TRUE(view.SetOrderKey("P_:KEYSERVICE") && view.First(1, rows));
+        rows[0].SetText("P_:Filename", "n/a");
+        rows[0].SetText("P_:Paste", "[NAME]x");
+        ASSERT_EQ(passwords.UpdateRecordSilently(rows[0]), CompletionLevel::Benign);
+    }
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    window_->findChild<QPushButton*>("Send")->click();
+    ASSERT_EQ(window_->queues().Entries().size(), 1u);
+    clock_.Advance(100);
+    Tick();
+    EXPECT_EQ(Typed("mex"), 1);
+    EXPECT_TRUE(messages_.Shown().empty());
 }
 
 }  // namespace
