@@ -15,10 +15,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
 #include "passwords/form/start_program.h"
+#include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
 #include "platform/storage/view.h"
 
@@ -190,6 +192,7 @@ bool MonitorWindow::Start() {
                     }
                 });
     }
+    GlobalIniManager().RestoreWindowPosition(QStringLiteral("Main"), *this);
     timerId_ = startTimer(kWatchPeriodMs);
     GoToTray();
     return true;
@@ -488,7 +491,30 @@ void MonitorWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void MonitorWindow::StorePosition() {
+    if (timerId_ == 0 || isMaximized()) {
+        return;
+    }
+    // A window dragged off the screen's top or left edge would reopen out of reach.
+    if (x() < 0 || y() < 0) {
+        move(std::max(x(), 1), std::max(y(), 1));
+        return;
+    }
+    SaveWindowPosition(QStringLiteral("Main"), *this);
+}
+
+void MonitorWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    StorePosition();
+}
+
+void MonitorWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    StorePosition();
+}
+
 void MonitorWindow::closeEvent(QCloseEvent* event) {
+    StorePosition();
     if (timerId_ != 0) {
         killTimer(timerId_);
         timerId_ = 0;

@@ -88,6 +88,8 @@ class MonitorWindow : public QWidget {
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildControls();
@@ -99,6 +101,7 @@ class MonitorWindow : public QWidget {
     void ShowTrayMenu();
     void KeepOnTop();
     void ShowRestored();
+    void StorePosition();
     bool NoUser() const;
 
     Dictionary& dictionary_;

@@ -20,6 +20,7 @@
 #include "passwords/send/due_time.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
+#include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
 #include "support/test_application.h"
@@ -294,6 +295,19 @@ TEST_F(MonitorTest, PresetSendWithNoProgramSendsTheRecordsOwnScript) {
     Tick();
     EXPECT_EQ(Typed("mex"), 1);
     EXPECT_TRUE(messages_.Shown().empty());
+}
+
+TEST_F(MonitorTest, TheWindowKeepsItsPlaceInQlmonIniUnderMain) {
+    MainProgramHasRun();
+    GlobalIniManager().Initialize(dir_.filePath("QLMON.INI"));
+    ASSERT_TRUE(Open());
+    window_->move(40, 50);
+    const QPoint placed = window_->pos();
+    window_->close();
+    EXPECT_FALSE(GlobalIniManager().Get("Main", "XPos").isEmpty());
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->pos(), placed);
+    GlobalIniManager().Shutdown();
 }
 
 }  // namespace
