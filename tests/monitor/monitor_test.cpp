@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/dictionary/dictionary.h"
+#include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
@@ -308,6 +309,49 @@ TEST_F(MonitorTest, TheWindowKeepsItsPlaceInQlmonIniUnderMain) {
     ASSERT_TRUE(Open());
     EXPECT_EQ(window_->pos(), placed);
     GlobalIniManager().Shutdown();
+}
+
+// Runs events until `done` holds, for at most a few seconds.
+template <typename F>
+bool WaitFor(F done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+SelectUsers* ShowingSelectUsers(QWidget* owner) {
+    for (SelectUsers* w : owner->findChildren<SelectUsers*>()) {
+        if (w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MonitorTest, RestoreWithoutAUserAsksForOneFirst) {
+    MainProgramHasRun();
+    AddUser("bob");
+    AddPassword("Mail", true, 60);
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(window_->CurrentUser(), kNoUserSelected);
+
+    // Cancelled: still nobody, and nothing watched.
+    window_->Restore();
+    ASSERT_TRUE(WaitFor([&] { return ShowingSelectUsers(window_) != nullptr; }));
+    ShowingSelectUsers(window_)->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return ShowingSelectUsers(window_) == nullptr; }));
+    EXPECT_EQ(window_->CurrentUser(), kNoUserSelected);
+    EXPECT_TRUE(window_->queues().Empty());
+
+    // Chosen: that user's watched records are watched and listed.
+    window_->Restore();
+    ASSERT_TRUE(WaitFor([&] { return ShowingSelectUsers(window_) != nullptr; }));
+    ShowingSelectUsers(window_)->findChild<QPushButton*>("selectButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return window_->CurrentUser() == "alice"; }));
+    EXPECT_EQ(window_->queues().Entries().size(), 1u);
+    EXPECT_EQ(window_->findChild<QTreeWidget*>("PasswordsList")->topLevelItemCount(), 1);
+    EXPECT_TRUE(window_->isVisible());
 }
 
 }  // namespace
