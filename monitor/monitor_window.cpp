@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimerEvent>
 #include <QTreeWidget>
 #include <QUrl>
@@ -19,10 +20,13 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
+#include "passwords/about.h"
 #include "passwords/form/start_program.h"
+#include "passwords/record_launcher.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
 #include "platform/storage/view.h"
+#include "platform/ui/clipboard.h"
 
 static void InitMonitorResources() {
     Q_INIT_RESOURCE(quillock);
@@ -111,9 +115,7 @@ void MonitorWindow::BuildControls() {
     QPushButton* options = button("Options", "&Options");
     QPushButton* send = button("Send", "&Send");
     QPushButton* clipboard = button("Clipboard", "&Clipboard");
-    // The record editor and the Options window are not part of the monitor yet.
-    add->setEnabled(false);
-    edit->setEnabled(false);
+    // The Options window is not part of the monitor yet.
     options->setEnabled(false);
 
     sendChoice_ = new QComboBox(this);
@@ -126,6 +128,9 @@ void MonitorWindow::BuildControls() {
     connect(selectUser, &QPushButton::clicked, this, [this] { ChooseCurrentUser(); });
     connect(tools, &QPushButton::clicked, this, [this] { ShowTrayMenu(); });
     connect(startUrl, &QPushButton::clicked, this, [this] { StartUrlClicked(); });
+    connect(add, &QPushButton::clicked, this, [this] { OpenEditor(WindowManager::kInsertRecord); });
+    connect(edit, &QPushButton::clicked, this,
+            [this] { OpenEditor(WindowManager::kChangeRecord); });
     connect(send, &QPushButton::clicked, this, [this] { SendClicked(); });
     connect(clipboard, &QPushButton::clicked, this, [this] { ClipboardClicked(); });
 
@@ -286,7 +291,8 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
     };
     const auto doRestore = [this] { Restore(); };
     const auto doExit = [this] { close(); };
-    // About and the Options window are not part of the monitor yet: shown, but disabled.
+    const auto doAbout = [this] { ShowAbout(); };
+    // The Options window is not part of the monitor yet: shown, but disabled.
     const auto later = [&menu](const char* name, const char* text) {
         QAction* a = menu->addAction(QString::fromLatin1(text));
         a->setObjectName(QString::fromLatin1(name));
@@ -297,12 +303,12 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
         item("ToggleMonitor", toggle, doToggle);
         item("Refresh", "&Refresh", doRefresh);
         menu->addSeparator();
-        later("About", "&About");
+        item("About", "&About", doAbout);
         item("Exit", "&Exit", doExit);
     } else if (settings_.askEveryTime != 0) {
         item("Restore", "Restore", doRestore);
         menu->addSeparator();
-        later("About", "&About");
+        item("About", "&About", doAbout);
         item("Exit", "&Exit", doExit);
     } else {
         item("ToggleMonitor", toggle, doToggle);
@@ -311,10 +317,93 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
         item("Restore", "Restore", doRestore);
         menu->addSeparator();
         later("Preferences", "&Preferences");
-        later("About", "&About");
+        item("About", "&About", doAbout);
         item("Exit", "&Exit Quillock Monitor", doExit);
     }
     return menu;
+}
+
+void MonitorWindow::ShowAbout() {
+    OpenAbout(QString::fromLatin1(kProgramVersion), DesktopLauncher());
+}
+
+namespace {
+
+// The main program's form offers more than the monitor's editor: the paste and copy buttons
+// of the one-line fields, the script list's helpers, Direct Send (a record's DirectSend stays
+// as it is), the expiry and the program or stored-file pages, the clipboard display and the
+// last-changed line. They are taken out of sight; the form's own handling is unchanged.
+void ReduceForMonitor(UpdatePasswordsWindow& form) {
+    for (const char* name :
+         {"pasteServiceButton", "copyServiceButton", "pasteUrlButton", "copyUrlButton",
+          "pasteNameButton", "copyNameButton", "pastePasswordButton", "copyPasswordButton",
+          "listKeysButton", "addDefaultsButton", "directSendCheck", "clipboardBox",
+          "lastChangedLabel"}) {
+        if (auto* w = form.findChild<QWidget*>(QString::fromLatin1(name))) {
+            w->hide();
+        }
+    }
+    if (auto* sheet = form.findChild<QTabWidget*>(QStringLiteral("sheet"))) {
+        for (int i = 0; i < sheet->count(); ++i) {
+            const QString tab = sheet->tabText(i);
+            if (tab == QLatin1String("Expiry") || tab == QLatin1String("Files")) {
+                sheet->setTabVisible(i, false);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void MonitorWindow::OpenEditor(int request) {
+    if (NoUser()) {
+        return;
+    }
+    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+    FileManager& users = dictionary_.Access(DataFileId::Users);
+    formUser_ = users.NewRecord();
+    formUser_->SetText("U_:Name", user_);
+    if (users.FetchSilently("U_:KEYNAME", *formUser_) != CompletionLevel::Benign) {
+        return;
+    }
+    if (request == WindowManager::kInsertRecord) {
+        formRecord_ = passwords.NewRecord();
+        passwords.ClearAndPrime(*formRecord_);
+    } else {
+        formRecord_ = CurrentRecord();
+        if (!formRecord_) {
+            return;
+        }
+    }
+    if (!clipboard_) {
+        clipboard_ = std::make_unique<SystemClipboard>();
+    }
+    // The form reads these settings; the monitor keeps its own copy of the rows.
+    formSettings_.hideClipboard = static_cast<int>(store_.GetConfigNumber("QL_HC"));
+    formSettings_.skipCopyPaste = static_cast<int>(store_.GetConfigNumber("QL_Skip"));
+    formSettings_.encType = settings_.encType;
+    formServices_ = std::make_unique<PasswordFormServices>(PasswordFormServices{dictionary_,
+                                                                                clock_,
+                                                                                desktop_,
+                                                                                *clipboard_,
+                                                                                store_,
+                                                                                formSettings_,
+                                                                                PrepareCipherKey(),
+                                                                                nullptr,
+                                                                                nullptr,
+                                                                                kSystemWordList,
+                                                                                {}});
+    UpdatePasswordsWindow* form =
+        UpdatePasswords(this, *formServices_, *formUser_, *formRecord_, request,
+                        [self = QPointer<MonitorWindow>(this)](int) {
+                            if (self) {
+                                self->RefreshWatchQueue();
+                                self->FillList();
+                            }
+                        });
+    if (form) {
+        ReduceForMonitor(*form);
+    }
 }
 
 void MonitorWindow::ShowTrayMenu() {

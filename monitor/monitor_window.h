@@ -11,6 +11,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_settings.h"
+#include "passwords/form/update_passwords.h"
 #include "passwords/send/password_decipher.h"
 #include "passwords/send/send_engine.h"
 #include "passwords/send/send_queues.h"
@@ -78,6 +79,13 @@ class MonitorWindow : public QWidget {
     // Hides the window into the tray (shown minimised when there is no tray).
     void GoToTray();
 
+    // Add (request 1) and Edit (request 2): the password form on the current user's record,
+    // without the controls the monitor has no use for; the watch queue and the list are
+    // rebuilt when it returns. Nothing happens without a user, or for Edit without a row.
+    void OpenEditor(int request);
+    // The tray menu's About: the program's About window.
+    void ShowAbout();
+
     int TickTimerId() const { return timerId_; }
     const MonitorSettings& settings() const { return settings_; }
     SendQueues& queues() { return *queues_; }
@@ -120,6 +128,13 @@ class MonitorWindow : public QWidget {
     std::vector<Record> rows_;  // the list's records, row by row
     QTreeWidget* list_ = nullptr;
     QComboBox* sendChoice_ = nullptr;
+
+    // What the password form works with; they outlive the form, which is window-modal.
+    Settings formSettings_;
+    std::unique_ptr<Clipboard> clipboard_;
+    std::unique_ptr<PasswordFormServices> formServices_;
+    std::optional<Record> formUser_;
+    std::optional<Record> formRecord_;
 };
 
 }  // namespace ql

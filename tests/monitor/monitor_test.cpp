@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QTreeWidget>
@@ -13,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "core/cipher/cipher_key.h"
 #include "core/dictionary/dictionary.h"
 #include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
+#include "passwords/about.h"
+#include "passwords/form/update_passwords.h"
 #include "passwords/send/due_time.h"
+#include "passwords/watched_passwords.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
@@ -257,12 +264,12 @@ TEST_F(MonitorTest, TheTrayMenuOffersWhatTheWindowStateAllows) {
     ASSERT_TRUE(Open());
     using Items = std::vector<std::string>;
     EXPECT_EQ(MenuItems(*window_->TrayMenu()),
-              (Items{"&Turn Monitor Off", "&Refresh", "!&About", "&Exit"}));
+              (Items{"&Turn Monitor Off", "&Refresh", "&About", "&Exit"}));
     window_->TrayMenu()->findChild<QAction*>("ToggleMonitor")->trigger();
     EXPECT_FALSE(window_->Monitoring());
     window_->hide();
     EXPECT_EQ(MenuItems(*window_->TrayMenu()),
-              (Items{"&Turn Monitor On", "&Refresh", "Restore", "!&Preferences", "!&About",
+              (Items{"&Turn Monitor On", "&Refresh", "Restore", "!&Preferences", "&About",
                      "&Exit Quillock Monitor"}));
 }
 
@@ -272,7 +279,7 @@ TEST_F(MonitorTest, AskingForTheUserEveryTimeLeavesOnlyRestoreInTheTray) {
     ASSERT_TRUE(Open());
     window_->hide();
     EXPECT_EQ(MenuItems(*window_->TrayMenu()),
-              (std::vector<std::string>{"Restore", "!&About", "&Exit"}));
+              (std::vector<std::string>{"Restore", "&About", "&Exit"}));
 }
 
 TEST_F(MonitorTest, PresetSendWithNoProgramSendsTheRecordsOwnScript) {
@@ -352,6 +359,103 @@ TEST_F(MonitorTest, RestoreWithoutAUserAsksForOneFirst) {
     EXPECT_EQ(window_->queues().Entries().size(), 1u);
     EXPECT_EQ(window_->findChild<QTreeWidget*>("PasswordsList")->topLevelItemCount(), 1);
     EXPECT_TRUE(window_->isVisible());
+}
+
+// The visible top-level window of type T, if any.
+template <class T>
+T* Showing() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+Record ReadPassword(Dictionary& dictionary, const char* service) {
+    View view(dictionary.Access(DataFileId::Passwords).file());
+    std::vector<Record> rows;
+    EXPECT_TRUE(view.SetOrderKey("P_:KEYSERVICE") && view.First(100, rows));
+    for (const Record& r : rows) {
+        if (r.Clipped("P_:Service") == service) {
+            return r;
+        }
+    }
+    ADD_FAILURE() << "no record " << service;
+    return rows.empty() ? Record(PasswordsSchema()) : rows[0];
+}
+
+TEST_F(MonitorTest, AboutOpensFromTheTrayMenu) {
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    window_->TrayMenu()->findChild<QAction*>("About")->trigger();
+    About* about = Showing<About>();
+    ASSERT_NE(about, nullptr);
+    about->close();
+}
+
+TEST_F(MonitorTest, AddStoresTheUsersRecordEncipheredAndCancelStoresNothing) {
+    MainProgramHasRun();
+    PutSetting("EncType", "1");
+    ASSERT_TRUE(Open());
+    for (const bool ok : {false, true}) {
+        window_->findChild<QPushButton*>("Add")->click();
+        UpdatePasswordsWindow* form = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+        EXPECT_EQ(form->windowTitle(), "Add Password Information");
+        // The main program's extras are out of sight.
+        EXPECT_FALSE(form->findChild<QCheckBox*>("directSendCheck")->isVisibleTo(form));
+        auto* sheet = form->findChild<QTabWidget*>("sheet");
+        EXPECT_FALSE(sheet->isTabVisible(sheet->count() - 1));
+        form->findChild<QLineEdit*>("serviceEntry")->setText("Bank");
+        form->findChild<QLineEdit*>("nameEntry")->setText("bob");
+        form->findChild<QLineEdit*>("passwordEntry")->setText("s3cret pw");
+        form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("s3cret pw");
+        form->findChild<QPushButton*>(ok ? "okButton" : "cancelButton")->click();
+        ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+        int64_t count = -1;
+        ASSERT_TRUE(dictionary_.Access(DataFileId::Passwords).file().Count(count));
+        EXPECT_EQ(count, ok ? 1 : 0);
+    }
+    EXPECT_TRUE(messages_.Shown().empty());
+    const Record stored = ReadPassword(dictionary_, "Bank");
+    EXPECT_EQ(stored.Clipped("P_:User"), "alice");
+    const SendRecord send = SendRecordOf(stored);
+    CipherPasswordDecipher decipher(PrepareCipherKey(), [] { return 1; });
+    const DecipheredPassword plain = decipher.Decipher(*send.storedPassword);
+    ASSERT_TRUE(plain.ok);
+    EXPECT_EQ(plain.password.str(), "s3cret pw");
+    EXPECT_NE(stored.Clipped("P_:Password"), "s3cret pw");
+    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
+    EXPECT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 1; }));
+}
+
+TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 60);
+    {
+        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+        Record r = ReadPassword(dictionary_, "Mail");
+        r.SetNumber("P_:DirectSend", 1);
+        r.SetText("P_:ConfirmPassword", "pw");
+        ASSERT_EQ(passwords.UpdateRecordSilently(r), CompletionLevel::Benign);
+    }
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(window_->queues().Empty());
+    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
+    list->setCurrentItem(list->topLevelItem(0));
+    window_->findChild<QPushButton*>("Edit")->click();
+    UpdatePasswordsWindow* form = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+    EXPECT_EQ(form->windowTitle(), "Change Password Information");
+    form->findChild<QCheckBox*>("monitorCheck")->setChecked(true);
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    EXPECT_TRUE(messages_.Shown().empty());
+    const Record stored = ReadPassword(dictionary_, "Mail");
+    EXPECT_EQ(stored.Number("P_:Monitor"), 1);
+    EXPECT_EQ(stored.Number("P_:DirectSend"), 1);
+    EXPECT_TRUE(WaitFor([&] { return window_->queues().Entries().size() == 1u; }));
 }
 
 }  // namespace
