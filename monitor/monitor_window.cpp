@@ -20,6 +20,7 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
+#include "monitor/monitor_options.h"
 #include "passwords/about.h"
 #include "passwords/form/start_program.h"
 #include "passwords/record_launcher.h"
@@ -115,8 +116,6 @@ void MonitorWindow::BuildControls() {
     QPushButton* options = button("Options", "&Options");
     QPushButton* send = button("Send", "&Send");
     QPushButton* clipboard = button("Clipboard", "&Clipboard");
-    // The Options window is not part of the monitor yet.
-    options->setEnabled(false);
 
     sendChoice_ = new QComboBox(this);
     sendChoice_->setObjectName(QStringLiteral("SendChoice"));
@@ -128,6 +127,7 @@ void MonitorWindow::BuildControls() {
     connect(selectUser, &QPushButton::clicked, this, [this] { ChooseCurrentUser(); });
     connect(tools, &QPushButton::clicked, this, [this] { ShowTrayMenu(); });
     connect(startUrl, &QPushButton::clicked, this, [this] { StartUrlClicked(); });
+    connect(options, &QPushButton::clicked, this, [this] { OpenOptions(); });
     connect(add, &QPushButton::clicked, this, [this] { OpenEditor(WindowManager::kInsertRecord); });
     connect(edit, &QPushButton::clicked, this,
             [this] { OpenEditor(WindowManager::kChangeRecord); });
@@ -292,12 +292,7 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
     const auto doRestore = [this] { Restore(); };
     const auto doExit = [this] { close(); };
     const auto doAbout = [this] { ShowAbout(); };
-    // The Options window is not part of the monitor yet: shown, but disabled.
-    const auto later = [&menu](const char* name, const char* text) {
-        QAction* a = menu->addAction(QString::fromLatin1(text));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(false);
-    };
+    const auto doOptions = [this] { OpenOptions(); };
     const bool inTray = isHidden() || isMinimized();
     if (!inTray) {
         item("ToggleMonitor", toggle, doToggle);
@@ -316,11 +311,22 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
         menu->addSeparator();
         item("Restore", "Restore", doRestore);
         menu->addSeparator();
-        later("Preferences", "&Preferences");
+        item("Preferences", "&Preferences", doOptions);
         item("About", "&About", doAbout);
         item("Exit", "&Exit Quillock Monitor", doExit);
     }
     return menu;
+}
+
+void MonitorWindow::OpenOptions() {
+    auto* options = new MonitorOptions(store_, settings_);
+    options->Run(this, [self = QPointer<MonitorWindow>(this)](int) {
+        if (self) {
+            self->queues_->SetGroupSettings(self->settings_.groupSize, self->settings_.groupDelay);
+            self->update();
+            self->KeepOnTop();
+        }
+    });
 }
 
 void MonitorWindow::ShowAbout() {

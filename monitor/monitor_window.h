@@ -83,6 +83,9 @@ class MonitorWindow : public QWidget {
     // without the controls the monitor has no use for; the watch queue and the list are
     // rebuilt when it returns. Nothing happens without a user, or for Edit without a row.
     void OpenEditor(int request);
+    // Options: the monitor's Options window, window-modal; afterwards the window is redrawn
+    // and kept on top as the settings now say.
+    void OpenOptions();
     // The tray menu's About: the program's About window.
     void ShowAbout();
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimerEvent>
@@ -20,6 +21,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
+#include "monitor/monitor_options.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
 #include "passwords/about.h"
@@ -269,7 +271,7 @@ TEST_F(MonitorTest, TheTrayMenuOffersWhatTheWindowStateAllows) {
     EXPECT_FALSE(window_->Monitoring());
     window_->hide();
     EXPECT_EQ(MenuItems(*window_->TrayMenu()),
-              (Items{"&Turn Monitor On", "&Refresh", "Restore", "!&Preferences", "&About",
+              (Items{"&Turn Monitor On", "&Refresh", "Restore", "&Preferences", "&About",
                      "&Exit Quillock Monitor"}));
 }
 
@@ -456,6 +458,70 @@ TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
     EXPECT_EQ(stored.Number("P_:Monitor"), 1);
     EXPECT_EQ(stored.Number("P_:DirectSend"), 1);
     EXPECT_TRUE(WaitFor([&] { return window_->queues().Entries().size() == 1u; }));
+}
+
+std::string Setting(Dictionary& dictionary, const char* key) {
+    SettingsStore store(dictionary.Access(DataFileId::Configuration));
+    return store.GetConfigValue(key);
+}
+
+TEST_F(MonitorTest, OptionsCorrectsAtOnceAndOkWritesTheFiveSettings) {
+    MainProgramHasRun();  // QL_GD 5
+    PutSetting("QL_BS", "0");
+    PutSetting("QL_SOT", "1");
+    ASSERT_TRUE(Open());
+    window_->findChild<QPushButton*>("Options")->click();
+    MonitorOptions* options = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (options = Showing<MonitorOptions>()) != nullptr; }));
+    EXPECT_EQ(options->windowTitle(), "Options");
+    EXPECT_EQ(options->findChild<QSpinBox*>("sendIntervalSpin")->value(), 20);
+    EXPECT_EQ(options->findChild<QSpinBox*>("groupSizeSpin")->value(), 7);
+    EXPECT_EQ(Setting(dictionary_, "QL_GD"), "20");
+    EXPECT_EQ(Setting(dictionary_, "QL_BS"), "7");
+
+    options->findChild<QSpinBox*>("sendIntervalSpin")->setValue(30);
+    options->findChild<QSpinBox*>("groupSizeSpin")->setValue(9);
+    options->findChild<QCheckBox*>("askEveryTimeCheck")->setChecked(true);
+    options->findChild<QCheckBox*>("stayOnTopCheck")->setChecked(false);
+    options->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<MonitorOptions>() == nullptr; }));
+    EXPECT_EQ(Setting(dictionary_, "QL_GD"), "30");
+    EXPECT_EQ(Setting(dictionary_, "QL_BS"), "9");
+    EXPECT_EQ(Setting(dictionary_, "QL_ASK"), "1");
+    EXPECT_EQ(Setting(dictionary_, "QL_ASKIMM"), "0");
+    EXPECT_EQ(Setting(dictionary_, "QL_SOT"), "0");
+    EXPECT_EQ(window_->settings().groupDelay, 30);
+    EXPECT_EQ(window_->settings().groupSize, 9);
+    // Stay on top was cleared: it lasts until the next session, and the user is told.
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown().back().request.title, "Information");
+    EXPECT_EQ(messages_.Shown().back().request.text,
+              "The removal of the \"Stay On Top\" attribute will not take effect until your "
+              "next Quillock Monitor session.");
+}
+
+TEST_F(MonitorTest, OptionsCancelledWritesNothingButKeepsTheCheckBoxesInMemory) {
+    MainProgramHasRun();
+    PutSetting("QL_GD", "40");
+    PutSetting("QL_BS", "5");
+    ASSERT_TRUE(Open());
+    window_->hide();
+    window_->TrayMenu()->findChild<QAction*>("Preferences")->trigger();
+    MonitorOptions* options = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (options = Showing<MonitorOptions>()) != nullptr; }));
+    options->findChild<QSpinBox*>("sendIntervalSpin")->setValue(90);
+    options->findChild<QCheckBox*>("askImmediatelyCheck")->setChecked(true);
+    options->findChild<QCheckBox*>("stayOnTopCheck")->setChecked(true);
+    options->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<MonitorOptions>() == nullptr; }));
+    EXPECT_EQ(Setting(dictionary_, "QL_GD"), "40");
+    EXPECT_EQ(Setting(dictionary_, "QL_BS"), "5");
+    EXPECT_EQ(Setting(dictionary_, "QL_ASKIMM"), "");
+    EXPECT_EQ(Setting(dictionary_, "QL_SOT"), "");
+    EXPECT_EQ(window_->settings().groupDelay, 40);
+    EXPECT_EQ(window_->settings().askImmediately, 1);
+    EXPECT_EQ(window_->settings().stayOnTop, 1);
+    EXPECT_TRUE(messages_.Shown().empty());
 }
 
 }  // namespace
