@@ -33,7 +33,7 @@ bool EnterDataFolder(const QString& folder, QString& problem) {
     return true;
 }
 
-int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame,
+int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, const FrameRunner& run,
                    const Clock& clock) {
     // A data folder that cannot be used is not silently replaced by another one: the
     // files would be created where the user does not look for them.
@@ -53,16 +53,23 @@ int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame,
     files.cipherKey = PrepareCipherKey();
 
     GlobalErrorManager().Initialize();
-    GlobalIniManager().Initialize(QDir::current().absoluteFilePath(kPositionFileName));
-    DictionaryInit(files, clock);
-    RegisterDataFileVersions();
+    GlobalIniManager().Initialize(QDir::current().absoluteFilePath(body.iniFileName));
+    DictionaryInit(files, clock, body.program);
+    body.registerVersions();
 
-    const int exitCode = runFrame(DataDictionary());
+    const int exitCode = run(DataDictionary());
 
     GlobalIniManager().Shutdown();
     DictionaryShutdown();
     GlobalErrorManager().Shutdown();
     return exitCode;
+}
+
+int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame,
+                   const Clock& clock) {
+    return RunProgramBody(commandLine,
+                          {kPositionFileName, DictionaryProgram::Main, RegisterDataFileVersions},
+                          runFrame, clock);
 }
 
 }  // namespace ql

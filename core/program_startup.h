@@ -20,6 +20,21 @@ inline constexpr const char* kPositionFileName = "POSITION.INI";
 // in `problem`, when it can be neither entered nor created.
 bool EnterDataFolder(const QString& folder, QString& problem);
 
+// What differs between the two programs' bodies.
+struct ProgramBody {
+    const char* iniFileName;                 // the settings file of positions and layouts
+    DictionaryProgram program;               // which data files the dictionary declares
+    std::function<void()> registerVersions;  // the structure versions of those files
+};
+
+// The body both programs share: enters the data folder named by "Data=" (the current
+// directory otherwise), builds the cipher key, starts the error manager, the settings file
+// and the data dictionary, registers the structure versions, runs `run`, and shuts
+// everything down in reverse order. Returns `run`'s exit code, or 2 when the data folder
+// cannot be used (after telling why).
+int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, const FrameRunner& run,
+                   const Clock& clock);
+
 // The program body of quillock: enters the data folder named by "Data=" (the current
 // directory otherwise), builds the cipher key, starts the error manager, the
 // window-position file and the data dictionary, registers the data files' structure

@@ -1,14 +1,8 @@
 #include "monitor/monitor_program.h"
 
-#include <QDir>
-#include <filesystem>
 #include <mutex>
 
-#include "core/cipher/cipher_key.h"
 #include "core/program_startup.h"
-#include "platform/runtime/error_manager.h"
-#include "platform/runtime/ini_file_manager.h"
-#include "platform/runtime/message_service.h"
 #include "platform/storage/structure_registry.h"
 
 namespace ql {
@@ -31,32 +25,9 @@ void RegisterMonitorFileVersions() {
 
 int MonitorProgram(const CommandLine& commandLine, const MonitorRunner& runMain,
                    const Clock& clock) {
-    const QString dataFolder = commandLine.Value(QStringLiteral("Data"));
-    if (!dataFolder.isEmpty()) {
-        QString problem;
-        if (!EnterDataFolder(dataFolder, problem)) {
-            Messages().Halt(QStringLiteral("The data folder \"%1\" cannot be used: %2.")
-                                .arg(dataFolder, problem),
-                            2);
-            return 2;
-        }
-    }
-
-    DataFileSettings files;
-    files.folder = std::filesystem::current_path();
-    files.cipherKey = PrepareCipherKey();
-
-    GlobalErrorManager().Initialize();
-    GlobalIniManager().Initialize(QDir::current().absoluteFilePath(kMonitorIniFileName));
-    DictionaryInit(files, clock, DictionaryProgram::Monitor);
-    RegisterMonitorFileVersions();
-
-    const int exitCode = runMain(DataDictionary());
-
-    GlobalIniManager().Shutdown();
-    DictionaryShutdown();
-    GlobalErrorManager().Shutdown();
-    return exitCode;
+    return RunProgramBody(
+        commandLine, {kMonitorIniFileName, DictionaryProgram::Monitor, RegisterMonitorFileVersions},
+        runMain, clock);
 }
 
 }  // namespace ql
