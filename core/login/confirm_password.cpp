@@ -24,19 +24,11 @@ SecurityCheckControls BuildSecurityCheck(WindowManager& window) {
     controls.entry->setMaxLength(128);
     controls.entry->setToolTip(QStringLiteral("Confirmation Password"));
     prompt->setBuddy(controls.entry);
-    controls.ok = new QPushButton(QStringLiteral("&Ok"), &window);
-    controls.ok->setObjectName(QStringLiteral("okButton"));
-    controls.ok->setDefault(true);
-    controls.cancel = new QPushButton(QStringLiteral("Cancel"), &window);
-    controls.cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(controls.ok);
-    buttons->addWidget(controls.cancel);
     layout->addWidget(prompt, 0, 0);
     layout->addWidget(controls.entry, 0, 1);
-    layout->addLayout(buttons, 1, 0, 1, 2);
-    window.SetCloseButton(controls.cancel, WindowManager::kRequestCancelled);
+    layout->addLayout(window.MakeOkCancelRow(QStringLiteral("&Ok"), QStringLiteral("okButton"),
+                                             controls.ok, controls.cancel),
+                      1, 0, 1, 2);
     WindowResizer().Init(window, QSize(185, 65));
     return controls;
 }

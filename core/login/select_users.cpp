@@ -33,17 +33,8 @@ int SelectUsers::Initialize() {
     list_ = new QTableView(this);
     list_->setObjectName(QStringLiteral("userList"));
     layout->addWidget(list_);
-    select_ = new QPushButton(QStringLiteral("&Select"), this);
-    select_->setObjectName(QStringLiteral("selectButton"));
-    select_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(select_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
-    SetCloseButton(cancel_, kRequestCancelled);
+    layout->addLayout(MakeOkCancelRow(QStringLiteral("&Select"), QStringLiteral("selectButton"),
+                                      select_, cancel_));
 
     view_ = std::make_unique<ViewManager>(users_.file().file());
     view_->AddSortOrder("U_:KEYNAME", "U_:Name");

@@ -82,17 +82,8 @@ int UpdateUsers::Initialize() {
     layout->addWidget(sheet_);
     sheet_->addTab(BuildGeneralTab(), QStringLiteral("General"));
     sheet_->addTab(BuildPreferencesTab(), QStringLiteral("Preferences"));
-    ok_ = new QPushButton(QStringLiteral("&OK"), this);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
-    SetCloseButton(cancel_, kRequestCancelled);
+    layout->addLayout(
+        MakeOkCancelRow(QStringLiteral("&OK"), QStringLiteral("okButton"), ok_, cancel_));
 
     ShowRecord();
     required_.Init(*this, QStringLiteral("Missing Information"),

@@ -115,17 +115,8 @@ int OptionsWindow::Initialize() {
     sheet_->addTab(BuildEncryptionTab(), QStringLiteral("Encryption Type"));
     sheet_->addTab(BuildSendTab(), QStringLiteral("Send to Other Applications"));
     sheet_->addTab(BuildReportsTab(), QStringLiteral("Reports"));
-    ok_ = new QPushButton(QStringLiteral("&OK"), this);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
-    SetCloseButton(cancel_, kRequestCancelled);
+    layout->addLayout(
+        MakeOkCancelRow(QStringLiteral("&OK"), QStringLiteral("okButton"), ok_, cancel_));
 
     tabColors_.Init(*this, kSelectedTabColor, kSelectedTextColor, true, false, false,
                     kUnselectedTextColor, kNoColor);

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <utility>
 
@@ -146,6 +148,21 @@ void WindowManager::RunUpdateProcedure(int number, int request, DoneHandler done
     }
     form->SetRequest(request);
     form->Run(this, std::move(done));
+}
+
+QHBoxLayout* WindowManager::MakeOkCancelRow(const QString& okText, const QString& okName,
+                                            QPushButton*& ok, QPushButton*& cancel) {
+    ok = new QPushButton(okText, this);
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    SetCloseButton(cancel, kRequestCancelled);
+    return row;
 }
 
 void WindowManager::SetCloseButton(QAbstractButton* button, int response) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
+class QPushButton;
 
 namespace ql {
 
@@ -85,6 +87,11 @@ class WindowManager : public QDialog {
 
     // A button whose press closes the window with the response.
     void SetCloseButton(QAbstractButton* button, int response);
+    // The closing row of a form, right-aligned: the accepting button (the default, named
+    // `okName`) and "Cancel" ("cancelButton", closing with kRequestCancelled). The caller
+    // places the row in its layout.
+    QHBoxLayout* MakeOkCancelRow(const QString& okText, const QString& okName, QPushButton*& ok,
+                                 QPushButton*& cancel);
     // Posts a press of the button: it is accepted once the current event is done.
     static void PostAccepted(QAbstractButton* button);
 
