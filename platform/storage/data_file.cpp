@@ -182,9 +182,9 @@ bool DataFile::EnsureStructure(bool create) {
             }
         }
     }
-    for (const KeyDef& key : schema_.keys) {
-        std::string name = IndexName(schema_, key);
-        std::string sql = IndexSql(schema_, key);
+    for (const KeyDef* key : schema_.Indexes()) {
+        std::string name = IndexName(schema_, *key);
+        std::string sql = IndexSql(schema_, *key);
         auto it = objects.find(name);
         if (it == objects.end() || it->second != sql) {
             if (it != objects.end()) {

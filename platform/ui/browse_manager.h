@@ -18,8 +18,8 @@ class WindowManager;
 // sort order a page at a time, keeps the highlighted row in the window's record buffer,
 // types ahead on the order's locator field, and refreshes keeping its place.
 // Keys on the list: Up/Down/PageUp/PageDown move and read more pages as needed,
-// Ctrl+Home and Ctrl+End go to the first and last record, typed text locates, Backspace
-// takes a character off the locator.
+// Home and End (with Ctrl or without) go to the first and last record, typed text locates,
+// Backspace takes a character off the locator.
 class BrowseManager : public QObject {
     Q_OBJECT
 
