@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,10 @@ class DataFile {
     bool Get(std::string_view keyName, Record& record);
     // Writes the record back over the record it was last read as.
     bool Put(const Record& record);
+    // Writes back only these fields (by index; no BLOB) of a record read before, so that a
+    // pass that changes one or two columns of every record leaves the other columns, and the
+    // keys built only on them, untouched.
+    bool PutFields(const Record& record, std::span<const size_t> fields);
     bool Delete(Record& record);
     bool Count(int64_t& count);
 
@@ -112,7 +117,8 @@ class DataFile {
     SqlStatement insert_;
     SqlStatement update_;
     SqlStatement delete_;
-    std::map<std::string, SqlStatement> highest_;  // auto-number queries by SQL text
+    std::map<std::string, SqlStatement> highest_;       // auto-number queries by SQL text
+    std::map<std::string, SqlStatement> fieldUpdates_;  // PutFields statements by SQL text
     std::unique_ptr<View> cursor_;
     std::optional<ViewPosition> cursorPosition_;
     bool cursorInclusive_ = false;
