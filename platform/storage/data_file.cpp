@@ -92,10 +92,12 @@ bool DataFile::Open(const std::filesystem::path& path, std::string_view password
     std::string columns;
     std::string values;
     std::string assignments;
+    storedFields_.clear();
     for (size_t i = 0; i < schema_.fields.size(); ++i) {
         if (schema_.fields[i].type == FieldType::Blob) {
             continue;
         }
+        storedFields_.push_back(i);
         std::string column = QuoteIdentifier(schema_.ColumnName(i));
         columns += (columns.empty() ? "" : ", ") + column;
         values += values.empty() ? "?" : ", ?";
@@ -363,41 +365,12 @@ bool DataFile::Get(std::string_view keyName, Record& record) {
 }
 
 bool DataFile::Put(const Record& record) {
-    if (!IsOpen()) {
-        return NotOpen();
-    }
-    if (record.RowId() == 0) {
-        return Fail(MakeStorageError(StorageErrorCode::RecordNotFound,
-                                     "the record was not read before it was changed"));
-    }
-    update_.Reset();
-    int index = 1;
-    for (size_t i = 0; i < schema_.fields.size(); ++i) {
-        if (schema_.fields[i].type != FieldType::Blob) {
-            BindField(update_.get(), index++, record, i);
-        }
-    }
-    sqlite3_bind_int64(update_.get(), index, record.RowId());
-    int rc = sqlite3_step(update_.get());
-    update_.Reset();
-    if (rc != SQLITE_DONE) {
-        return Fail(ErrorFromSqlite(db_->handle(), rc));
-    }
-    if (sqlite3_changes(db_->handle()) == 0) {
-        return Fail(
-            MakeStorageError(StorageErrorCode::RecordNotFound, "the record has been deleted"));
-    }
-    lastError_ = {};
-    return true;
+    return WriteFields(update_, record, storedFields_);
 }
 
 bool DataFile::PutFields(const Record& record, std::span<const size_t> fields) {
     if (!IsOpen()) {
         return NotOpen();
-    }
-    if (record.RowId() == 0) {
-        return Fail(MakeStorageError(StorageErrorCode::RecordNotFound,
-                                     "the record was not read before it was changed"));
     }
     if (fields.empty()) {
         return Fail(MakeStorageError(StorageErrorCode::BadExpression, "no field to write"));
@@ -417,14 +390,27 @@ bool DataFile::PutFields(const Record& record, std::span<const size_t> fields) {
         fieldUpdates_.erase(sql);
         return false;
     }
-    statement.Reset();
+    return WriteFields(statement, record, fields);
+}
+
+// Runs an UPDATE that sets `fields` in order and ends in "WHERE rowid = ?".
+bool DataFile::WriteFields(SqlStatement& update, const Record& record,
+                           std::span<const size_t> fields) {
+    if (!IsOpen()) {
+        return NotOpen();
+    }
+    if (record.RowId() == 0) {
+        return Fail(MakeStorageError(StorageErrorCode::RecordNotFound,
+                                     "the record was not read before it was changed"));
+    }
+    update.Reset();
     int index = 1;
     for (size_t field : fields) {
-        BindField(statement.get(), index++, record, field);
+        BindField(update.get(), index++, record, field);
     }
-    sqlite3_bind_int64(statement.get(), index, record.RowId());
-    const int rc = sqlite3_step(statement.get());
-    statement.Reset();
+    sqlite3_bind_int64(update.get(), index, record.RowId());
+    int rc = sqlite3_step(update.get());
+    update.Reset();
     if (rc != SQLITE_DONE) {
         return Fail(ErrorFromSqlite(db_->handle(), rc));
     }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/storage/database.h"
 #include "platform/storage/record.h"
@@ -100,6 +101,7 @@ class DataFile {
 
   private:
     bool Prepare(SqlStatement& statement, const std::string& sql);
+    bool WriteFields(SqlStatement& update, const Record& record, std::span<const size_t> fields);
     bool EnsureStructure(bool create);
     bool NumberAutoKey(Record& record);
     // One record on from the cursor, forward (Next) or backward (Previous).
@@ -119,6 +121,7 @@ class DataFile {
     SqlStatement delete_;
     std::map<std::string, SqlStatement> highest_;       // auto-number queries by SQL text
     std::map<std::string, SqlStatement> fieldUpdates_;  // PutFields statements by SQL text
+    std::vector<size_t> storedFields_;                  // every field but the BLOBs, in order
     std::unique_ptr<View> cursor_;
     std::optional<ViewPosition> cursorPosition_;
     bool cursorInclusive_ = false;
