@@ -64,6 +64,25 @@ TEST_F(PasswordReports, EachReportPrintsTheUsersRecordsInKeyOrder) {
     }
 }
 
+TEST_F(PasswordReports, LongValuesPrintWholeAndWrapped) {
+    const std::string password = "pw-" + std::string(40, 'x') + "-end";
+    const std::string name = "a-very-long-account-name-" + std::string(30, 'n') + "-end";
+    AddEntry({"alice", "Wiki", name.c_str(), password.c_str(), "https://wiki.example", 80000});
+    for (FixedReport which :
+         {FixedReport::ByService, FixedReport::ByUrl, FixedReport::ByName, FixedReport::Master}) {
+        // Read in drawing order, where a wrapped value's lines follow each other.
+        messages_.Answer(MessageButton::Yes);
+        Run(which);
+        ASSERT_FALSE(previews_.Previews().empty());
+        const QString text =
+            QString(previews_.Previews().back().pageTexts[0]).remove(QLatin1Char('\n'));
+        EXPECT_TRUE(text.contains(QString::fromStdString(password)))
+            << FixedReportTitle(which).toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString(name)))
+            << FixedReportTitle(which).toStdString();
+    }
+}
+
 TEST_F(PasswordReports, TitleAndCaptionsStandWhereTheLayoutsPutThem) {
     AddSampleEntries();
     struct Case {

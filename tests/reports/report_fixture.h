@@ -107,11 +107,13 @@ class ReportFixture : public BrowseFixture {
 };
 
 // Reads through the real reader; after `failAfter` records it fails as the storage would, and
-// after record `actAt` it posts `act` (a press of Cancel, Escape) to run between two ticks.
+// at record `actAt` it posts `act` (a press of Cancel, Escape) to run between two ticks, or
+// runs it at once when asked for a direct call.
 class ScriptedReader final : public PasswordReader {
   public:
-    ScriptedReader(DataFile& file, int failAfter, int actAt, std::function<void()> act)
-        : real_(file), failAfter_(failAfter), actAt_(actAt), act_(std::move(act)) {}
+    ScriptedReader(DataFile& file, int failAfter, int actAt, std::function<void()> act,
+                   Qt::ConnectionType call = Qt::QueuedConnection)
+        : real_(file), failAfter_(failAfter), actAt_(actAt), act_(std::move(act)), call_(call) {}
     bool Open(const std::string& key, const std::string& user) override {
         return real_.Open(key, user);
     }
@@ -125,7 +127,7 @@ class ScriptedReader final : public PasswordReader {
         }
         const Step step = real_.Next(record);
         if (step == Step::Record && ++read_ == actAt_ && act_) {
-            QMetaObject::invokeMethod(qApp, act_, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, act_, call_);
         }
         return step;
     }
@@ -136,6 +138,7 @@ class ScriptedReader final : public PasswordReader {
     int failAfter_;
     int actAt_;
     std::function<void()> act_;
+    Qt::ConnectionType call_;
     int read_ = 0;
     StorageError error_;
 };
