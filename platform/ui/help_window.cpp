@@ -63,6 +63,7 @@ int HelpWindow::Initialize() {
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("pageView"));
     browser_->setOpenExternalLinks(false);
+    browser_->document()->setDefaultStyleSheet(QStringLiteral("dt { font-weight: bold; }"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(contents_);
@@ -74,7 +75,7 @@ int HelpWindow::Initialize() {
     auto* split = new QSplitter(this);
     split->addWidget(results_);
     split->addWidget(browser_);
-    split->setStretchFactor(1, 3);
+    split->setSizes({180, 540});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(split, 1);
@@ -175,7 +176,7 @@ void HelpWindow::OpenResult(int row) {
 void HelpWindow::UpdateTitle() {
     const QString book = CurrentHelpBook().title.isEmpty() ? tr("Help") : CurrentHelpBook().title;
     const QString page = browser_->documentTitle();
-    setWindowTitle(page.isEmpty() ? book : book + QStringLiteral(" - ") + page);
+    setWindowTitle(page.isEmpty() || page == book ? book : book + QStringLiteral(" - ") + page);
 }
 
 }  // namespace ql
