@@ -163,7 +163,10 @@ void PasswordReport::StartWalk() {
     reader_ = setup_.reader ? setup_.reader(passwords.file())
                             : std::make_unique<ViewPasswordReader>(passwords.file());
     record_ = std::make_unique<Record>(passwords.NewRecord());
-    if (!reader_->Open(KeyOf(which_), session_->Name())) {
+    // A view that could not be limited to the user is never read: it would show other users'
+    // records. The walk then ends at once.
+    viewOpen_ = reader_->Open(KeyOf(which_), session_->Name());
+    if (!viewOpen_) {
         FileErrorMessage(FileSituation::ViewOpen, QString(), reader_->Error());
     }
     toProcess_ = reader_->Count();
@@ -197,6 +200,9 @@ void PasswordReport::Tick() {
 }
 
 bool PasswordReport::ReadRecord() {
+    if (!viewOpen_) {
+        return false;
+    }
     switch (reader_->Next(*record_)) {
         case PasswordReader::Step::Record:
             break;
