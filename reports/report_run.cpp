@@ -101,7 +101,10 @@ void ReportRun::StartWalk() {
     FileManager& passwords = app_.dictionary().Access(DataFileId::Passwords);
     reader_ = MakeReader(passwords.file());
     record_ = std::make_unique<Record>(passwords.NewRecord());
-    if (!reader_->Open(Order(), session_->Name())) {
+    // A view that could not be limited to the user is never read: it would show other users'
+    // records. The walk then ends at once.
+    viewOpen_ = reader_->Open(Order(), session_->Name());
+    if (!viewOpen_) {
         FileErrorMessage(FileSituation::ViewOpen, QString(), reader_->Error());
     }
     toProcess_ = reader_->Count();
@@ -136,6 +139,9 @@ void ReportRun::Tick() {
 }
 
 bool ReportRun::ReadRecord() {
+    if (!viewOpen_) {
+        return false;
+    }
     switch (reader_->Next(*record_)) {
         case PasswordReader::Step::Record:
             break;

@@ -114,6 +114,7 @@ class ReportRun : public QObject {
     std::unique_ptr<report::ReportWriter> writer_;
     QPointer<ReportProgress> progress_;
     bool preview_ = false;
+    bool viewOpen_ = false;
     bool partial_ = false;
     bool decipherFailureTold_ = false;
     int response_ = 2;

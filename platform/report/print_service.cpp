@@ -1,9 +1,11 @@
 #include "platform/report/print_service.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <atomic>
 
 namespace ql::report {
@@ -57,8 +59,13 @@ bool QtPrintService::Print(const ReportPages& pages, int copies, bool collate,
     printer.setCopyCount(1);
     if (!PaintPages(printer, pages, PageSequence(pages.Count(), copies, collate))) {
         if (error != nullptr) {
-            *error = QStringLiteral("The report could not be sent to the printer %1.")
-                         .arg(printer.printerName());
+            *error =
+                printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()
+                    ? QStringLiteral("No printer is set up. Choose one with Print Setup.")
+                    : QStringLiteral("The report could not be sent to the printer %1.")
+                          .arg(printer.outputFormat() == QPrinter::PdfFormat
+                                   ? printer.outputFileName()
+                                   : printer.printerName());
         }
         return false;
     }
@@ -73,6 +80,13 @@ void QtPrintService::EditSetup(QWidget* parent) {
     dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The set-up only keeps the choices; nothing prints from it.
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+            ok->setText(QStringLiteral("OK"));
+            ok->setIcon(QIcon());
+        }
+    }
     dialog->open();
 }
 

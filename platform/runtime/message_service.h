@@ -9,7 +9,15 @@ namespace ql {
 enum class MessageIcon { None, Stop, Exclamation, Question, Information };
 
 // The button sets a message box can offer, in the order they are shown.
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoIgnore, RetryAbort, RetryCancel };
+enum class MessageButtons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    YesNoIgnore,
+    RetryAbort,
+    RetryCancel
+};
 
 enum class MessageButton { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 

@@ -115,6 +115,13 @@ class ScriptedReader final : public PasswordReader {
                    Qt::ConnectionType call = Qt::QueuedConnection)
         : real_(file), failAfter_(failAfter), actAt_(actAt), act_(std::move(act)), call_(call) {}
     bool Open(const std::string& key, const std::string& user) override {
+        if (failOpen) {
+            real_.Open(key, std::string());  // what a view that lost its range would read
+            error_.code = StorageErrorCode::DriverError;
+            error_.driverText = "no such index";
+            error_.message = "no such index";
+            return false;
+        }
         return real_.Open(key, user);
     }
     int64_t Count() override { return real_.Count(); }
@@ -131,6 +138,7 @@ class ScriptedReader final : public PasswordReader {
         }
         return step;
     }
+    bool failOpen = false;
     const StorageError& Error() const override { return error_ ? error_ : real_.Error(); }
 
   private:

@@ -147,6 +147,24 @@ TEST_F(ReportRuns, ReadErrorEndsTheWalkWithWarningAndKeepsThePages) {
     }
 }
 
+TEST_F(ReportRuns, AViewThatCannotBeSetUpIsToldAndNeverRead) {
+    AddMany(3);
+    AddEntry({"", "Ownerless", "nobody", "pw-ownerless", "", 80000});
+    PasswordReportSetup setup;
+    setup.reader = [](DataFile& file) {
+        auto reader = std::make_unique<ScriptedReader>(file, -1, 0, nullptr);
+        reader->failOpen = true;
+        return reader;
+    };
+    messages_.Answer(MessageButton::No);
+    EXPECT_EQ(Run(FixedReport::ByName, "alice", std::move(setup)), 2);
+    const auto& shown = messages_.Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].request.title, "View Open Error");
+    EXPECT_EQ(shown[2].request.text, "Nothing to Print.");
+    EXPECT_TRUE(printer_.Jobs().empty());
+}
+
 TEST_F(ReportRuns, NothingNotesAndTheStringsOfTheSettingsFile) {
     struct Case {
         const char* name;
