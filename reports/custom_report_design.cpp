@@ -32,9 +32,19 @@ bool IsOn(const IniFile& ini, const char* key, bool fallback) {
     return value.isEmpty() ? fallback : value.trimmed() != QLatin1String("0");
 }
 
-// What a total shows: the sum may outgrow the field's own picture.
+// Numbers stand at the right of their column: caption, values and total.
+bool IsNumber(const CustomReportField& field) {
+    return field.picture.starts_with("@n");
+}
+
+// A total shows zero too; a number as it is, so that it lines up with the values above it.
 std::string TotalPicture(const CustomReportField& field) {
-    return field.picture.starts_with("@p") ? "@p<<<<<<# secondsp" : "@n9";
+    if (!field.picture.starts_with("@p")) {
+        return {};
+    }
+    std::string picture = field.picture;
+    picture.pop_back();  // the pattern's "b": blank when zero
+    return picture;
 }
 
 Control Text(const QString& text, report::MilRect rect) {
@@ -193,6 +203,9 @@ report::ReportLayout CustomReportBaseLayout() {
             if (!field.picture.starts_with("@s")) {
                 control.picture = field.picture;
             }
+            if (IsNumber(field)) {
+                control.justify = report::Justify::Right;
+            }
         }
         detail.controls.push_back(control);
     }
@@ -259,6 +272,9 @@ report::ReportLayout ArrangeCustomReport(const CustomReportDesign& design) {
             Control caption = Text(field->caption, {rect.x, 250 + (rect.y - kMargin), rect.w, 0});
             caption.name = CaptionName(field->control);
             caption.wrap = true;
+            if (IsNumber(*field)) {
+                caption.justify = report::Justify::Right;
+            }
             header.controls.push_back(caption);
             bottom = std::max(bottom, caption.rect.y + kLinePitch + 62);
         }
@@ -295,6 +311,9 @@ report::ReportLayout ArrangeCustomReport(const CustomReportDesign& design) {
             sum.kind = ControlKind::Field;
             sum.name = field->name;
             sum.picture = TotalPicture(*field);
+            if (IsNumber(*field)) {
+                sum.justify = report::Justify::Right;
+            }
             sum.wrap = true;
             sum.rect = {rect.x, rect.y + kLinePitch, rect.w, 166};
             total.controls.push_back(sum);
