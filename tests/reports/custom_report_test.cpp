@@ -237,6 +237,26 @@ TEST_F(CustomReports, SuppressLeavesARepeatedValueBlankAndTheTotalsStillCountIt)
     EXPECT_NE(FindWord(words, QStringLiteral("Mail")), nullptr);
 }
 
+TEST_F(CustomReports, ALargeReportFontGrowsTheLinesInsteadOfOverprintingThem) {
+    app_->settings().fontType = "Courier New";
+    app_->settings().fontSize = "24";
+    CustomReportDesign design;
+    design.controls = {4, 5, 7, 12, 6};  // the name on a second line, under a wrapping URL
+    design.order = QStringLiteral("Service");
+    const auto words = PdfWords(Print(design));
+    std::vector<double> tops;  // service, name, service, name, ...
+    for (const auto& [service, name] :
+         {std::pair{"Bank", "zed"}, std::pair{"Forum", "kay"}, std::pair{"Mail", "alice.m"}}) {
+        const PdfWord* first = FindWord(words, QLatin1String(service));
+        const PdfWord* second = FindWord(words, QLatin1String(name));
+        ASSERT_TRUE(first && second) << service;
+        tops.insert(tops.end(), {first->y, second->y});
+    }
+    for (size_t i = 1; i < tops.size(); ++i) {
+        EXPECT_GE(tops[i] - tops[i - 1], 24.0) << "line " << i;
+    }
+}
+
 TEST_F(CustomReports, ANarrowerReportMovesTheTitleAndThePageNumber) {
     struct Case {
         std::vector<int> controls;
