@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +126,51 @@ TEST_F(ReportRuns, PercentCountsOnlyTheUsersRecords) {
     messages_.Answer(MessageButton::No);
     EXPECT_EQ(Run(FixedReport::ByService, "alice", std::move(setup)), 1);
     EXPECT_EQ(shownBefore30, 29 * 100 / 80);
+}
+
+TEST_F(ReportRuns, ProgressWindowShowsTheStringsOfTheRun) {
+    AddMany(40);
+    struct Case {
+        QByteArray ini;
+        MessageButton answer;
+        QString title;
+        QString upper;
+        QString percent;
+    };
+    const Case cases[] = {
+        {{}, MessageButton::Yes, "Generating Report", "", " 72% Completed"},
+        {{}, MessageButton::No, "Printing Report", "", " 72% Completed"},
+        {"[DISPLAY STRINGS 2.0]\nProgWinTitlePrnt=Going\nProgWinUsrText=Hello\n"
+         "ProgWinPctText=% done\n",
+         MessageButton::No, "Going", "Hello", " 72% done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QFile::remove(SettingsFile());
+        if (!c.ini.isEmpty()) {
+            QFile file(SettingsFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.ini);
+        }
+        QString title, upper, percent;
+        PasswordReportSetup setup;
+        setup.reader = [&](DataFile& file) {
+            return std::make_unique<ScriptedReader>(
+                file, -1, 30,
+                [&] {
+                    ReportProgress* progress = ShowingProgress();
+                    title = progress->windowTitle();
+                    upper = progress->findChild<QLabel*>(QStringLiteral("upperText"))->text();
+                    percent = progress->findChild<QLabel*>(QStringLiteral("percentText"))->text();
+                },
+                Qt::DirectConnection);
+        };
+        messages_.Answer(c.answer);
+        Run(FixedReport::ByName, "alice", std::move(setup));
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(upper, c.upper);
+        EXPECT_EQ(percent, c.percent);  // 29 of 40 read
+    }
 }
 
 TEST_F(ReportRuns, ReadErrorEndsTheWalkWithWarningAndKeepsThePages) {
