@@ -59,17 +59,22 @@ bool QtPrintService::Print(const ReportPages& pages, int copies, bool collate,
     printer.setCopyCount(1);
     if (!PaintPages(printer, pages, PageSequence(pages.Count(), copies, collate))) {
         if (error != nullptr) {
-            *error =
-                printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()
-                    ? QStringLiteral("No printer is set up. Choose one with Print Setup.")
-                    : QStringLiteral("The report could not be sent to the printer %1.")
-                          .arg(printer.outputFormat() == QPrinter::PdfFormat
-                                   ? printer.outputFileName()
-                                   : printer.printerName());
+            *error = PrintFailedText(printer);
         }
         return false;
     }
     return true;
+}
+
+QString PrintFailedText(const QPrinter& printer) {
+    // Without any printer Qt starts out printing to a PDF file that has no name yet.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    const QString where = toFile ? printer.outputFileName() : printer.printerName();
+    if (where.isEmpty()) {
+        return QStringLiteral("No printer is set up. Choose one with Print Setup.");
+    }
+    return toFile ? QStringLiteral("The report could not be written to the file %1.").arg(where)
+                  : QStringLiteral("The report could not be sent to the printer %1.").arg(where);
 }
 
 void QtPrintService::EditSetup(QWidget* parent) {
