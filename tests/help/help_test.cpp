@@ -16,6 +16,7 @@
 
 #include "help/help_books.h"
 #include "passwords/send/key_names.h"
+#include "platform/report/report_preview.h"
 #include "platform/ui/help.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/window_manager.h"
@@ -102,6 +103,8 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
         {false, "Wizard:EncryptFile", "encrypt_file.html"},
         {false, "Wizard:DecryptFile", "decrypt_file.html"},
         {false, "Wizard:CustomReport", "custom_report.html"},
+        {false, "ReportProgress", "reports.html"},
+        {false, "ReportPreview", "reports.html"},
         {false, "Preferences", "list_preferences.html"},
         {false, "ListProperties", "list_properties.html"},
         {false, "EditHeaderText", "header_text.html"},
@@ -154,6 +157,23 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
             EXPECT_TRUE(covered.contains({monitor, procedure})) << procedure.toStdString();
         }
     }
+}
+
+TEST_F(Help, F1InAReportPreviewOpensThePageOfThePrintedReports) {
+    UseHelpBook(QuillockHelp());
+    auto pages = std::make_shared<report::ReportPages>();
+    pages->Add();
+    QPointer<report::ReportPreview> preview =
+        new report::ReportPreview(pages, report::PreviewRequest{QStringLiteral("Master")});
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+    QTest::keyClick(preview, Qt::Key_F1);
+    HelpWindow* help = OpenHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->CurrentPage(), QStringLiteral("reports.html"));
+    preview->close();
 }
 
 TEST_F(Help, EveryLinkOfEveryPageLeadsToAPageAndEveryPageIsInABook) {
