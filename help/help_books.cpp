@@ -48,6 +48,7 @@ HelpBook QuillockHelp() {
         {QStringLiteral("Wizard:CustomReport"), QStringLiteral("custom_report.html")},
         {QStringLiteral("ReportProgress"), QStringLiteral("reports.html")},
         {QStringLiteral("ReportPreview"), QStringLiteral("reports.html")},
+        {QStringLiteral("PrintSetup"), QStringLiteral("reports.html")},
     };
     AddSharedPages(book);
     return book;

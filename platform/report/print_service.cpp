@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <atomic>
 
+#include "platform/ui/help.h"
+
 namespace ql::report {
 namespace {
 
@@ -85,6 +87,7 @@ void QtPrintService::EditSetup(QWidget* parent) {
     dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    AddHelpKey(dialog, QStringLiteral("PrintSetup"));
     // The set-up only keeps the choices; nothing prints from it.
     if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {

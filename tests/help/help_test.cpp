@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 
 #include "help/help_books.h"
 #include "passwords/send/key_names.h"
+#include "platform/report/print_service.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/help.h"
 #include "platform/ui/help_window.h"
@@ -105,6 +107,7 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
         {false, "Wizard:CustomReport", "custom_report.html"},
         {false, "ReportProgress", "reports.html"},
         {false, "ReportPreview", "reports.html"},
+        {false, "PrintSetup", "reports.html"},
         {false, "Preferences", "list_preferences.html"},
         {false, "ListProperties", "list_properties.html"},
         {false, "EditHeaderText", "header_text.html"},
@@ -159,21 +162,35 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
     }
 }
 
-TEST_F(Help, F1InAReportPreviewOpensThePageOfThePrintedReports) {
+// The preview and Print Setup are not windows of the window framework; F1 works there too.
+TEST_F(Help, F1InAReportPreviewAndInPrintSetupOpensThePageOfThePrintedReports) {
     UseHelpBook(QuillockHelp());
     auto pages = std::make_shared<report::ReportPages>();
     pages->Add();
-    QPointer<report::ReportPreview> preview =
+    auto* preview =
         new report::ReportPreview(pages, report::PreviewRequest{QStringLiteral("Master")});
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
-    preview->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
-    QTest::keyClick(preview, Qt::Key_F1);
-    HelpWindow* help = OpenHelpWindow();
-    ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->CurrentPage(), QStringLiteral("reports.html"));
-    preview->close();
+    report::QtPrintService printing;
+    printing.EditSetup(nullptr);
+    QWidget* setup = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("PrintSetup") && widget->isVisible()) {
+            setup = widget;
+        }
+    }
+    ASSERT_NE(setup, nullptr);
+    for (QWidget* window : {static_cast<QWidget*>(preview), setup}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F1);
+        HelpWindow* help = OpenHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->CurrentPage(), QStringLiteral("reports.html"));
+        window->close();
+        CloseHelp();
+    }
 }
 
 TEST_F(Help, EveryLinkOfEveryPageLeadsToAPageAndEveryPageIsInABook) {
