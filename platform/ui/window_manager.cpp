@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -61,6 +62,7 @@ class WindowEventDispatcher : public QObject {
             case QEvent::KeyPress:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
             case QEvent::ContextMenu:
             case QEvent::FocusIn:
                 return true;
@@ -100,6 +102,7 @@ bool WindowManager::Open() {
         Finish();
         return false;
     }
+    KeepLayoutMinimum();
     RestorePosition();
     return true;
 }
@@ -272,6 +275,11 @@ bool IsWindowEvent(QEvent::Type type) {
 
 bool WindowManager::event(QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutRequest) {
+        const bool result = QDialog::event(event);
+        KeepLayoutMinimum();
+        return result;
+    }
     if (shutDown_ || !IsWindowEvent(type)) {
         return QDialog::event(event);
     }
@@ -325,13 +333,29 @@ void WindowManager::Finish() {
         Qt::QueuedConnection);
 }
 
+// A minimum given in dialog units may be smaller than what the controls need in the
+// current font; the window never goes below what its layout needs, or labels get cut and
+// controls overlap.
+void WindowManager::KeepLayoutMinimum() {
+    if (layout() == nullptr) {
+        return;
+    }
+    const QSize needed = minimumSize().expandedTo(layout()->totalMinimumSize());
+    if (needed != minimumSize()) {
+        setMinimumSize(needed);
+    }
+}
+
 void WindowManager::StorePosition() {
-    if (opened_) {
+    if (opened_ && keepsPosition_) {
         SaveWindowPosition(procedureName_, *this);
     }
 }
 
 void WindowManager::RestorePosition() {
+    if (!keepsPosition_) {
+        return;
+    }
     GlobalIniManager().RestoreWindowPosition(procedureName_, *this);
 }
 
