@@ -148,6 +148,7 @@ int BrowsePasswords::Initialize() {
         return 3;
     }
     list_->SetPopupItemHandler([this](const QString& name) { PopupItem(name); });
+    list_->SetUpdateButtons(add_, change_, delete_);
     connect(list_, &BrowseManager::CurrentChanged, this, [this] { UpdateControlStates(); });
     AddBrowse(list_);
 
