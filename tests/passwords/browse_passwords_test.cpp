@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
 #include <fstream>
@@ -138,6 +139,25 @@ TEST_F(Browse, CopyKeepsTheOriginalsPassword) {
     EXPECT_EQ(PlainPassword(*copy), "s3cret pass");
     EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "s3cret pass");
     EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 2; }, 2000));
+}
+
+TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    QTableView* list = browse->List()->List();
+    QApplication::processEvents();
+    const QHeaderView* header = list->horizontalHeader();
+    int right = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i)) {
+            right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
+        }
+    }
+    // The dates, the last columns, are not pushed off to the right.
+    EXPECT_LE(right, list->viewport()->width());
 }
 
 TEST_F(Browse, ListShortcutsOpenTheForm) {
