@@ -25,13 +25,19 @@
 #include "core/login/user_password.h"
 #include "core/options/options_window.h"
 #include "core/settings/settings_store.h"
+#include "exchange/ask_picture.h"
+#include "exchange/decrypt_file.h"
 #include "exchange/encrypt_file_wizard.h"
 #include "exchange/export_passwords.h"
+#include "exchange/sync_password.h"
 #include "exchange/sync_window.h"
+#include "monitor/monitor_options.h"
+#include "monitor/monitor_settings.h"
 #include "passwords/about.h"
 #include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
 #include "passwords/browse_passwords.h"
+#include "passwords/countdown.h"
 #include "passwords/display_all.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_password_adv_set.h"
@@ -40,6 +46,7 @@
 #include "passwords/record_launcher.h"
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
+#include "passwords/splash.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
@@ -207,10 +214,14 @@ Record SampleUser(const QDir& scratch, const char* name) {
     return user;
 }
 
-QWidget* SampleUpdateUsers(QWidget& caller, const QDir& scratch, int tab) {
-    auto* form =
-        new UpdateUsers(SampleUsers(scratch), SampleUser(scratch, "bob"), SampleClock(), &caller);
-    form->SetRequest(WindowManager::kChangeRecord);
+QWidget* SampleUpdateUsers(QWidget& caller, const QDir& scratch, int tab,
+                           int request = WindowManager::kChangeRecord) {
+    Record user = SampleUser(scratch, "bob");
+    if (request == WindowManager::kInsertRecord) {
+        SampleUsers(scratch).file().ClearAndPrime(user);
+    }
+    auto* form = new UpdateUsers(SampleUsers(scratch), user, SampleClock(), &caller);
+    form->SetRequest(request);
     form->Run(&caller, {});
     form->findChild<QTabWidget*>("sheet")->setCurrentIndex(tab);
     return form;
@@ -384,6 +395,10 @@ std::vector<Shot> Shots() {
          [](QWidget& caller, const QDir& scratch) -> QWidget* {
              return SampleUpdateUsers(caller, scratch, 0);
          }},
+        {"UpdateUsers-Adding",
+         [](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleUpdateUsers(caller, scratch, 0, WindowManager::kInsertRecord);
+         }},
         {"UpdateUsersPreferences",
          [](QWidget& caller, const QDir& scratch) -> QWidget* {
              return SampleUpdateUsers(caller, scratch, 1);
@@ -483,6 +498,41 @@ std::vector<Shot> Shots() {
         {"About",
          [](QWidget&, const QDir&) -> QWidget* {
              return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
+         }},
+        {"Splash",
+         [](QWidget&, const QDir&) -> QWidget* {
+             auto* splash = new Splash;
+             return splash->Start() ? splash : nullptr;
+         }},
+        {"Countdown",
+         [](QWidget&, const QDir&) -> QWidget* {
+             auto* countdown = new Countdown(SampleClock(), [] {});
+             return countdown->Start() ? countdown : nullptr;
+         }},
+        {"SyncPassword",
+         [](QWidget& caller, const QDir&) -> QWidget* {
+             AskSyncPassword(&caller, [](std::optional<std::string>) {});
+             return caller.findChild<SyncPassword*>();
+         }},
+        {"AskPicture",
+         [](QWidget& caller, const QDir&) -> QWidget* {
+             AskPicture(&caller, QStringLiteral("@d17"), [](QString) {});
+             return caller.findChild<AskPictureWindow*>();
+         }},
+        {"DecryptFile",
+         [](QWidget&, const QDir&) -> QWidget* {
+             return sampleApp != nullptr ? OpenDecryptFile(sampleApp->dictionary(), SampleClock())
+                                         : nullptr;
+         }},
+        {"MonitorOptions",
+         [](QWidget& caller, const QDir&) -> QWidget* {
+             if (sampleApp == nullptr) {
+                 return nullptr;
+             }
+             static MonitorSettings settings;
+             auto* options = new MonitorOptions(sampleApp->settingsStore(), settings);
+             options->Run(&caller, [](int) {});
+             return options;
          }},
         {"RecordProcessor",
          [](QWidget& caller, const QDir&) -> QWidget* {

@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -26,9 +28,26 @@ namespace {
 const QRect kScreen(0, 0, 1280, 1024);
 
 // Windows that choose a size of their own over what their layout asks for.
-const std::set<QString> kOwnSize = {"Main",           "BrowsePasswords", "DisplayAll",
-                                    "TextFileViewer", "BrowseList",      "GeneratePassword",
-                                    "RecordProcessor"};
+const std::set<QString> kOwnSize = {
+    "Main",       "BrowsePasswords",  "DisplayAll",      "TextFileViewer",
+    "BrowseList", "GeneratePassword", "RecordProcessor", "Countdown"};
+
+// The size the toolkit gives a window shown without one: its layout's size hint, at least
+// 200 by 100 in the directions the layout stretches, at most two thirds of the screen, and
+// never below the window's minimum.
+QSize Designed(const QWidget& window) {
+    QSize size = window.sizeHint();
+    const Qt::Orientations stretch =
+        window.layout() != nullptr ? window.layout()->expandingDirections() : Qt::Orientations();
+    if (stretch & Qt::Horizontal) {
+        size.setWidth(std::max(size.width(), 200));
+    }
+    if (stretch & Qt::Vertical) {
+        size.setHeight(std::max(size.height(), 100));
+    }
+    size = size.boundedTo(kScreen.size() * 2 / 3);
+    return size.expandedTo(window.minimumSize());
+}
 
 // "Window-Page" entries show a window again on another page or step: it opened at its
 // designed size as the entry without the suffix.
@@ -138,9 +157,8 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
         EXPECT_TRUE(kScreen.contains(window->frameGeometry()))
             << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
             << window->frameGeometry().width() << "x" << window->frameGeometry().height();
-        const QSize designed = window->sizeHint().expandedTo(window->minimumSize());
         if (OpenedAtDesign(QString::fromLatin1(shot.name))) {
-            EXPECT_EQ(Text(window->size()), Text(designed.boundedTo(kScreen.size())));
+            EXPECT_EQ(Text(window->size()), Text(Designed(*window)));
         }
         EXPECT_TRUE(window->size().width() >= window->minimumSizeHint().width() &&
                     window->size().height() >= window->minimumSizeHint().height());
