@@ -64,9 +64,9 @@ bool IniFileManager::StoreWindowPosition(const QString& procedure, const QWidget
            ini.Save();
 }
 
-void IniFileManager::RestoreWindowPosition(const QString& procedure, QWidget& window) const {
+bool IniFileManager::RestoreWindowPosition(const QString& procedure, QWidget& window) const {
     if (file_.isEmpty()) {
-        return;
+        return false;
     }
     const IniFile ini = IniFile::Load(file_);
     const std::optional<int> x = ReadInt(ini, procedure, kXPos);
@@ -93,6 +93,7 @@ void IniFileManager::RestoreWindowPosition(const QString& procedure, QWidget& wi
     if (ReadInt(ini, procedure, kMaximized).value_or(0) != 0) {
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     }
+    return placed;
 }
 
 QRect KeepOnScreens(const QRect& place) {

@@ -28,8 +28,8 @@ class IniFileManager {
     // Puts the window back where it was stored, pulled back onto the screens when the place
     // lies off them; entries that are missing or not numbers leave the window as it is (at
     // its designed size, for the desktop to place). A window stored maximized is set to
-    // open maximized.
-    void RestoreWindowPosition(const QString& procedure, QWidget& window) const;
+    // open maximized. True when a place was stored for the window.
+    bool RestoreWindowPosition(const QString& procedure, QWidget& window) const;
 
   private:
     QString file_;

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <utility>
 
@@ -353,10 +354,35 @@ void WindowManager::StorePosition() {
 }
 
 void WindowManager::RestorePosition() {
-    if (!keepsPosition_) {
+    if (!keepsPosition_ || !GlobalIniManager().RestoreWindowPosition(procedureName_, *this)) {
+        PlaceBelowActiveWindow();
+    }
+}
+
+// A window of its own (not a dialog over its caller) with no stored place opens below the
+// window it was started from when it fits there: a desktop that puts new windows under the
+// mouse would otherwise lay it over the frame whose menu started it, hiding the frame.
+void WindowManager::PlaceBelowActiveWindow() {
+    QWidget* owner = QApplication::activeWindow();
+    if (parentWidget() != nullptr || testAttribute(Qt::WA_Moved) || owner == nullptr ||
+        owner == this || !owner->isVisible() || owner->screen() == nullptr) {
         return;
     }
-    GlobalIniManager().RestoreWindowPosition(procedureName_, *this);
+    const QRect area = owner->screen()->availableGeometry();
+    const QRect ownerFrame = owner->frameGeometry();
+    // The new window's title bar and borders are taken to be the owner's.
+    const int titleBar = owner->geometry().top() - ownerFrame.top();
+    const int border = owner->geometry().left() - ownerFrame.left();
+    const QSize size =
+        testAttribute(Qt::WA_Resized) ? this->size() : sizeHint().expandedTo(minimumSize());
+    QRect place(QPoint(ownerFrame.left() + border, ownerFrame.bottom() + 1 + titleBar), size);
+    if (place.right() + border > area.right()) {
+        place.moveRight(area.right() - border);
+    }
+    if (place.left() - border < area.left() || place.bottom() + border > area.bottom()) {
+        return;
+    }
+    setGeometry(place);
 }
 
 void WindowManager::RegisterProcedureName() {

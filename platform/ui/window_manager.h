@@ -140,6 +140,7 @@ class WindowManager : public QDialog {
     void RegisterProcedureName();
     void UnregisterProcedureName();
     void KeepLayoutMinimum();
+    void PlaceBelowActiveWindow();
 
     QString procedureName_;
     int request_ = 0;

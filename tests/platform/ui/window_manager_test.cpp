@@ -252,6 +252,31 @@ TEST(WindowManager, WindowsWithoutAPlaceOfTheirOwnNeitherStoreNorRestoreOne) {
     GlobalIniManager().Shutdown();
 }
 
+TEST(WindowManager, AWindowWithoutAStoredPlaceOpensBelowTheWindowItWasStartedFrom) {
+    QTemporaryDir dir;
+    GlobalIniManager().Initialize(dir.filePath("POSITION.INI"));
+    QWidget frame;
+    frame.setGeometry(100, 50, 500, 120);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_EQ(QApplication::activeWindow(), &frame);
+
+    auto* window = new LoggingWindow("Unstored");
+    ASSERT_TRUE(window->Start());
+    EXPECT_GT(window->frameGeometry().top(), frame.frameGeometry().bottom());
+    EXPECT_EQ(window->x(), frame.x());
+    window->close();
+
+    // A stored place wins.
+    ASSERT_TRUE(GlobalIniManager().Put("Stored", "XPos", "300"));
+    ASSERT_TRUE(GlobalIniManager().Put("Stored", "YPos", "20"));
+    auto* stored = new LoggingWindow("Stored");
+    ASSERT_TRUE(stored->Start());
+    EXPECT_EQ(stored->geometry().topLeft(), QPoint(300, 20));
+    stored->close();
+    GlobalIniManager().Shutdown();
+}
+
 TEST(WindowManager, MinimumSizeNeverBelowWhatTheLayoutNeeds) {
     auto* window = new LoggingWindow("Small");
     ASSERT_TRUE(window->Start());
