@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -90,7 +91,11 @@ QSize Needed(const QWidget& w) {
         QString text = button->text();
         text.remove(QLatin1Char('&'));
         const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        return QSize(button->fontMetrics().horizontalAdvance(text) + iconWidth + 4,
+        const QStyle* style = button->style();
+        // The style's button margins, as a push button's own size hint counts them.
+        const int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        return QSize(button->fontMetrics().horizontalAdvance(text) + iconWidth + margins,
                      button->minimumSizeHint().height());
     }
     if (!w.minimumSize().isNull()) {
