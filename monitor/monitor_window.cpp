@@ -188,14 +188,18 @@ bool MonitorWindow::Start() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(windowIcon(), this);
         tray_->setToolTip(windowTitle().left(64));
-        connect(tray_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::DoubleClick) {
-                        Restore();
-                    } else if (reason == QSystemTrayIcon::Context) {
-                        ShowTrayMenu();
-                    }
-                });
+        // Queued: what the icon's clicks start may take the icon itself away, which must not
+        // happen while the icon is still handling its mouse event.
+        connect(
+            tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) {
+                    Restore();
+                } else if (reason == QSystemTrayIcon::Context) {
+                    ShowTrayMenu();
+                }
+            },
+            Qt::QueuedConnection);
     }
     GlobalIniManager().RestoreWindowPosition(QStringLiteral("Main"), *this);
     timerId_ = startTimer(kWatchPeriodMs);
@@ -289,8 +293,14 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
         FillList();
         KeepOnTop();
     };
-    const auto doRestore = [this] { Restore(); };
-    const auto doExit = [this] { close(); };
+    // Restore takes the icon out of the tray and Exit deletes the window with its icon, so
+    // both run once the menu and the icon's own click have returned.
+    const auto doRestore = [this] {
+        QMetaObject::invokeMethod(this, &MonitorWindow::Restore, Qt::QueuedConnection);
+    };
+    const auto doExit = [this] {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    };
     const auto doAbout = [this] { ShowAbout(); };
     const auto doOptions = [this] { OpenOptions(); };
     const bool inTray = isHidden() || isMinimized();
@@ -414,8 +424,11 @@ void MonitorWindow::OpenEditor(int request) {
 
 void MonitorWindow::ShowTrayMenu() {
     std::unique_ptr<QMenu> menu = TrayMenu();
+    const QPointer<MonitorWindow> self(this);
     menu->exec(QCursor::pos());
-    KeepOnTop();
+    if (self) {
+        KeepOnTop();
+    }
 }
 
 void MonitorWindow::Restore() {

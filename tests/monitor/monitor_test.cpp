@@ -387,6 +387,21 @@ Record ReadPassword(Dictionary& dictionary, const char* service) {
     return rows.empty() ? Record(PasswordsSchema()) : rows[0];
 }
 
+TEST_F(MonitorTest, RestoreAndExitRunOnlyOnceTheTrayMenuHasReturned) {
+    // Both take the tray icon away; the menu and the icon's click are still on the stack
+    // when an item is triggered.
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    window_->hide();
+    window_->TrayMenu()->findChild<QAction*>("Restore")->trigger();
+    EXPECT_FALSE(window_->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return window_->isVisible(); }));
+
+    window_->TrayMenu()->findChild<QAction*>("Exit")->trigger();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return window_.isNull() || !window_->isVisible(); }));
+}
+
 TEST_F(MonitorTest, AboutOpensFromTheTrayMenu) {
     MainProgramHasRun();
     ASSERT_TRUE(Open());
