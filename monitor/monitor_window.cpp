@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -14,24 +13,21 @@
 #include <QTabWidget>
 #include <QTimerEvent>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
+#include "monitor/monitor_about.h"
+#include "monitor/monitor_icons.h"
 #include "monitor/monitor_options.h"
-#include "passwords/about.h"
 #include "passwords/form/start_program.h"
 #include "passwords/record_launcher.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
+#include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
 #include "platform/ui/clipboard.h"
-
-static void InitMonitorResources() {
-    Q_INIT_RESOURCE(quillock);
-}
 
 namespace ql {
 namespace {
@@ -58,32 +54,55 @@ std::vector<Record> ReadAll(View& view) {
     return result;
 }
 
+// A list date in the program's date picture, as the password browse shows it.
 QString DateText(int64_t dayNumber) {
     if (dayNumber == 0) {
         return {};
     }
-    const CivilDate d = DateFromDayNumber(static_cast<int32_t>(dayNumber));
-    return QStringLiteral("%1/%2/%3")
-        .arg(d.month, 2, 10, QLatin1Char('0'))
-        .arg(d.day, 2, 10, QLatin1Char('0'))
-        .arg(d.year);
+    return QString::fromStdString(
+        ClipRight(Format(static_cast<double>(dayNumber), "@d17").value_or(std::string())));
+}
+
+bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t r = 0; r < a.size(); ++r) {
+        if (a[r].RowId() != b[r].RowId() || a[r].FieldCount() != b[r].FieldCount()) {
+            return false;
+        }
+        for (size_t f = 0; f < a[r].FieldCount(); ++f) {
+            if (a[r].Text(f) != b[r].Text(f)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SameSendRecord(const SendRecord& a, const SendRecord& b) {
+    return a.service == b.service && a.name == b.name && a.storedPassword == b.storedPassword &&
+           a.url == b.url && a.notes == b.notes && a.moreNotes == b.moreNotes &&
+           a.windowTitle == b.windowTitle && a.windowContents == b.windowContents &&
+           a.paste == b.paste && a.secondsToWait == b.secondsToWait &&
+           a.doNotRepeatSeconds == b.doNotRepeatSeconds && a.directSend == b.directSend;
 }
 
 }  // namespace
 
 MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
-                             QWidget* parent)
+                             RecordLauncher* launcher, QWidget* parent)
     : QWidget(parent),
       dictionary_(dictionary),
       clock_(clock),
       desktop_(desktop),
+      launcher_(launcher != nullptr ? *launcher : DesktopLauncher()),
       store_(dictionary.Access(DataFileId::Configuration)),
       watched_(dictionary.Access(DataFileId::Passwords)) {
-    InitMonitorResources();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QString::fromLatin1(kTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/quillock/quillock.png")));
+    setWindowIcon(MonitorWindowIcon(false));
     setMinimumSize(134, 134);
     BuildControls();
 }
@@ -184,9 +203,10 @@ bool MonitorWindow::Start() {
     }
     RefreshWatchQueue();
     FillList();
+    setWindowIcon(MonitorWindowIcon(settings_.askEveryTime != 0));
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(windowIcon(), this);
+        tray_ = new QSystemTrayIcon(TrayIcon(trayIconName_), this);
         tray_->setToolTip(windowTitle().left(64));
         // Queued: what the icon's clicks start may take the icon itself away, which must not
         // happen while the icon is still handling its mouse event.
@@ -241,17 +261,70 @@ void MonitorWindow::RefreshWatchQueue() {
         return;
     }
     queues_->RemoveWatched();
+    watchedRows_.clear();
     if (NoUser()) {
         return;
     }
-    for (const SendRecord& record : watched_.WatchedRecords(user_)) {
+    watchedRows_ = watched_.WatchedRecords(user_);
+    for (const SendRecord& record : watchedRows_) {
         queues_->AddWatched(record, true);
     }
+}
+
+void MonitorWindow::RefreshFromFile() {
+    if (!queues_) {
+        return;
+    }
+    std::vector<Record> rows = ReadUserRecords();
+    if (SameRecords(rows, rows_)) {
+        return;
+    }
+    rows_ = std::move(rows);
+    ShowRows();
+    // A rebuilt queue starts every watched entry's wait again, so it is rebuilt only when
+    // what it sends has changed.
+    const std::vector<SendRecord> watched =
+        NoUser() ? std::vector<SendRecord>() : watched_.WatchedRecords(user_);
+    if (!std::equal(watched.begin(), watched.end(), watchedRows_.begin(), watchedRows_.end(),
+                    SameSendRecord)) {
+        RefreshWatchQueue();
+    }
+}
+
+bool MonitorWindow::CheckCipher() {
+    const int encType = static_cast<int>(store_.GetConfigNumber("EncType"));
+    if (encType == settings_.encType) {
+        return true;
+    }
+    // Every record was enciphered anew: what the queue and the list hold is the old text.
+    settings_.encType = encType;
+    RefreshWatchQueue();
+    FillList();
+    return false;
 }
 
 bool MonitorWindow::QueueSendNow(const SendRecord& record) {
     GoToTray();
     return queues_->QueueOneShot(record);
+}
+
+void MonitorWindow::ShowTrayIcons() {
+    const bool red = settings_.askEveryTime != 0;
+    setWindowIcon(MonitorWindowIcon(red));
+    const QString idle = IdleTrayIconName(red);
+    QString icon = trayIconName_;
+    if (!queues_->Empty() && queues_->Monitoring()) {
+        animationStep_ = animationStep_ % 8 + 1;
+        icon = AnimationIconName(animationStep_, red);
+    } else if (queues_->Empty()) {
+        icon = idle;
+    }
+    if (icon != trayIconName_) {
+        trayIconName_ = icon;
+        if (tray_) {
+            tray_->setIcon(TrayIcon(icon));
+        }
+    }
 }
 
 void MonitorWindow::WatchPass() {
@@ -262,12 +335,11 @@ void MonitorWindow::WatchPass() {
         RereadMonitorSettings(store_, settings_);
         queues_->SetGroupSettings(settings_.groupSize, settings_.groupDelay);
         rereadCount_ = 0;
+        if (CheckCipher()) {
+            RefreshFromFile();
+        }
     }
-    if (tray_) {
-        const bool busy = !queues_->Empty() && queues_->Monitoring();
-        tray_->setToolTip(busy ? QStringLiteral("%1 - watching").arg(windowTitle()).left(64)
-                               : windowTitle().left(64));
-    }
+    ShowTrayIcons();
 }
 
 void MonitorWindow::SetMonitoring(bool on) {
@@ -340,7 +412,7 @@ void MonitorWindow::OpenOptions() {
 }
 
 void MonitorWindow::ShowAbout() {
-    OpenAbout(QString::fromLatin1(kProgramVersion), DesktopLauncher());
+    OpenMonitorAbout();
 }
 
 namespace {
@@ -375,6 +447,7 @@ void MonitorWindow::OpenEditor(int request) {
     if (NoUser()) {
         return;
     }
+    CheckCipher();
     FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
     FileManager& users = dictionary_.Access(DataFileId::Users);
     formUser_ = users.NewRecord();
@@ -398,6 +471,7 @@ void MonitorWindow::OpenEditor(int request) {
     formSettings_.hideClipboard = static_cast<int>(store_.GetConfigNumber("QL_HC"));
     formSettings_.skipCopyPaste = static_cast<int>(store_.GetConfigNumber("QL_Skip"));
     formSettings_.encType = settings_.encType;
+    formServices_.reset();
     formServices_ = std::make_unique<PasswordFormServices>(PasswordFormServices{dictionary_,
                                                                                 clock_,
                                                                                 desktop_,
@@ -408,7 +482,22 @@ void MonitorWindow::OpenEditor(int request) {
                                                                                 nullptr,
                                                                                 nullptr,
                                                                                 kSystemWordList,
+                                                                                {},
+                                                                                true,
                                                                                 {}});
+    // The form enciphers with the cipher of its opening; should quillock change the cipher
+    // meanwhile, what it wrote could no longer be read, so nothing is written.
+    formServices_->cipherCurrent = [this, encType = settings_.encType] {
+        if (CheckCipher() && encType == settings_.encType) {
+            return true;
+        }
+        Messages().Show(tr("Cannot Save Changes"),
+                        tr("The cipher of the password fields was changed in Quillock while "
+                           "this record was open, so it cannot be saved.|Cancel, and edit the "
+                           "record again."),
+                        MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    };
     UpdatePasswordsWindow* form =
         UpdatePasswords(this, *formServices_, *formUser_, *formRecord_, request,
                         [self = QPointer<MonitorWindow>(this)](int) {
@@ -448,6 +537,7 @@ void MonitorWindow::ShowRestored() {
     if (tray_) {
         tray_->hide();
     }
+    RefreshFromFile();
     showNormal();
     raise();
     activateWindow();
@@ -476,49 +566,76 @@ void MonitorWindow::KeepOnTop() {
     }
 }
 
-void MonitorWindow::FillList() {
-    list_->clear();
-    rows_.clear();
+std::vector<Record> MonitorWindow::ReadUserRecords() {
     if (NoUser()) {
-        return;
+        return {};
     }
     FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
     if (!passwords.IsOpen()) {
-        return;
+        return {};
     }
     View view(passwords.file());
     if (!view.SetOrderKey("P_:KEYSERVICE") ||
         !view.SetRange("P_:KEYSERVICE", {FieldValue(user_)})) {
-        return;
+        return {};
     }
-    rows_ = ReadAll(view);
+    return ReadAll(view);
+}
+
+void MonitorWindow::FillList() {
+    rows_ = ReadUserRecords();
+    ShowRows();
+}
+
+void MonitorWindow::ShowRows() {
+    // The highlighted record stays highlighted where it is still listed.
+    const int current = list_->indexOfTopLevelItem(list_->currentItem());
+    const int64_t currentId =
+        current >= 0 ? list_->currentItem()->data(0, Qt::UserRole).toLongLong() : 0;
+    list_->clear();
     const int32_t today = clock_.Today();
+    QTreeWidgetItem* select = nullptr;
     for (const Record& r : rows_) {
         const int64_t expiry = r.Number("P_:ExpiryDate");
-        QString mark;
-        if (r.Number("P_:Monitor") == 1) {
-            mark = QStringLiteral("watched");
-        } else if (expiry != 0 && expiry < today) {
-            mark = QStringLiteral("expired");
+        auto* item =
+            new QTreeWidgetItem(list_, {QString(), QString::fromStdString(r.Clipped("P_:Service")),
+                                        QString::fromStdString(r.Clipped("P_:Name")),
+                                        QString::fromStdString(r.Clipped("P_:URL")),
+                                        QString::fromStdString(r.Clipped("P_:Notes")),
+                                        DateText(expiry), DateText(r.Number("P_:LastChangeDate")),
+                                        QString::fromStdString(r.Clipped("P_:Filename"))});
+        item->setIcon(0, RowIcon(RowIconOf(r.Number("P_:Monitor"), expiry, today)));
+        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(r.Number("P_:ID")));
+        if (select == nullptr || r.Number("P_:ID") == currentId) {
+            select = item;
         }
-        new QTreeWidgetItem(list_, {mark, QString::fromStdString(r.Clipped("P_:Service")),
-                                    QString::fromStdString(r.Clipped("P_:Name")),
-                                    QString::fromStdString(r.Clipped("P_:URL")),
-                                    QString::fromStdString(r.Clipped("P_:Notes")), DateText(expiry),
-                                    DateText(r.Number("P_:LastChangeDate")),
-                                    QString::fromStdString(r.Clipped("P_:Filename"))});
     }
-    if (!rows_.empty()) {
-        list_->setCurrentItem(list_->topLevelItem(0));
+    if (select != nullptr) {
+        list_->setCurrentItem(select);
     }
 }
 
 std::optional<Record> MonitorWindow::CurrentRecord() {
+    // Deciphered with a cipher quillock has since replaced, a password would come out wrong.
+    CheckCipher();
     const int row = list_->indexOfTopLevelItem(list_->currentItem());
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) {
         return std::nullopt;
     }
-    return rows_[static_cast<size_t>(row)];
+    // The row may be older than the file: quillock may have changed or deleted the record
+    // since the list was filled, so every action works on the record as it is now.
+    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+    Record fresh = passwords.NewRecord();
+    fresh.SetNumber("P_:ID", rows_[static_cast<size_t>(row)].Number("P_:ID"));
+    if (passwords.FetchSilently("P_:KEYID", fresh) != CompletionLevel::Benign ||
+        fresh.Clipped("P_:User") != user_) {
+        RefreshFromFile();
+        return std::nullopt;
+    }
+    if (!SameRecords({fresh}, {rows_[static_cast<size_t>(row)]})) {
+        RefreshFromFile();
+    }
+    return fresh;
 }
 
 void MonitorWindow::SendClicked() {
@@ -577,10 +694,11 @@ void MonitorWindow::ClipboardClicked() {
 
 void MonitorWindow::StartUrlClicked() {
     const std::optional<Record> record = CurrentRecord();
-    if (record && !record->Clipped("P_:URL").empty()) {
-        QDesktopServices::openUrl(
-            QUrl::fromUserInput(QString::fromStdString(record->Clipped("P_:URL"))));
+    if (!record) {
+        return;
     }
+    // The password browse's rule: no other text reaches the desktop.
+    StartRecordAddress(launcher_, QString::fromStdString(record->Clipped("P_:URL")));
 }
 
 void MonitorWindow::timerEvent(QTimerEvent* event) {
@@ -595,6 +713,10 @@ void MonitorWindow::changeEvent(QEvent* event) {
     // Minimising sends the window back to the tray.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_) {
         GoToTray();
+    }
+    // Taking the focus shows what quillock changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        RefreshFromFile();
     }
     QWidget::changeEvent(event);
 }

@@ -28,6 +28,8 @@ class QTreeWidget;
 
 namespace ql {
 
+class RecordLauncher;
+
 // The name shown while nobody is logged in to the monitor.
 inline constexpr const char* kNoUserSelected = "No User Selected";
 // The watch pass runs every 75 hundredths of a second.
@@ -41,8 +43,9 @@ inline constexpr int kRereadEveryTicks = 51;
 // that queues a one-shot send for the next watch pass.
 class MonitorWindow : public QWidget {
   public:
+    // `launcher` opens a record's web address (nullptr: the desktop's URL handler).
     MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
-                  QWidget* parent = nullptr);
+                  RecordLauncher* launcher = nullptr, QWidget* parent = nullptr);
     ~MonitorWindow() override;
 
     // Loads the settings, opens the files, starts the field cipher, picks the current user,
@@ -86,14 +89,26 @@ class MonitorWindow : public QWidget {
     // Options: the monitor's Options window, window-modal; afterwards the window is redrawn
     // and kept on top as the settings now say.
     void OpenOptions();
-    // The tray menu's About: the program's About window.
+    // The tray menu's About: the monitor's own About window.
     void ShowAbout();
+
+    // Reads the current user's records again; when they differ from the list's, the list
+    // shows them and the watch queue is rebuilt where the watched ones changed. Runs when
+    // the window is restored or activated and on the watch pass that re-reads the settings,
+    // so that quillock's changes show.
+    void RefreshFromFile();
+    // Reads EncType again; after quillock changed the field cipher, the monitor's ciphers
+    // take the new one and the watch queue and list are rebuilt from the re-enciphered
+    // records. False when it had changed.
+    bool CheckCipher();
 
     int TickTimerId() const { return timerId_; }
     const MonitorSettings& settings() const { return settings_; }
     SendQueues& queues() { return *queues_; }
     SendEngine& engine() { return *engine_; }
     bool TrayIconShown() const;
+    // The tray icon's resource name, kept up to date also when there is no tray.
+    const QString& TrayIconName() const { return trayIconName_; }
 
   protected:
     void timerEvent(QTimerEvent* event) override;
@@ -105,11 +120,14 @@ class MonitorWindow : public QWidget {
   private:
     void BuildControls();
     void FillList();
+    void ShowRows();
+    std::vector<Record> ReadUserRecords();
     std::optional<Record> CurrentRecord();
     void SendClicked();
     void ClipboardClicked();
     void StartUrlClicked();
     void ShowTrayMenu();
+    void ShowTrayIcons();
     void KeepOnTop();
     void ShowRestored();
     void StorePosition();
@@ -118,6 +136,7 @@ class MonitorWindow : public QWidget {
     Dictionary& dictionary_;
     const Clock& clock_;
     Desktop& desktop_;
+    RecordLauncher& launcher_;
     SettingsStore store_;
     MonitorSettings settings_;
     WatchedPasswords watched_;
@@ -127,8 +146,11 @@ class MonitorWindow : public QWidget {
     std::string user_ = kNoUserSelected;
     int timerId_ = 0;
     int rereadCount_ = 0;
+    int animationStep_ = 0;                            // TrayAnimationStep, 1..8 once animating
+    QString trayIconName_ = QStringLiteral("QL_ICO");  // the tray's icon, by resource name
     QPointer<QSystemTrayIcon> tray_;
-    std::vector<Record> rows_;  // the list's records, row by row
+    std::vector<Record> rows_;             // the list's records, row by row, as last read
+    std::vector<SendRecord> watchedRows_;  // the watched records the queue was built from
     QTreeWidget* list_ = nullptr;
     QComboBox* sendChoice_ = nullptr;
 

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -18,21 +21,27 @@
 #include <vector>
 
 #include "core/cipher/cipher_key.h"
+#include "core/cipher/encryption_conversion.h"
 #include "core/dictionary/dictionary.h"
 #include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
+#include "monitor/monitor_about.h"
+#include "monitor/monitor_icons.h"
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
 #include "passwords/about.h"
+#include "passwords/form/generate_password.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/send/due_time.h"
 #include "passwords/watched_passwords.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
+#include "support/fake_launcher.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -95,7 +104,7 @@ class MonitorTest : public ::testing::Test {
         AddUser("alice");
     }
     bool Open() {
-        window_ = new MonitorWindow(dictionary_, clock_, desktop_);
+        window_ = new MonitorWindow(dictionary_, clock_, desktop_, &launcher_);
         return window_->Start();
     }
     // One timer tick, with the send it starts played to its end on the fake clock.
@@ -123,6 +132,7 @@ class MonitorTest : public ::testing::Test {
     DataFileSettings files_;
     Dictionary dictionary_{DictionaryProgram::Monitor};
     FakeDesktop desktop_;
+    FakeLauncher launcher_;
     QPointer<MonitorWindow> window_;
 };
 
@@ -402,13 +412,238 @@ TEST_F(MonitorTest, RestoreAndExitRunOnlyOnceTheTrayMenuHasReturned) {
     EXPECT_TRUE(WaitFor([&] { return window_.isNull() || !window_->isVisible(); }));
 }
 
-TEST_F(MonitorTest, AboutOpensFromTheTrayMenu) {
+TEST_F(MonitorTest, AboutIsTheMonitorsOwn) {
     MainProgramHasRun();
     ASSERT_TRUE(Open());
     window_->TrayMenu()->findChild<QAction*>("About")->trigger();
-    About* about = Showing<About>();
+    MonitorAbout* about = Showing<MonitorAbout>();
     ASSERT_NE(about, nullptr);
-    about->close();
+    EXPECT_EQ(about->windowTitle(), "About");
+    EXPECT_EQ(about->findChild<QLabel*>("nameLabel")->text(), "<b>Quillock Monitor</b>");
+    about->findChild<QPushButton*>("okButton")->click();
+    EXPECT_TRUE(WaitFor([&] { return Showing<MonitorAbout>() == nullptr; }));
+}
+
+// What quillock does to a record while the monitor runs: a plain update of the file.
+void ChangeAsQuillockDoes(Dictionary& dictionary, const char* service, const char* name,
+                          const char* notes) {
+    Record r = ReadPassword(dictionary, service);
+    r.SetText("P_:Name", name);
+    r.SetText("P_:Notes", notes);
+    ASSERT_EQ(dictionary.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+              CompletionLevel::Benign);
+}
+
+template <class T>
+T* WaitShowing() {
+    T* shown = nullptr;
+    WaitFor([&] { return (shown = Showing<T>()) != nullptr; });
+    return shown;
+}
+
+TEST_F(MonitorTest, QuillocksChangesReachTheListAndEveryActionAndAreNeverOverwritten) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
+    ASSERT_EQ(list->topLevelItem(0)->text(2), "me");
+
+    ChangeAsQuillockDoes(dictionary_, "Bank", "newer", "from quillock");
+    // The watch pass that re-reads the settings shows the change.
+    for (int i = 0; i < kRereadEveryTicks; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "newer");
+
+    // Changed again, with the list not yet refreshed: each action reads the record anew.
+    ChangeAsQuillockDoes(dictionary_, "Bank", "newest", "changed again");
+    auto* choice = window_->findChild<QComboBox*>("SendChoice");
+    choice->setCurrentText("Notes");
+    window_->findChild<QPushButton*>("Clipboard")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "changed again");
+    choice->setCurrentText("Name");
+    window_->findChild<QPushButton*>("Send")->click();
+    clock_.Advance(100);
+    Tick();
+    EXPECT_EQ(Typed("newest"), 1);
+    EXPECT_EQ(Typed("newer") + Typed("me"), 0);
+
+    ChangeAsQuillockDoes(dictionary_, "Bank", "latest", "kept");
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLineEdit*>("nameEntry")->text(), "latest");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("pw");
+    form->findChild<QCheckBox*>("monitorCheck")->setChecked(true);
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    const Record stored = ReadPassword(dictionary_, "Bank");
+    EXPECT_EQ(stored.Clipped("P_:Name"), "latest");
+    EXPECT_EQ(stored.Clipped("P_:Notes"), "kept");
+    EXPECT_EQ(stored.Number("P_:Monitor"), 1);
+}
+
+// quillock's change of the field cipher: every record enciphered anew, then EncType.
+void ChangeCipherAsQuillockDoes(Dictionary& dictionary, int32_t from, int32_t to) {
+    SettingsStore store(dictionary.Access(DataFileId::Configuration));
+    EncryptionConversion conversion(dictionary.Access(DataFileId::Passwords), store,
+                                    PrepareCipherKey(), from, to);
+    ASSERT_TRUE(conversion.Begin());
+    RecordProcessor::Step step;
+    while ((step = conversion.Next()) == RecordProcessor::Step::Continue) {
+    }
+    ASSERT_EQ(step, RecordProcessor::Step::Finished);
+    ASSERT_TRUE(conversion.Finish());
+}
+
+std::string StoredPassword(Dictionary& dictionary, const char* service, int32_t encType) {
+    const SendRecord send = SendRecordOf(ReadPassword(dictionary, service));
+    CipherPasswordDecipher decipher(PrepareCipherKey(), [encType] { return encType; });
+    const DecipheredPassword plain = decipher.Decipher(*send.storedPassword);
+    return plain.ok ? plain.password.str() : std::string("(not deciphered)");
+}
+
+TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCipher) {
+    MainProgramHasRun();
+    PutSetting("EncType", "0");
+    AddPassword("Bank", false, 0);
+    {
+        Record r = ReadPassword(dictionary_, "Bank");
+        r.SetText("P_:ConfirmPassword", "pw");
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+    }
+    ASSERT_TRUE(Open());
+    ChangeCipherAsQuillockDoes(dictionary_, 0, 1);
+    ASSERT_EQ(StoredPassword(dictionary_, "Bank", 1), "pw");
+
+    window_->findChild<QComboBox*>("SendChoice")->setCurrentText("Password");
+    window_->findChild<QPushButton*>("Clipboard")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "pw");
+
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLineEdit*>("passwordEntry")->text(), "pw");
+    form->findChild<QLineEdit*>("passwordEntry")->setText("new pw");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("new pw");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    EXPECT_EQ(StoredPassword(dictionary_, "Bank", 1), "new pw");
+
+    // Changed again while the editor is open: the editor's cipher is the old one, so nothing
+    // is written and the user is told.
+    window_->findChild<QPushButton*>("Edit")->click();
+    form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    ChangeCipherAsQuillockDoes(dictionary_, 1, 2);
+    form->findChild<QLineEdit*>("passwordEntry")->setText("lost");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("lost");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Cannot Save Changes");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(StoredPassword(dictionary_, "Bank", 2), "new pw");
+    form->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    window_->findChild<QComboBox*>("SendChoice")->setCurrentText("Password");
+    window_->findChild<QPushButton*>("Clipboard")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "new pw");
+}
+
+TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    ASSERT_TRUE(Open());
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://bank.example/login", "https://bank.example/login"},
+        {"ftp://files.example/x", "ftp://files.example/x"},
+        {"mailto:me@example.com", "mailto:me@example.com"},
+        {"www.example.com", "http://www.example.com"},
+        {"/bin/sh -c 'rm -rf ~'", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"smb://server/share", nullptr},
+    };
+    for (const auto& [text, opened] : cases) {
+        SCOPED_TRACE(text);
+        Record r = ReadPassword(dictionary_, "Bank");
+        r.SetText("P_:URL", text);
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+        launcher_.urls.clear();
+        const size_t told = messages_.Shown().size();
+        window_->findChild<QPushButton*>("StartUrl")->click();
+        if (opened != nullptr) {
+            EXPECT_EQ(launcher_.urls, std::vector<QString>{opened});
+            EXPECT_EQ(messages_.Shown().size(), told);
+        } else {
+            EXPECT_TRUE(launcher_.urls.empty());
+            ASSERT_EQ(messages_.Shown().size(), told + 1);
+            EXPECT_EQ(messages_.Shown().back().request.title, "Start URL");
+        }
+    }
+    EXPECT_TRUE(launcher_.programs.empty());
+}
+
+TEST_F(MonitorTest, TheTrayIconAnimatesOnlyWhileItWatches) {
+    MainProgramHasRun();
+    AddPassword("Mail", true, 60);
+    ASSERT_TRUE(Open());
+    std::vector<QString> shown;
+    for (int i = 0; i < 9; ++i) {
+        Tick();
+        shown.push_back(window_->TrayIconName());
+    }
+    EXPECT_EQ(shown,
+              (std::vector<QString>{"bar1_ico", "bar2_ico", "bar3_ico", "bar4_ico", "bar5_ico",
+                                    "bar4_ico", "bar3_ico", "bar2_ico", "bar1_ico"}));
+    // Monitoring off: it stands still.
+    window_->SetMonitoring(false);
+    Tick();
+    Tick();
+    EXPECT_EQ(window_->TrayIconName(), "bar1_ico");
+    // Nothing to watch: the idle icon, red while every restore asks for the user.
+    window_->SetMonitoring(true);
+    window_->SetCurrentUser({});
+    Tick();
+    EXPECT_EQ(window_->TrayIconName(), "QL_ICO");
+    PutSetting("QL_ASK", "1");
+    for (int i = 0; i < kRereadEveryTicks; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(window_->TrayIconName(), "RED_ICO");
+    window_->SetCurrentUser("alice");
+    Tick();
+    EXPECT_EQ(window_->TrayIconName(), AnimationIconName(2, true));
+    EXPECT_EQ(AnimationIconName(2, true), "rbar2_ico");
+}
+
+TEST_F(MonitorTest, RowsShowTheirIconAndDatesInTheProgramsPicture) {
+    MainProgramHasRun();
+    AddPassword("Expired", false, 0);
+    AddPassword("Plain", false, 0);
+    AddPassword("Watched", true, 0);
+    {
+        Record r = ReadPassword(dictionary_, "Expired");
+        r.SetNumber("P_:ExpiryDate", clock_.Today() - 1);
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+    }
+    ASSERT_TRUE(Open());
+    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const auto iconOf = [](RowIconKind kind) { return RowIcon(kind).pixmap(16).toImage(); };
+    EXPECT_EQ(list->topLevelItem(0)->icon(0).pixmap(16).toImage(), iconOf(RowIconKind::Expired));
+    EXPECT_EQ(list->topLevelItem(1)->icon(0).pixmap(16).toImage(), iconOf(RowIconKind::Blank));
+    EXPECT_EQ(list->topLevelItem(2)->icon(0).pixmap(16).toImage(), iconOf(RowIconKind::Watched));
+    EXPECT_TRUE(list->topLevelItem(0)->text(0).isEmpty());
+    EXPECT_EQ(list->topLevelItem(0)->text(5).toStdString(),
+              ClipRight(Format(double(clock_.Today() - 1), "@d17").value_or("")));
+    // Watched wins over expired; a record without an expiry date never expires.
+    EXPECT_EQ(RowIconOf(1, clock_.Today() - 1, clock_.Today()), RowIconKind::Watched);
+    EXPECT_EQ(RowIconOf(0, 0, clock_.Today()), RowIconKind::Blank);
+    EXPECT_EQ(RowIconOf(0, clock_.Today(), clock_.Today()), RowIconKind::Blank);
 }
 
 TEST_F(MonitorTest, AddStoresTheUsersRecordEncipheredAndCancelStoresNothing) {
@@ -473,6 +708,37 @@ TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
     EXPECT_EQ(stored.Number("P_:Monitor"), 1);
     EXPECT_EQ(stored.Number("P_:DirectSend"), 1);
     EXPECT_TRUE(WaitFor([&] { return window_->queues().Entries().size() == 1u; }));
+}
+
+TEST_F(MonitorTest, TheEditorKeepsItsReducedFormThroughout) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 60);
+    ASSERT_TRUE(Open());
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    // Its own updates (a control accepted, the focus regained) leave the clipboard box away.
+    form->findChild<QCheckBox*>("monitorCheck")->click();
+    form->findChild<QLineEdit*>("serviceEntry")->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->findChild<QLineEdit*>("clipboardBox")->isVisibleTo(form));
+
+    // The generator offers no fast generate.
+    form->findChild<QPushButton*>("generateButton")->click();
+    auto* generator = WaitShowing<GeneratePasswordWindow>();
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->findChild<QPushButton*>("fastGenerateButton"), nullptr);
+    generator->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<GeneratePasswordWindow>() == nullptr; }));
+
+    form->findChild<QLineEdit*>("passwordEntry")->setText("one");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("other");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Cannot Save Changes");
+    EXPECT_EQ(messages_.Shown().back().request.text, "Passwords do not match.");
+    EXPECT_TRUE(form->isVisible());
+    form->findChild<QPushButton*>("cancelButton")->click();
 }
 
 std::string Setting(Dictionary& dictionary, const char* key) {
