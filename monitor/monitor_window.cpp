@@ -189,6 +189,7 @@ bool MonitorWindow::Start() {
     config.monitoring = settings_.monitoring;
     queues_ = std::make_unique<SendQueues>(clock_, config, *decipher_, watched_);
     engine_ = std::make_unique<SendEngine>(*queues_, desktop_, clock_);
+    engine_->SetUntitledChildren(UntitledChildren::ShownAsBrackets);
 
     // A single user without a password is logged in at once; otherwise nobody is.
     View users(dictionary_.Access(DataFileId::Users).file());

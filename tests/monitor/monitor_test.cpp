@@ -412,6 +412,32 @@ TEST_F(MonitorTest, RestoreAndExitRunOnlyOnceTheTrayMenuHasReturned) {
     EXPECT_TRUE(WaitFor([&] { return window_.isNull() || !window_->isVisible(); }));
 }
 
+TEST_F(MonitorTest, AChildWithoutTextConfirmsAWindowAsAngleBrackets) {
+    // Two windows of the record's title; only the second has a child without text.
+    MainProgramHasRun();
+    AddPassword("Mail", true, 0);
+    {
+        Record r = ReadPassword(dictionary_, "Mail");
+        r.SetText("P_:WindowContents", "<>");
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+    }
+    const WindowHandle first = desktop_.AddWindow("Mail log-in");
+    desktop_.AddChild(first, "User name");
+    const WindowHandle second = desktop_.AddWindow("Mail log-in");
+    desktop_.AddChild(second, "");
+    ASSERT_TRUE(Open());
+    Tick();
+    EXPECT_EQ(Typed("me"), 1);
+    const auto& log = desktop_.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "activate " + std::to_string(second)), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "activate " + std::to_string(first)), log.end());
+    // The main program's lists leave such a child out.
+    EXPECT_TRUE(ListChildWindows(desktop_, second).empty());
+    EXPECT_EQ(ListChildWindows(desktop_, second, UntitledChildren::ShownAsBrackets).front().text,
+              "<>");
+}
+
 TEST_F(MonitorTest, AboutIsTheMonitorsOwn) {
     MainProgramHasRun();
     ASSERT_TRUE(Open());
