@@ -18,6 +18,7 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
+#include "monitor/login_windows_front.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_options.h"
@@ -104,6 +105,7 @@ MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowIcon(MonitorWindowIcon(false));
     setMinimumSize(134, 134);
+    new LogInWindowsToFront(this);
     BuildControls();
 }
 

@@ -438,6 +438,20 @@ TEST_F(MonitorTest, AChildWithoutTextConfirmsAWindowAsAngleBrackets) {
               "<>");
 }
 
+TEST_F(MonitorTest, LogInWindowsComeToTheFrontWhenTheyShow) {
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    for (const char* name : {"SelectUsers", "ConfirmPassword", "Other"}) {
+        SCOPED_TRACE(name);
+        QWidget shown;
+        shown.setObjectName(name);
+        shown.showMinimized();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(shown.isMinimized(), std::string(name) == "Other");
+    }
+}
+
 TEST_F(MonitorTest, AboutIsTheMonitorsOwn) {
     MainProgramHasRun();
     ASSERT_TRUE(Open());
