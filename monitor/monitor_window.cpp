@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimerEvent>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,7 +21,9 @@
 #include "monitor/login_windows_front.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
+#include "monitor/monitor_list.h"
 #include "monitor/monitor_options.h"
+#include "passwords/browse/password_list.h"
 #include "passwords/form/start_program.h"
 #include "passwords/record_launcher.h"
 #include "platform/runtime/ini_file_manager.h"
@@ -29,6 +31,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/popup_menu_manager.h"
 
 namespace ql {
 namespace {
@@ -53,15 +56,6 @@ std::vector<Record> ReadAll(View& view) {
         ok = view.After(last, kPage, rows);
     }
     return result;
-}
-
-// A list date in the program's date picture, as the password browse shows it.
-QString DateText(int64_t dayNumber) {
-    if (dayNumber == 0) {
-        return {};
-    }
-    return QString::fromStdString(
-        ClipRight(Format(static_cast<double>(dayNumber), "@d17").value_or(std::string())));
 }
 
 bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
@@ -93,15 +87,15 @@ bool SameSendRecord(const SendRecord& a, const SendRecord& b) {
 
 MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
                              RecordLauncher* launcher, QWidget* parent)
-    : QWidget(parent),
+    : WindowManager(QStringLiteral("Main"), parent),
       dictionary_(dictionary),
       clock_(clock),
       desktop_(desktop),
       launcher_(launcher != nullptr ? *launcher : DesktopLauncher()),
       store_(dictionary.Access(DataFileId::Configuration)),
-      watched_(dictionary.Access(DataFileId::Passwords)) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Main"));
+      watched_(dictionary.Access(DataFileId::Passwords)),
+      listBuffer_(PasswordsSchema()) {
+    setWindowFlags(Qt::Window);
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowIcon(MonitorWindowIcon(false));
     setMinimumSize(134, 134);
@@ -116,17 +110,13 @@ MonitorWindow::~MonitorWindow() {
 }
 
 void MonitorWindow::BuildControls() {
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(QStringLiteral("PasswordsList"));
-    list_->setRootIsDecorated(false);
-    list_->setHeaderLabels({QString(), QStringLiteral("Service"), QStringLiteral("Name"),
-                            QStringLiteral("URL"), QStringLiteral("Notes"),
-                            QStringLiteral("Expiry Date"), QStringLiteral("Last Change Date"),
-                            QStringLiteral("Filename")});
+    listView_ = new QTableView(this);
+    listView_->setObjectName(QStringLiteral("PasswordsList"));
 
     const auto button = [this](const char* name, const char* text) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
         return b;
     };
     QPushButton* selectUser = button("SelectUser", "Select &User");
@@ -166,7 +156,7 @@ void MonitorWindow::BuildControls() {
     sending->addWidget(send);
     sending->addWidget(clipboard);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_);
+    layout->addWidget(listView_);
     layout->addLayout(buttons);
     layout->addLayout(sending);
 }
@@ -204,6 +194,9 @@ bool MonitorWindow::Start() {
     if (settings_.askImmediately != 0 && settings_.askEveryTime == 0) {
         ChooseCurrentUser();
     }
+    if (!BindList()) {
+        return false;
+    }
     RefreshWatchQueue();
     FillList();
     setWindowIcon(MonitorWindowIcon(settings_.askEveryTime != 0));
@@ -224,9 +217,29 @@ bool MonitorWindow::Start() {
             },
             Qt::QueuedConnection);
     }
-    GlobalIniManager().RestoreWindowPosition(QStringLiteral("Main"), *this);
     timerId_ = startTimer(kWatchPeriodMs);
-    GoToTray();
+    // Opened where it was left, then at once into the tray.
+    if (!WindowManager::Start()) {
+        return false;
+    }
+    // Without a tray the window stays in sight, so that it can be reached.
+    if (tray_) {
+        GoToTray();
+    }
+    return true;
+}
+
+bool MonitorWindow::BindList() {
+    popup_ = new PopupMenuManager(listView_);
+    list_ = new PasswordList(*this, listView_, *popup_,
+                             dictionary_.Access(DataFileId::Passwords).file(), listBuffer_,
+                             MonitorListSetup([this] { return user_; }, clock_, PrepareCipherKey(),
+                                              [this] { return int32_t(settings_.encType); }));
+    if (list_->Open() != 0) {
+        return false;
+    }
+    AddBrowse(list_);
+    list_->SelectTab(PasswordList::kServiceTab);
     return true;
 }
 
@@ -283,7 +296,9 @@ void MonitorWindow::RefreshFromFile() {
         return;
     }
     rows_ = std::move(rows);
-    ShowRows();
+    if (list_ != nullptr) {
+        list_->Refresh();
+    }
     // A rebuilt queue starts every watched entry's wait again, so it is rebuilt only when
     // what it sends has changed.
     const std::vector<SendRecord> watched =
@@ -587,55 +602,29 @@ std::vector<Record> MonitorWindow::ReadUserRecords() {
 
 void MonitorWindow::FillList() {
     rows_ = ReadUserRecords();
-    ShowRows();
-}
-
-void MonitorWindow::ShowRows() {
-    // The highlighted record stays highlighted where it is still listed.
-    const int current = list_->indexOfTopLevelItem(list_->currentItem());
-    const int64_t currentId =
-        current >= 0 ? list_->currentItem()->data(0, Qt::UserRole).toLongLong() : 0;
-    list_->clear();
-    const int32_t today = clock_.Today();
-    QTreeWidgetItem* select = nullptr;
-    for (const Record& r : rows_) {
-        const int64_t expiry = r.Number("P_:ExpiryDate");
-        auto* item =
-            new QTreeWidgetItem(list_, {QString(), QString::fromStdString(r.Clipped("P_:Service")),
-                                        QString::fromStdString(r.Clipped("P_:Name")),
-                                        QString::fromStdString(r.Clipped("P_:URL")),
-                                        QString::fromStdString(r.Clipped("P_:Notes")),
-                                        DateText(expiry), DateText(r.Number("P_:LastChangeDate")),
-                                        QString::fromStdString(r.Clipped("P_:Filename"))});
-        item->setIcon(0, RowIcon(RowIconOf(r.Number("P_:Monitor"), expiry, today)));
-        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(r.Number("P_:ID")));
-        if (select == nullptr || r.Number("P_:ID") == currentId) {
-            select = item;
-        }
-    }
-    if (select != nullptr) {
-        list_->setCurrentItem(select);
+    if (list_ != nullptr) {
+        list_->Refresh();
     }
 }
 
 std::optional<Record> MonitorWindow::CurrentRecord() {
     // Deciphered with a cipher quillock has since replaced, a password would come out wrong.
     CheckCipher();
-    const int row = list_->indexOfTopLevelItem(list_->currentItem());
-    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) {
+    const Record* row = list_ != nullptr ? list_->CurrentRecord() : nullptr;
+    if (row == nullptr) {
         return std::nullopt;
     }
     // The row may be older than the file: quillock may have changed or deleted the record
     // since the list was filled, so every action works on the record as it is now.
     FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
     Record fresh = passwords.NewRecord();
-    fresh.SetNumber("P_:ID", rows_[static_cast<size_t>(row)].Number("P_:ID"));
+    fresh.SetNumber("P_:ID", row->Number("P_:ID"));
     if (passwords.FetchSilently("P_:KEYID", fresh) != CompletionLevel::Benign ||
         fresh.Clipped("P_:User") != user_) {
         RefreshFromFile();
         return std::nullopt;
     }
-    if (!SameRecords({fresh}, {rows_[static_cast<size_t>(row)]})) {
+    if (!SameRecords({fresh}, {*row})) {
         RefreshFromFile();
     }
     return fresh;
@@ -709,7 +698,7 @@ void MonitorWindow::timerEvent(QTimerEvent* event) {
         WatchPass();
         return;
     }
-    QWidget::timerEvent(event);
+    WindowManager::timerEvent(event);
 }
 
 void MonitorWindow::changeEvent(QEvent* event) {
@@ -717,37 +706,30 @@ void MonitorWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_) {
         GoToTray();
     }
+    WindowManager::changeEvent(event);
+}
+
+bool MonitorWindow::HandleWindowEvent(QEvent* event) {
+    const int type = event->type();
+    if (list_ != nullptr && list_->HandleListEvent(type)) {
+        return true;
+    }
+    if ((type == QEvent::WindowActivate || type == QEvent::Resize) && list_ != nullptr) {
+        list_->SyncColumns();
+    }
     // Taking the focus shows what quillock changed meanwhile.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (type == QEvent::WindowActivate) {
         RefreshFromFile();
     }
-    QWidget::changeEvent(event);
-}
-
-void MonitorWindow::StorePosition() {
-    if (timerId_ == 0 || isMaximized()) {
-        return;
-    }
     // A window dragged off the screen's top or left edge would reopen out of reach.
-    if (x() < 0 || y() < 0) {
+    if (type == QEvent::Move && !isMaximized() && (x() < 0 || y() < 0)) {
         move(std::max(x(), 1), std::max(y(), 1));
-        return;
+        return true;
     }
-    SaveWindowPosition(QStringLiteral("Main"), *this);
+    return WindowManager::HandleWindowEvent(event);
 }
 
-void MonitorWindow::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    StorePosition();
-}
-
-void MonitorWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    StorePosition();
-}
-
-void MonitorWindow::closeEvent(QCloseEvent* event) {
-    StorePosition();
+int MonitorWindow::Shutdown() {
     if (timerId_ != 0) {
         killTimer(timerId_);
         timerId_ = 0;
@@ -755,10 +737,13 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
     if (tray_) {
         tray_->hide();
     }
+    if (list_ != nullptr) {
+        list_->SaveLayout();
+    }
     for (DataFileId id : {DataFileId::Configuration, DataFileId::Passwords}) {
         dictionary_.Access(id).Close();
     }
-    event->accept();
+    return WindowManager::Shutdown();
 }
 
 }  // namespace ql

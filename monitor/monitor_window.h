@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,15 +18,18 @@
 #include "platform/desktop/desktop.h"
 #include "platform/runtime/clock.h"
 #include "platform/storage/record.h"
+#include "platform/ui/window_manager.h"
 
 class QComboBox;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
-class QTreeWidget;
+class QTableView;
 
 namespace ql {
 
+class PasswordList;
+class PopupMenuManager;
 class RecordLauncher;
 
 // The name shown while nobody is logged in to the monitor.
@@ -41,7 +43,10 @@ inline constexpr int kRereadEveryTicks = 51;
 // there is no tray), watches the current user's watched records and types them into their
 // windows through the send engine, and lists the current user's records with a Send button
 // that queues a one-shot send for the next watch pass.
-class MonitorWindow : public QWidget {
+//
+// Its list ("PasswordsList") is a password list with the list extension: sorting on any
+// column, the popup, filters and the layout kept in QLMON.INI under "Main".
+class MonitorWindow : public WindowManager {
   public:
     // `launcher` opens a record's web address (nullptr: the desktop's URL handler).
     MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
@@ -53,6 +58,7 @@ class MonitorWindow : public QWidget {
     // program must end (no settings yet, a file that cannot be opened, no cipher): the window
     // is then never shown.
     bool Start();
+    PasswordList* List() const { return list_; }
 
     // The current user's name, kNoUserSelected when there is none.
     const std::string& CurrentUser() const { return user_; }
@@ -113,14 +119,15 @@ class MonitorWindow : public QWidget {
   protected:
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool HandleWindowEvent(QEvent* event) override;
+    int Shutdown() override;
+    // Escape leaves the monitor running.
+    void reject() override {}
 
   private:
     void BuildControls();
+    bool BindList();
     void FillList();
-    void ShowRows();
     std::vector<Record> ReadUserRecords();
     std::optional<Record> CurrentRecord();
     void SendClicked();
@@ -130,7 +137,6 @@ class MonitorWindow : public QWidget {
     void ShowTrayIcons();
     void KeepOnTop();
     void ShowRestored();
-    void StorePosition();
     bool NoUser() const;
 
     Dictionary& dictionary_;
@@ -149,9 +155,12 @@ class MonitorWindow : public QWidget {
     int animationStep_ = 0;                            // TrayAnimationStep, 1..8 once animating
     QString trayIconName_ = QStringLiteral("QL_ICO");  // the tray's icon, by resource name
     QPointer<QSystemTrayIcon> tray_;
-    std::vector<Record> rows_;             // the list's records, row by row, as last read
+    std::vector<Record> rows_;  // the user's records as last read, to see quillock's changes
     std::vector<SendRecord> watchedRows_;  // the watched records the queue was built from
-    QTreeWidget* list_ = nullptr;
+    QTableView* listView_ = nullptr;
+    PopupMenuManager* popup_ = nullptr;
+    PasswordList* list_ = nullptr;
+    Record listBuffer_;
     QComboBox* sendChoice_ = nullptr;
 
     // What the password form works with; they outlive the form, which is window-modal.

@@ -69,7 +69,8 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole) {
         return iconColumn ? QVariant(icon_(rows_[size_t(index.row())])) : QVariant();
     }
-    return iconColumn ? QVariant(QString()) : QVariant(CellText(rows_[size_t(index.row())], column));
+    return iconColumn ? QVariant(QString())
+                      : QVariant(CellText(rows_[size_t(index.row())], column));
 }
 
 QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int role) const {

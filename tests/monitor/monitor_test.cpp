@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimerEvent>
-#include <QTreeWidget>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
 #include "passwords/about.h"
+#include "passwords/browse/password_list.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/send/due_time.h"
@@ -118,6 +120,12 @@ class MonitorTest : public ::testing::Test {
             clock_.Advance(static_cast<int32_t>(std::max<ClockInstant>(*wake - Now(clock_), 1)));
             engine.Step();
         }
+    }
+    // The list's rows as the model gives them.
+    int Rows() { return window_->List()->Model().rowCount(); }
+    QVariant Cell(int row, int column, int role = Qt::DisplayRole) {
+        BrowseModel& model = window_->List()->Model();
+        return model.data(model.index(row, column), role);
     }
     int Typed(const std::string& text) {
         const auto& log = desktop_.Log();
@@ -330,6 +338,30 @@ TEST_F(MonitorTest, TheWindowKeepsItsPlaceInQlmonIniUnderMain) {
     GlobalIniManager().Shutdown();
 }
 
+TEST_F(MonitorTest, TheListKeepsItsLayoutInQlmonIniUnderMain) {
+    MainProgramHasRun();
+    GlobalIniManager().Initialize(dir_.filePath("QLMON.INI"));
+    ASSERT_TRUE(Open());
+    PasswordListExt& ext = window_->List()->Extension();
+    const size_t designed = ext.ShownColumns().size();
+    EXPECT_EQ(designed, 8u);
+    ext.SetCurrentColumn(4);
+    ext.HideColumn();
+    window_->close();
+    delete window_.data();
+
+    QFile ini(dir_.filePath("QLMON.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains("[Main]"));
+    EXPECT_TRUE(text.contains("?List"));
+    EXPECT_FALSE(text.contains("BrowsePasswords"));
+
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->List()->Extension().ShownColumns().size(), designed - 1);
+    GlobalIniManager().Shutdown();
+}
+
 // Runs events until `done` holds, for at most a few seconds.
 template <typename F>
 bool WaitFor(F done) {
@@ -369,7 +401,7 @@ TEST_F(MonitorTest, RestoreWithoutAUserAsksForOneFirst) {
     ShowingSelectUsers(window_)->findChild<QPushButton*>("selectButton")->click();
     ASSERT_TRUE(WaitFor([&] { return window_->CurrentUser() == "alice"; }));
     EXPECT_EQ(window_->queues().Entries().size(), 1u);
-    EXPECT_EQ(window_->findChild<QTreeWidget*>("PasswordsList")->topLevelItemCount(), 1);
+    EXPECT_EQ(Rows(), 1);
     EXPECT_TRUE(window_->isVisible());
 }
 
@@ -486,15 +518,14 @@ TEST_F(MonitorTest, QuillocksChangesReachTheListAndEveryActionAndAreNeverOverwri
     AddPassword("Bank", false, 0);
     desktop_.AddWindow("Bank log-in");
     ASSERT_TRUE(Open());
-    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
-    ASSERT_EQ(list->topLevelItem(0)->text(2), "me");
+    ASSERT_EQ(Cell(0, 2).toString(), "me");
 
     ChangeAsQuillockDoes(dictionary_, "Bank", "newer", "from quillock");
     // The watch pass that re-reads the settings shows the change.
     for (int i = 0; i < kRereadEveryTicks; ++i) {
         Tick();
     }
-    EXPECT_EQ(list->topLevelItem(0)->text(2), "newer");
+    EXPECT_EQ(Cell(0, 2).toString(), "newer");
 
     // Changed again, with the list not yet refreshed: each action reads the record anew.
     ChangeAsQuillockDoes(dictionary_, "Bank", "newest", "changed again");
@@ -671,14 +702,16 @@ TEST_F(MonitorTest, RowsShowTheirIconAndDatesInTheProgramsPicture) {
                   CompletionLevel::Benign);
     }
     ASSERT_TRUE(Open());
-    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ASSERT_EQ(Rows(), 3);
     const auto iconOf = [](RowIconKind kind) { return RowIcon(kind).pixmap(16).toImage(); };
-    EXPECT_EQ(list->topLevelItem(0)->icon(0).pixmap(16).toImage(), iconOf(RowIconKind::Expired));
-    EXPECT_EQ(list->topLevelItem(1)->icon(0).pixmap(16).toImage(), iconOf(RowIconKind::Blank));
-    EXPECT_EQ(list->topLevelItem(2)->icon(0).pixmap(16).toImage(), iconOf(RowIconKind::Watched));
-    EXPECT_TRUE(list->topLevelItem(0)->text(0).isEmpty());
-    EXPECT_EQ(list->topLevelItem(0)->text(5).toStdString(),
+    const auto rowIcon = [&](int row) {
+        return Cell(row, 0, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    EXPECT_EQ(rowIcon(0), iconOf(RowIconKind::Expired));
+    EXPECT_EQ(rowIcon(1), iconOf(RowIconKind::Blank));
+    EXPECT_EQ(rowIcon(2), iconOf(RowIconKind::Watched));
+    EXPECT_TRUE(Cell(0, 0).toString().isEmpty());
+    EXPECT_EQ(Cell(0, 5).toString().toStdString(),
               ClipRight(Format(double(clock_.Today() - 1), "@d17").value_or("")));
     // Watched wins over expired; a record without an expiry date never expires.
     EXPECT_EQ(RowIconOf(1, clock_.Today() - 1, clock_.Today()), RowIconKind::Watched);
@@ -718,8 +751,7 @@ TEST_F(MonitorTest, AddStoresTheUsersRecordEncipheredAndCancelStoresNothing) {
     ASSERT_TRUE(plain.ok);
     EXPECT_EQ(plain.password.str(), "s3cret pw");
     EXPECT_NE(stored.Clipped("P_:Password"), "s3cret pw");
-    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
-    EXPECT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 1; }));
 }
 
 TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
@@ -734,8 +766,7 @@ TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
     }
     ASSERT_TRUE(Open());
     ASSERT_TRUE(window_->queues().Empty());
-    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
-    list->setCurrentItem(list->topLevelItem(0));
+    ASSERT_TRUE(window_->List()->SelectRow(0));
     window_->findChild<QPushButton*>("Edit")->click();
     UpdatePasswordsWindow* form = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
