@@ -27,6 +27,8 @@
 #include "exchange/encrypt_file_wizard.h"
 #include "exchange/export_passwords.h"
 #include "exchange/sync_window.h"
+#include "monitor/monitor_about.h"
+#include "monitor_shots.h"
 #include "passwords/about.h"
 #include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
@@ -487,6 +489,12 @@ std::vector<Shot> Shots() {
          [](QWidget&, const QDir&) -> QWidget* {
              return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
          }},
+        {"MonitorMain",
+         [](QWidget&, const QDir& scratch) -> QWidget* {
+             return MakeMonitorWindow(scratch, SampleClock());
+         }},
+        {"MonitorTrayIcons", [](QWidget&, const QDir&) { return MakeMonitorTrayIcons(); }},
+        {"MonitorAbout", [](QWidget&, const QDir&) -> QWidget* { return OpenMonitorAbout(); }},
         {"RecordProcessor",
          [](QWidget& caller, const QDir&) -> QWidget* {
              auto* pass = new RecordProcessor(&caller, "Exporting Passwords");
