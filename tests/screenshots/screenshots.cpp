@@ -28,6 +28,8 @@
 #include "exchange/encrypt_file_wizard.h"
 #include "exchange/export_passwords.h"
 #include "exchange/sync_window.h"
+#include "monitor/monitor_about.h"
+#include "monitor_shots.h"
 #include "passwords/about.h"
 #include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
@@ -494,6 +496,12 @@ std::vector<Shot> Shots() {
          [](QWidget&, const QDir&) -> QWidget* {
              return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
          }},
+        {"MonitorMain",
+         [](QWidget&, const QDir& scratch) -> QWidget* {
+             return MakeMonitorWindow(scratch, SampleClock());
+         }},
+        {"MonitorTrayIcons", [](QWidget&, const QDir&) { return MakeMonitorTrayIcons(); }},
+        {"MonitorAbout", [](QWidget&, const QDir&) -> QWidget* { return OpenMonitorAbout(); }},
         {"ReportProgress",
          [](QWidget&, const QDir&) -> QWidget* {
              const report::ReportStrings strings = report::LoadReportStrings(
