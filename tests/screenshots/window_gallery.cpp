@@ -32,8 +32,10 @@
 #include "exchange/export_passwords.h"
 #include "exchange/sync_password.h"
 #include "exchange/sync_window.h"
+#include "monitor/monitor_about.h"
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_settings.h"
+#include "monitor_shots.h"
 #include "passwords/about.h"
 #include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
@@ -541,6 +543,12 @@ std::vector<Shot> Shots() {
              options->Run(&caller, [](int) {});
              return options;
          }},
+        {"MonitorMain",
+         [](QWidget&, const QDir& scratch) -> QWidget* {
+             return MakeMonitorWindow(scratch, SampleClock());
+         }},
+        {"MonitorTrayIcons", [](QWidget&, const QDir&) { return MakeMonitorTrayIcons(); }},
+        {"MonitorAbout", [](QWidget&, const QDir&) -> QWidget* { return OpenMonitorAbout(); }},
         {"ReportProgress",
          [](QWidget&, const QDir&) -> QWidget* {
              const report::ReportStrings strings = report::LoadReportStrings(
