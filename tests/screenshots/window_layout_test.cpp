@@ -179,6 +179,12 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
         }
         Settle();
     }
+    // Only windows with a place of their own keep one: the splash, the About windows and the
+    // Options windows open where they are put each time.
+    for (const char* procedure : {"Splash", "About", "Setup"}) {
+        EXPECT_EQ(GlobalIniManager().Get(procedure, "XPos", "none"), "none") << procedure;
+    }
+    EXPECT_NE(GlobalIniManager().Get("UpdatePasswords", "XPos", "none"), "none");
     GlobalIniManager().Shutdown();
 }
 
