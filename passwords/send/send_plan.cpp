@@ -123,7 +123,8 @@ SendPlan SendScript(const SendText& text, int32_t groupSize, int32_t groupPause)
         }
         if (open == pos) {
             size_t close = pos + 1;
-            while (close < text.size() && !text.literal(close) && !isClose(close)) {
+            while (close < text.size() && (!text.literal(close) || text.argument(close)) &&
+                   !isClose(close)) {
                 ++close;
             }
             const std::u32string_view command = text.chars().substr(pos + 1, close - pos - 1);
@@ -158,10 +159,12 @@ SendPlan SendKeysToWindow(WindowHandle window, const SendText& text, int focusMo
     };
     for (size_t p = 0; p < text.size(); ++p) {
         if (!text.literal(p) && text.at(p) == U'[') {
-            // The token: up to 33 script characters after the '['.
+            // The token: up to 33 script characters (or a value standing as its argument)
+            // after the '['.
             size_t close = p + 1;
-            while (close < text.size() && close <= p + 33 && !text.literal(close) &&
-                   text.at(close) != U']') {
+            while (close < text.size() && close <= p + 33 &&
+                   (!text.literal(close) || text.argument(close)) &&
+                   (text.literal(close) || text.at(close) != U']')) {
                 ++close;
             }
             if (close < text.size() && close <= p + 33 && !text.literal(close)) {

@@ -13,6 +13,7 @@ using Log = std::vector<std::string>;
 struct Fields {
     const char* name = "bob";
     const char* password = "pw1";
+    const char* service = "";
 };
 
 struct ScriptCase {
@@ -30,6 +31,7 @@ class ScriptTest : public ::testing::Test {
         SendRecord record;
         record.name = fields.name;
         record.password = SecretString(fields.password);
+        record.service = fields.service;
         const SendText text = ExpandSendTokens(script, record);
         KeyPlayer player(desktop, clock);
         player.Start(text, SendScript(text, groupSize, groupPause));
@@ -140,12 +142,30 @@ TEST_F(ScriptTest, PlaysEachScriptAsTheExactSequenceOfCalls) {
          50,
          0,
          {"text [Password]", "key-down 9", "key-up 9", "wait 10", "text a[Enter]b[WAIT=500]"}},
-        {"a value inside a command's brackets ends the command; the value is typed",
+        {"a placeholder inside a command's brackets is the command's argument",
          "[MOUSE [Name]]",
          {"x=1 y=2", ""},
          50,
          0,
-         {"button-down 1", "button-up 1", "wait 10", "text x=1 y=2]"}},
+         {"move 1 2"}},
+        {"a placeholder as a key's argument presses the key it names",
+         "[^[Name]]x",
+         {"a", ""},
+         50,
+         0,
+         {"key-down 17", "key-down 65", "key-up 65", "key-up 17", "wait 10", "text x"}},
+        {"an argument's brackets neither close its command nor open another",
+         "[WAIT=[Name]][Service]",
+         {"3]0", "", "[Tab]"},
+         50,
+         0,
+         {"wait 3", "wait 10", "text [Tab]"}},
+        {"a placeholder after an unclosed '[' is still a value that ends the command",
+         "[Tab [Name]",
+         {"[Enter]", ""},
+         50,
+         0,
+         {"key-down 9", "key-up 9", "wait 10", "text [Enter]"}},
         {"a password with blanks and non-ASCII characters",
          "[Password]",
          {"", "a b€ Ä"},
