@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -481,6 +482,46 @@ TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChang
     EXPECT_EQ(messages_.Shown().back().request.text,
               "1 records converted from the old encryption type (Normal) to the new encryption "
               "type (DES).");
+}
+
+TEST_F(FrameTest, GroupSettingsChangedInOptionsReachTheSendEngineOnOk) {
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    Control<QAction>("Options")->trigger();
+    Process();
+    QPointer<OptionsWindow> window = OpenWindow<OptionsWindow>();
+    ASSERT_TRUE(window);
+    window->findChild<QSpinBox*>("groupSize")->setValue(2);
+    window->findChild<QSpinBox*>("sendInterval")->setValue(40);
+    window->findChild<QPushButton*>("okButton")->click();
+    Process();
+    EXPECT_FALSE(window);
+
+    Click("MonitorButton");
+    desktop_.Focus(desktop_.AddWindow("Editor"));
+    SendRecord record;
+    record.paste = "abcdef[Tab]";
+    ASSERT_TRUE(app_->queues().StartSend(record));
+    Process();
+    SendEngine& engine = app_->engine();
+    std::vector<std::string> played;
+    for (int steps = 0; engine.Sending() && steps < 1000; ++steps) {
+        for (const std::string& line : desktop_.Log()) {
+            if (line.starts_with("text ")) {
+                played.push_back(line);
+            }
+        }
+        desktop_.ClearLog();
+        if (const auto wake = engine.WakeAt()) {
+            const auto wait = static_cast<int32_t>(std::max<ClockInstant>(0, *wake - Now(clock_)));
+            played.push_back("wait " + std::to_string(wait));
+            clock_.Advance(wait);
+        }
+        engine.Step();
+    }
+    played.resize(std::min<size_t>(played.size(), 6));
+    EXPECT_EQ(played, (std::vector<std::string>{"text ab", "wait 40", "text cd", "wait 40",
+                                                "text ef", "wait 40"}));
 }
 
 TEST(BackupProgram, IsFoundOnlyWhereItIsNamed) {
