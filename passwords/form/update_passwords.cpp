@@ -530,7 +530,7 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     intervalPrompt_ = new QLabel(tr("Monitor interval:"), page);
     interval_ = new QSpinBox(page);
     interval_->setObjectName(QStringLiteral("intervalSpin"));
-    interval_->setRange(0, 8640000 / 100);
+    interval_->setRange(0, kMostRepeatSeconds);
     interval_->setToolTip(tr("Do not repeat automatic send to other app"));
     intervalPrompt_->setBuddy(interval_);
     intervalText_ = new QLabel(tr("Enter 0 to disable after first find."), page);

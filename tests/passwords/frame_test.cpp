@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/dictionary/dictionary.h"
+#include "core/dictionary/dictionary_schemas.h"
 #include "core/options/options_window.h"
 #include "fake_clipboard.h"
 #include "passwords/about.h"
@@ -27,6 +28,7 @@
 #include "passwords/main_frame.h"
 #include "passwords/record_launcher.h"
 #include "passwords/splash.h"
+#include "passwords/watched_passwords.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
@@ -522,6 +524,21 @@ TEST_F(FrameTest, GroupSettingsChangedInOptionsReachTheSendEngineOnOk) {
     played.resize(std::min<size_t>(played.size(), 6));
     EXPECT_EQ(played, (std::vector<std::string>{"text ab", "wait 40", "text cd", "wait 40",
                                                 "text ef", "wait 40"}));
+}
+
+// A repeat interval from the file is kept to what the form can set, so a hostile or damaged
+// value can neither make a watched record due at every tick nor wrap around.
+TEST(SendRecordOf, BoundsTheStoredRepeatInterval) {
+    const struct {
+        int64_t stored;
+        int32_t loaded;
+    } cases[] = {
+        {60, 60}, {0, 0}, {-5, 0}, {30000000, kMostRepeatSeconds}, {INT32_MAX, kMostRepeatSeconds}};
+    for (const auto& c : cases) {
+        Record r(PasswordsSchema());
+        r.SetNumber("P_:DoNotRepeatSeconds", c.stored);
+        EXPECT_EQ(SendRecordOf(r).doNotRepeatSeconds, c.loaded) << c.stored;
+    }
 }
 
 TEST(BackupProgram, IsFoundOnlyWhereItIsNamed) {

@@ -477,6 +477,10 @@ TEST_F(QueueTest, DueRuleAcrossMidnightAndLongIntervals) {
           {-(13 * kHour + 60), true},
           {-(16 * kHour + 119), false},
           {-(16 * kHour + 120), true}}},
+        {"an interval whose hundredths pass 32 bits is not due again for days",
+         10 * kHour,
+         30000000,
+         {{-(10 * kHour + 100), false}, {-(kHundredthsPerDay), false}, {kHour, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
