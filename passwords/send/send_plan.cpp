@@ -82,7 +82,12 @@ SendPlan SendCommand(std::u32string_view command) {
         plan.push_back(std::move(a));
         return plan;
     }
-    if (Upper(command) != U"PAUSE") {
+    // The key names ignore trailing blanks; so does PAUSE, or "PAUSE " would press the key.
+    std::u32string_view bare = command;
+    while (!bare.empty() && bare.back() == U' ') {
+        bare.remove_suffix(1);
+    }
+    if (Upper(bare) != U"PAUSE") {
         const KeyToken key = ParseKeyToken(TokenText(command));
         if (key.code != 0) {
             plan.push_back(Press(key.code));
