@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "core/cipher/failing_cipher_library.h"
 #include "core/dictionary/dictionary.h"
 #include "core/dictionary/dictionary_schemas.h"
 #include "core/options/options_window.h"
@@ -484,6 +485,18 @@ TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChang
     EXPECT_EQ(messages_.Shown().back().request.text,
               "1 records converted from the old encryption type (Normal) to the new encryption "
               "type (DES).");
+}
+
+// Without its field cipher the frame could decipher no watched record: it does not open, and
+// the program ends, rather than failing every send one by one.
+TEST_F(FrameTest, AFieldCipherThatDoesNotStartKeepsTheFrameFromOpening) {
+    FailingCipherLibrary failing("InitLib");
+    app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_, QString(),
+                                         failing);
+    frame_ = new Main(*app_);
+    EXPECT_FALSE(frame_->Start());
+    Process();
+    EXPECT_TRUE(!frame_ || !frame_->isVisible());
 }
 
 TEST_F(FrameTest, GroupSettingsChangedInOptionsReachTheSendEngineOnOk) {
