@@ -72,11 +72,10 @@ SendPlan SendCommand(std::u32string_view command) {
             a.kind = SendAction::Kind::MoveBy;
             a.point = {NumberAfter(ascii, dx, 3), NumberAfter(ascii, dy, 3)};
         } else {
-            // Without such a window the command is no MOUSE command after all and goes on as
-            // any other: as a key name, else typed, in upper case.
+            // Without such a window a command that is also a key name presses that key;
+            // anything else stops the send, as its keys would go to whatever has the focus.
             a.kind = SendAction::Kind::FocusTitle;
-            a.title = EncodeUtf8(std::u32string_view(upper).substr(6));
-            a.command = upper;
+            a.title = EncodeUtf8(command.substr(6));
             a.code = ParseKeyToken(ascii).code;
         }
         plan.push_back(std::move(a));

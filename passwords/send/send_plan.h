@@ -20,7 +20,7 @@ struct SendAction {
         MoveTo,        // the mouse cursor to `point`
         MoveBy,        // the mouse cursor by `point` from where it is
         FocusTitle,    // "MOUSE title": focus the window whose title matches `title`; without
-                       // one, press `code` or type `command` and wait 10 hundredths
+                       // one, press `code` and wait 10 hundredths, or with no code stop
         Wait,          // `hundredths`
         FocusTarget,   // direct send: give `window` the focus, remembering the previous one
         RestoreFocus,  // direct send: give the focus back to the window remembered

@@ -217,9 +217,19 @@ TEST_F(ScriptTest, AClockSetBackNeverStretchesTheWaitForAWindowsFocus) {
     EXPECT_FALSE(player.Running()) << "still waiting after " << waited;
 }
 
-TEST_F(ScriptTest, MouseWithAnUnknownTitleIsTypedInUpperCase) {
-    EXPECT_EQ(Run("[MOUSE no such window]", {}, 1, 7),
-              (Log{"text MOUSE NO SUCH WINDOW", "wait 10", "wait 7"}));
+TEST_F(ScriptTest, MouseWithAMissingWindowStopsTheSend) {
+    desktop.Focus(desktop.AddWindow("Editor"));
+    desktop.ClearLog();
+    SendRecord record;
+    const SendText text = ExpandSendTokens("a[MOUSE no such window]b", record);
+    KeyPlayer player(desktop, clock);
+    player.Start(text, SendScript(text, 5, 0));
+    EXPECT_EQ(testing::PlayAll(player, desktop, clock), (Log{"text a", "restore-keymap"}));
+    EXPECT_FALSE(player.Running());
+    EXPECT_EQ(player.MissingWindow(), "no such window");
+    // The next run starts afresh.
+    player.Start(text, SendScript(text, 5, 0));
+    EXPECT_EQ(player.MissingWindow(), "");
 }
 
 TEST_F(ScriptTest, CapsLockIsSwitchedOffAroundTextAndLeftOn) {
@@ -233,10 +243,10 @@ TEST_F(ScriptTest, CapsLockIsSwitchedOffAroundTextAndLeftOn) {
 TEST_F(ScriptTest, BindsEveryCharacterItMayTypeBeforeTheFirstKey) {
     SendRecord record;
     record.name = "bé\x01";
-    const SendText text = ExpandSendTokens("[Name][mouse nowhere]", record);
+    const SendText text = ExpandSendTokens("[Name][mouse nowhere][Hello]", record);
     KeyPlayer player(desktop, clock);
     player.Start(text, SendScript(text, 1, 0));
-    EXPECT_EQ(desktop.Log(), (Log{"prepare bé[mouse nowhere]MOUSE NOWHERE"}));
+    EXPECT_EQ(desktop.Log(), (Log{"prepare bé[mouse nowhere][Hello]Hello"}));
 }
 
 TEST_F(ScriptTest, WaitsCrossMidnightOnTime) {
