@@ -722,19 +722,8 @@ void AddPasswordWizard::TakeUrlLookup() {
 }
 
 void AddPasswordWizard::TakeStartUrl() {
-    const QString address = url_->text().trimmed();
-    if (address.isEmpty()) {
-        return;
-    }
-    // As the browse's "Start URL": only web and mail addresses go to the desktop.
-    if (const auto url = OpenableAddress(address)) {
-        services_.launcher.OpenUrl(*url);
-        return;
-    }
-    Messages().Show(
-        tr("Start URL"),
-        tr("Only web and mail addresses (http, https, ftp, mailto) are opened:|") + address,
-        MessageIcon::Information, MessageButtons::Ok);
+    // As the browse's "Start URL".
+    StartAddress(services_.launcher, url_->text());
 }
 
 void AddPasswordWizard::TakeAppendKey() {

@@ -347,6 +347,25 @@ TEST_F(Wizard, TheWebAddressIsTakenFromABrowserWindowElseFromTheClipboard) {
     EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), "Sign in - https://mail.example.com - Browser");
 }
 
+TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("statement.doc");
+    QFile document(path);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.close();
+    Start();
+    Type("urlEntry", path);
+    Click("startUrlButton");
+    EXPECT_EQ(launcher_.urls, (std::vector<QString>{QUrl::fromLocalFile(path).toString()}));
+    EXPECT_TRUE(messages_.Shown().empty());
+    Type("urlEntry", "statement.doc");
+    Click("startUrlButton");
+    EXPECT_EQ(launcher_.urls.size(), 1u);
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Start URL");
+    EXPECT_TRUE(messages_.Shown().back().request.text.endsWith("|statement.doc"));
+}
+
 TEST_F(Wizard, CancelStoresNothingAndAnswersCancelled) {
     Start();
     Click("nextButton");

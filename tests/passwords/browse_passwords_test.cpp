@@ -226,29 +226,50 @@ TEST_F(Browse, CopyButtonsPutTrimmedValuesAndTheBoxFollowsTheClipboard) {
     EXPECT_EQ(box->toolTip(), "Clipboard contains:\n**************");
 }
 
-TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddresses) {
-    const std::pair<const char*, const char*> cases[] = {
+TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddressesAndLocalDocuments) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    QFile document(home.filePath("statement.doc"));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.close();
+    const QString doc = QUrl::fromLocalFile(document.fileName()).toString();
+    const std::pair<QString, QString> cases[] = {
         {"https://bank.example/login", "https://bank.example/login"},
         {"http://a.example", "http://a.example"},
         {"ftp://files.example/x", "ftp://files.example/x"},
         {"mailto:me@example.com", "mailto:me@example.com"},
         {"www.example.com", "http://www.example.com"},
-        {"file:///etc/passwd", nullptr},
-        {"/usr/bin/xterm", nullptr},
-        {"javascript:alert(1)", nullptr},
-        {"smb://server/share", nullptr},
-        {"C:\\Windows\\notepad.exe", nullptr},
-        {"   ", nullptr},
+        {document.fileName(), doc},
+        {"~/statement.doc", doc},
+        {doc, doc},
+        {"statement.doc", {}},
+        {"~/missing.doc", {}},
+        {home.path(), {}},
+        {"/bin/sh", {}},
+        {"file://server/share/x.doc", {}},
+        {"javascript:alert(1)", {}},
+        {"smb://server/share", {}},
+        {"C:\\Windows\\notepad.exe", {}},
+        {"   ", {}},
     };
     for (const auto& [text, opened] : cases) {
-        const auto url = OpenableAddress(QString::fromUtf8(text));
-        if (opened == nullptr) {
-            EXPECT_FALSE(url.has_value()) << text;
+        const auto url = OpenableAddress(text);
+        if (opened.isEmpty()) {
+            EXPECT_FALSE(url.has_value()) << text.toStdString();
         } else {
-            ASSERT_TRUE(url.has_value()) << text;
+            ASSERT_TRUE(url.has_value()) << text.toStdString();
             EXPECT_EQ(url->toString(), opened);
         }
     }
+    EXPECT_EQ(AddressRefusal("statement.doc"),
+              "Only web and mail addresses (http, https, ftp, mailto) and documents named by their "
+              "full path are opened:|statement.doc");
+    EXPECT_EQ(AddressRefusal("~/missing.doc"), "There is no such document:|~/missing.doc");
+    EXPECT_EQ(AddressRefusal("/bin/sh"),
+              "Only documents are opened, not programs or folders:|/bin/sh");
+    qputenv("HOME", oldHome);
 
     StartApplication();
     AddUser("alice");
