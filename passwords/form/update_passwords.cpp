@@ -182,7 +182,10 @@ int UpdatePasswordsWindow::Initialize() {
     if (request_ == kDeleteRecord) {
         return DeleteAtOnce();
     }
-    if (request_ == kInsertRecord) {
+    // A copy arrives as the record it copies, still on that record's row; it keeps every
+    // field, so nothing is primed.
+    copying_ = request_ == kInsertRecord && record_.RowId() != 0;
+    if (request_ == kInsertRecord && !copying_) {
         PrimeInsert();
     }
     FillDefaultScripts();
@@ -219,7 +222,7 @@ int UpdatePasswordsWindow::Initialize() {
         password_entry_->setEchoMode(QLineEdit::Normal);
         confirm_entry_->setEchoMode(QLineEdit::Normal);
     }
-    if (request_ == kInsertRecord && Clipped(Q(record_.Text("P_:Name"))).isEmpty()) {
+    if (request_ == kInsertRecord && !copying_ && Clipped(Q(record_.Text("P_:Name"))).isEmpty()) {
         record_.SetText("P_:Name", user_.Clipped("U_:LastNameUsed"));
         PrefillWebAddress();
     }
@@ -1053,6 +1056,18 @@ bool UpdatePasswordsWindow::StoreRecord() {
         return false;
     }
     bool stored = false;
+    // A copy keeps the original's stored file unless another one was read in.
+    std::optional<std::string> copiedFile;
+    if (copying_ && !newFile_) {
+        std::string bytes;
+        if (!file.GetBlob(record_, "P_:EncryptedFile", bytes)) {
+            file.Rollback();
+            passwords.ReportErrorMessage(kErrorRecordNotAdded);
+            return false;
+        }
+        copiedFile = std::move(bytes);
+    }
+    const int64_t originalRow = record_.RowId();
     if (request_ == kInsertRecord) {
         // A new record gets its own number, also when it began as a copy of another.
         record_.SetNumber("P_:ID", 0);
@@ -1063,9 +1078,11 @@ bool UpdatePasswordsWindow::StoreRecord() {
             services_.dictionary.Relate(DataFileId::Passwords).UpdateRecord(record_, before_) ==
             CompletionLevel::Benign;
     }
-    if (stored && newFile_) {
-        const std::string_view bytes(reinterpret_cast<const char*>(newFile_->data()),
-                                     newFile_->size());
+    if (stored && (newFile_ || (copiedFile && !copiedFile->empty()))) {
+        const std::string_view bytes =
+            newFile_ ? std::string_view(reinterpret_cast<const char*>(newFile_->data()),
+                                        newFile_->size())
+                     : std::string_view(*copiedFile);
         stored = file.SetBlob(record_, "P_:EncryptedFile", bytes);
         if (!stored) {
             passwords.ReportErrorMessage(request_ == kInsertRecord ? kErrorRecordNotAdded
@@ -1077,7 +1094,8 @@ bool UpdatePasswordsWindow::StoreRecord() {
     }
     file.Rollback();
     if (request_ == kInsertRecord) {
-        record_.SetRowId(0);
+        // A copy that could not be stored is still the copy of its original.
+        record_.SetRowId(copying_ ? originalRow : 0);
     }
     return false;
 }

@@ -117,10 +117,20 @@ TEST(CopiedServiceName, CopyOfOnceThenWithTheClock) {
     EXPECT_EQ(CopiedServiceName(std::string(128, 'x'), 1).size(), 128u);
 }
 
-TEST_F(Browse, CopyKeepsTheOriginalsPassword) {
+TEST_F(Browse, CopyKeepsEveryFieldOfTheOriginalAndItsStoredFile) {
     StartApplication();
     AddUser("alice");
     AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    {
+        FileManager& passwords = Access(DataFileId::Passwords);
+        Record original = *Stored("alice", "Mail");
+        original.SetText("P_:MoreNotes", "kept as it was");
+        original.SetNumber("P_:SecondsToWait", 7);
+        original.SetText("P_:EncryptedFileName", "/home/alice/key.txt");
+        ASSERT_EQ(passwords.UpdateRecordSilently(original), CompletionLevel::Benign);
+        ASSERT_TRUE(passwords.file().SetBlob(original, "P_:EncryptedFile", "file bytes"));
+    }
+    clock_.Set(clock_.Today() + 3, 123456);
     BrowsePasswords* browse = OpenLoggedIn(1);
     Highlight(browse, "Mail");
     Press(browse, "copyButton");
@@ -134,6 +144,17 @@ TEST_F(Browse, CopyKeepsTheOriginalsPassword) {
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->Clipped("P_:Name"), "me@example.com");
     EXPECT_EQ(PlainPassword(*copy), "s3cret pass");
+    const Record original = *Stored("alice", "Mail");
+    EXPECT_NE(copy->Number("P_:ID"), original.Number("P_:ID"));
+    EXPECT_EQ(copy->Number("P_:LastChangeDate"), clock_.Today());
+    EXPECT_EQ(copy->Number("P_:LastChangeTime"), 123456);
+    for (const char* same : {"P_:MoreNotes", "P_:Notes", "P_:URL", "P_:Paste",
+                             "P_:EncryptedFileName", "P_:SecondsToWait", "P_:User"}) {
+        EXPECT_EQ(copy->Text(same), original.Text(same)) << same;
+    }
+    std::string bytes;
+    EXPECT_TRUE(Access(DataFileId::Passwords).file().GetBlob(*copy, "P_:EncryptedFile", bytes));
+    EXPECT_EQ(bytes, "file bytes");
     EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "s3cret pass");
     EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 2; }, 2000));
 }
