@@ -998,6 +998,11 @@ void UpdatePasswordsWindow::TakeOk() {
         Fail(tr("To identify this record, a name must be entered.") + QLatin1Char('|'), name_);
         return;
     }
+    // ToBuffer reads an expiry it cannot make out as none; the user is asked again instead.
+    if (!Deformat(S(expiryDate_->text()), DatePicture(services_.settings))) {
+        Fail(tr("The Expiry Date is not a date:|") + expiryDate_->text().trimmed(), expiryDate_);
+        return;
+    }
     if (!CheckDuplicates()) {
         return;
     }

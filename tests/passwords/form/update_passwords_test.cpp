@@ -195,6 +195,9 @@ TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothin
              Child<QLineEdit>(f, "nameEntry")->setText("alice");
          },
          "Error", "This entry duplicates another already entered.|Service:  MAIL."},
+        {"expiry date that is not a date",
+         [](QWidget* f) { Child<QLineEdit>(f, "expiryDateEntry")->setText("next spring"); },
+         "Error", "The Expiry Date is not a date:|next spring"},
         {"wait of 200 seconds", [](QWidget* f) { Child<QSpinBox>(f, "waitSpin")->setValue(200); },
          "Range Error",
          "The value of Seconds before start of automatic send to must be between 0 and 199."},
