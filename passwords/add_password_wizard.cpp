@@ -23,6 +23,7 @@
 #include "core/settings/settings_store.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/record_launcher.h"
+#include "passwords/send/send_queues.h"
 #include "platform/desktop/window_search.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
@@ -785,6 +786,10 @@ void AddPasswordWizard::Complete() {
     if (!StoreRecord()) {
         // The next Finish takes the password from its entry again, as typed.
         return;
+    }
+    // A record sent automatically is watched from now on, as one added by the form.
+    if (record_.Number("P_:Monitor") != 0 && services_.form.queues != nullptr) {
+        services_.form.queues->NoteUserChanged(user_.Clipped("U_:Name"));
     }
     Close(kRequestCompleted);
 }

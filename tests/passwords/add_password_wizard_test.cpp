@@ -50,7 +50,7 @@ class Wizard : public BrowseFixture {
                                                                         app_->settingsStore(),
                                                                         app_->settings(),
                                                                         app_->CipherKey(),
-                                                                        nullptr,
+                                                                        &app_->queues(),
                                                                         library,
                                                                         kSystemWordList,
                                                                         {}});
@@ -223,6 +223,10 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     desktop_.AddChild(bank, "Customer number");
     desktop_.AddWindow("Terminal");
     app_->lastForeignWindow = bank;
+    // alice's browse is open, so her watched records are in the queue.
+    app_->queues().NoteUserOpened("alice");
+    app_->queues().MonitorProcessQueue();
+    ASSERT_TRUE(app_->queues().Empty());
     Start();
     Click("kindAutomaticSend");
     Click("nextButton");
@@ -287,6 +291,11 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     EXPECT_EQ(stored->Number("P_:SecondsToWait"), 3);
     EXPECT_EQ(stored->Number("P_:LastChangeDate"), clock_.Today());
     EXPECT_EQ(stored->Number("P_:LastChangeTime"), clock_.Hundredths());
+
+    // The new watched record is watched from now on, as the form's are.
+    app_->queues().MonitorProcessQueue();
+    ASSERT_EQ(app_->queues().Entries().size(), 1u);
+    EXPECT_EQ(app_->queues().Entries().front().windowTitle, "*Banking*");
 }
 
 TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
