@@ -22,6 +22,7 @@
 #include "core/helpers/network_user_name.h"
 #include "core/settings/settings_store.h"
 #include "passwords/form/generate_password.h"
+#include "passwords/form/web_address.h"
 #include "passwords/record_launcher.h"
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/window_search.h"
@@ -57,13 +58,6 @@ QString Clipped(QString text) {
         text.chop(1);
     }
     return text;
-}
-
-// Whether a text looks like it names a web address.
-bool LooksLikeWebAddress(const QString& text) {
-    const QString upper = text.toUpper();
-    return upper.contains(QLatin1String("HTTP")) || upper.contains(QLatin1String("WWW")) ||
-           upper.contains(QLatin1String(".COM"));
 }
 
 // The wildcard match of window titles typed on the Interaction page: '*' stands for any run
@@ -203,15 +197,15 @@ int AddPasswordWizard::Initialize() {
 }
 
 void AddPasswordWizard::PrefillWebAddress() {
-    const QString clipboard = services_.form.clipboard.Text();
-    if (LooksLikeWebAddress(clipboard)) {
-        record_.SetText("P_:URL", S(clipboard.trimmed().left(kUrlWidth)));
+    // Only the address is taken out of a title or the clipboard, as the form does.
+    if (const QString url = WebAddressIn(services_.form.clipboard.Text()); !url.isEmpty()) {
+        record_.SetText("P_:URL", S(url.left(kUrlWidth)));
     }
     // An open browser window names the site better than whatever is on the clipboard.
     windows_ = ListTopWindows(services_.form.desktop);
     for (const WindowInfo& window : windows_) {
-        if (LooksLikeWebAddress(Q(window.text))) {
-            record_.SetText("P_:URL", window.text);
+        if (const QString url = WebAddressIn(Q(window.text)); !url.isEmpty()) {
+            record_.SetText("P_:URL", S(url.left(kUrlWidth)));
             break;
         }
     }

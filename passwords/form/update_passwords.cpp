@@ -30,6 +30,7 @@
 #include "passwords/form/generate_password.h"
 #include "passwords/form/start_program.h"
 #include "passwords/form/update_password_adv_set.h"
+#include "passwords/form/web_address.h"
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/window_search.h"
 #include "platform/runtime/clock.h"
@@ -83,23 +84,6 @@ QString Clipped(QString text) {
         text.chop(1);
     }
     return text;
-}
-
-// The web address in a text from the position on: without spaces and double quotes.
-QString CleanPastedUrl(const QString& text, qsizetype position) {
-    QString url = text.mid(position, 255);
-    url.remove(QLatin1Char(' '));
-    url.remove(QLatin1Char('"'));
-    return url;
-}
-
-// Where a web address starts in a text: "http:" or "https:" first, else "www." (any
-// case); -1 if none.
-qsizetype WebAddressStart(const QString& text) {
-    const QString lower = text.toLower();
-    static const QRegularExpression scheme(QStringLiteral("https?:"));
-    const qsizetype http = lower.indexOf(scheme);
-    return http >= 0 ? http : lower.indexOf(QLatin1String("www."));
 }
 
 // The date entry shows dates in the user's chosen date format.
@@ -326,18 +310,14 @@ bool UpdatePasswordsWindow::DecipherForChange() {
 
 void UpdatePasswordsWindow::PrefillWebAddress() {
     for (const WindowInfo& window : windows_) {
-        const QString title = Q(window.text);
-        const qsizetype start = WebAddressStart(title);
-        if (start >= 0) {
-            record_.SetText("P_:URL", S(CleanPastedUrl(title, start)));
+        if (const QString url = WebAddressIn(Q(window.text)); !url.isEmpty()) {
+            record_.SetText("P_:URL", S(url));
             break;
         }
     }
     if (Clipped(Q(record_.Text("P_:URL"))).isEmpty()) {
-        const QString text = services_.clipboard.Text();
-        const qsizetype start = WebAddressStart(text);
-        if (start >= 0) {
-            record_.SetText("P_:URL", S(CleanPastedUrl(text, start)));
+        if (const QString url = WebAddressIn(services_.clipboard.Text()); !url.isEmpty()) {
+            record_.SetText("P_:URL", S(url));
         }
     }
 }

@@ -344,16 +344,30 @@ TEST_F(Wizard, TheWindowTextQuestionIsHiddenForBlankAndBrowserTitles) {
     }
 }
 
-TEST_F(Wizard, TheWebAddressIsTakenFromABrowserWindowElseFromTheClipboard) {
-    clipboard_.Copy("   www.example.com/sign-in");
-    Start();
-    EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), "www.example.com/sign-in");
-    Click("cancelButton");
-    ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
-
-    desktop_.AddWindow("Sign in - https://mail.example.com - Browser");
-    Start();
-    EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), "Sign in - https://mail.example.com - Browser");
+TEST_F(Wizard, TheWebAddressIsTakenOutOfABrowserWindowElseOutOfTheClipboard) {
+    const struct {
+        const char* clipboard;
+        const char* window;
+        const char* url;
+    } cases[] = {
+        {"   www.example.com/sign-in", nullptr, "www.example.com/sign-in"},
+        {"Sign in - https://mail.example.com/login", nullptr, "https://mail.example.com/login"},
+        {"no address here", nullptr, ""},
+        {"www.example.com", "Sign in - https://mail.example.com/login",
+         "https://mail.example.com/login"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        desktop_ = FakeDesktop();
+        clipboard_.Copy(c.clipboard);
+        if (c.window != nullptr) {
+            desktop_.AddWindow(c.window);
+        }
+        Start();
+        EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), c.url);
+        Click("cancelButton");
+        ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
+    }
 }
 
 TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {
