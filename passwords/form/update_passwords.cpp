@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -172,6 +171,8 @@ int UpdatePasswordsWindow::Initialize() {
     if (request_ == kInsertRecord && !copying_) {
         PrimeInsert();
     }
+    // Seeded before the list is read, so the first opening offers the defaults too.
+    SeedDefaultScripts();
     FillDefaultScripts();
 
     // The form's own cipher object: the password fields are shown deciphered.
@@ -201,7 +202,6 @@ int UpdatePasswordsWindow::Initialize() {
     if (Clipped(Q(record_.Text("P_:Paste"))).isEmpty()) {
         record_.SetText("P_:Paste", kFirstScript);
     }
-    SeedDefaultScripts();
     if (user_.Number("U_:ShowPasswords") != 0) {
         password_entry_->setEchoMode(QLineEdit::Normal);
         confirm_entry_->setEchoMode(QLineEdit::Normal);

@@ -149,8 +149,12 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     EXPECT_EQ(Child<QPlainTextEdit>(form, "moreNotesEntry")->toPlainText().toStdString(), stamp);
     EXPECT_EQ(Child<QLineEdit>(form, "clipboardBox")->text(), "copied text");
     EXPECT_EQ(Child<QLabel>(form, "lastChangedLabel")->text(), "");
-    // The scripts are stored now and listed from the next opening on.
-    EXPECT_TRUE(form->ScriptList().isEmpty());
+    // The scripts are stored and listed from the first opening on.
+    QStringList defaults;
+    for (const std::string& script : DefaultSendScripts()) {
+        defaults << QString::fromStdString(script);
+    }
+    EXPECT_EQ(form->ScriptList(), defaults);
     int64_t scripts = 0;
     ASSERT_TRUE(Access(DataFileId::ScriptPaste).file().Count(scripts));
     EXPECT_EQ(scripts, 8);
@@ -164,11 +168,7 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     form = Open(WindowManager::kInsertRecord);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/abforit");
-    QStringList expected;
-    for (const std::string& script : DefaultSendScripts()) {
-        expected << QString::fromStdString(script);
-    }
-    EXPECT_EQ(form->ScriptList(), expected);
+    EXPECT_EQ(form->ScriptList(), defaults);
     Child<QPushButton>(form, "cancelButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
