@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "core/dictionary/dictionary.h"
+#include "core/helpers/field_history.h"
 #include "core/helpers/network_user_name.h"
 #include "core/settings/settings_store.h"
 #include "passwords/form/generate_password.h"
@@ -167,6 +168,11 @@ int AddPasswordWizard::Initialize() {
         service_, tr("Description of password entry"), tr("Description of password entry"),
         tr("A description for this password entry"), QStringLiteral("P_:Service"), true);
     hotKey_.Init(*this, kHotKey);
+    // The password is no history field: no secret stays in memory after its window closed.
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             service_, name_, url_, windowTitle_, windowContents_, paste_, notes_, moreNotes_}) {
+        history_.Add(field);
+    }
     tabColors_.Init(*this, kNoColor, kNoColor, true, false, true, kNoColor, kNoColor);
     helpersReady_ = true;
 
@@ -650,7 +656,7 @@ bool AddPasswordWizard::HandleFieldEvent(QWidget* control, QEvent* event) {
     if (!helpersReady_) {
         return WindowManager::HandleFieldEvent(control, event);
     }
-    if (hotKey_.TakeEvent(control, event)) {
+    if (hotKey_.TakeEvent(control, event) || history_.TakeEvent(control, event)) {
         return true;
     }
     if (event->type() == QEvent::FocusIn &&
@@ -781,6 +787,7 @@ void AddPasswordWizard::Complete() {
         // The next Finish takes the password from its entry again, as typed.
         return;
     }
+    history_.Save();
     // A record sent automatically is watched from now on, as one added by the form.
     if (record_.Number("P_:Monitor") != 0 && services_.form.queues != nullptr) {
         services_.form.queues->NoteUserChanged(user_.Clipped("U_:Name"));

@@ -389,6 +389,33 @@ TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {
     EXPECT_TRUE(messages_.Shown().back().request.text.endsWith("|statement.doc"));
 }
 
+// Ctrl+H in a history field brings back what it held when the last wizard finished; the
+// password is never kept.
+TEST_F(Wizard, TheHistoryKeyRecallsTheLastFinishedWizardsEntries) {
+    const auto recall = [this](const char* name) {
+        QWidget* field = Find(name);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_H, Qt::ControlModifier);
+    };
+    Start();
+    Type("serviceEntry", "Bank");
+    Type("nameEntry", "jsmith");
+    Type("passwordEntry", "secret");
+    Find<QPlainTextEdit>("notesEntry")->setPlainText("branch 12");
+    Finish();
+    ASSERT_FALSE(wizard_);
+
+    Start();
+    Type("nameEntry", "other");
+    for (const char* name : {"serviceEntry", "nameEntry", "passwordEntry", "notesEntry"}) {
+        recall(name);
+    }
+    EXPECT_EQ(Find<QLineEdit>("serviceEntry")->text(), "Bank");
+    EXPECT_EQ(Find<QLineEdit>("nameEntry")->text(), "jsmith");
+    EXPECT_EQ(Find<QLineEdit>("passwordEntry")->text(), "");
+    EXPECT_EQ(Find<QPlainTextEdit>("notesEntry")->toPlainText(), "branch 12");
+}
+
 TEST_F(Wizard, CancelStoresNothingAndAnswersCancelled) {
     Start();
     Click("nextButton");
