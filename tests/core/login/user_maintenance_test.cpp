@@ -259,6 +259,54 @@ TEST_F(UserMaintenance, ChangingPasswordOrDroppingIt) {
     EXPECT_TRUE(Shown().empty());
 }
 
+// For a user who has a password the form says that blank entries keep it, and they do; the
+// check box, behind the password that opened the form, is the way to drop it.
+TEST_F(UserMaintenance, ATipThatMatchesWhatBlankEntriesDoAndACheckBoxThatDropsThePassword) {
+    AddUser("ann", "apple");
+    AddUser("bob");
+    BrowseUsers* browse = OpenBrowse();
+    ASSERT_NE(browse, nullptr);
+    auto* list = browse->findChild<QTableView*>("userList");
+
+    Highlight(list, "bob");
+    Press(browse, "changeButton");
+    UpdateUsers* form = Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->findChild<QCheckBox*>("noPasswordCheck")->isVisible());
+    EXPECT_TRUE(form->findChild<QLabel*>("passwordTip")
+                    ->text()
+                    .startsWith("Tip:  Leave the password blank (or enter \"Not Required\") if"));
+    Press(form, "cancelButton");
+    ASSERT_TRUE(Gone(form));
+
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        Highlight(list, "ann");
+        Press(browse, "changeButton");
+        ConfirmWith("apple");
+        form = Form();
+        ASSERT_NE(form, nullptr);
+        auto* check = form->findChild<QCheckBox*>("noPasswordCheck");
+        EXPECT_TRUE(check->isVisible());
+        EXPECT_TRUE(form->findChild<QLabel*>("passwordTip")
+                        ->text()
+                        .startsWith("Tip:  Leave the password blank to keep the current one."));
+        Type(form, "passwordEntry", "half typed");
+        check->setChecked(drop);
+        EXPECT_EQ(form->findChild<QLineEdit*>("passwordEntry")->isEnabled(), !drop);
+        if (!drop) {
+            Type(form, "passwordEntry", "");
+        }
+        Press(form, "okButton");
+        ASSERT_TRUE(Gone(form));
+        EXPECT_EQ(PasswordNotRequired(Stored("ann")), drop);
+        if (!drop) {
+            EXPECT_EQ(CheckUserPassword(Stored("ann"), "apple"), PasswordCheck::Match);
+        }
+    }
+    EXPECT_TRUE(Shown().empty());
+}
+
 // The data file is decrypted and exported to a plain copy: no byte of it holds the
 // password in either case, nor does the encrypted file itself.
 TEST_F(UserMaintenance, StoredBytesNeverHoldThePassword) {
