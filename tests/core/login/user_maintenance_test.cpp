@@ -32,6 +32,15 @@ class UserMaintenance : public LoginFixture {
             << "no form";
         return form;
     }
+    // Change on the user's row of the list, his password given when he has one.
+    UpdateUsers* Change(BrowseUsers* browse, const char* user, const char* password = nullptr) {
+        Highlight(browse->findChild<QTableView*>("userList"), user);
+        Press(browse, "changeButton");
+        if (password != nullptr) {
+            ConfirmWith(password);
+        }
+        return Form();
+    }
     static void Type(UpdateUsers* form, const char* entry, const QString& text) {
         form->findChild<QLineEdit*>(entry)->setText(text);
     }
@@ -266,11 +275,7 @@ TEST_F(UserMaintenance, ATipThatMatchesWhatBlankEntriesDoAndACheckBoxThatDropsTh
     AddUser("bob");
     BrowseUsers* browse = OpenBrowse();
     ASSERT_NE(browse, nullptr);
-    auto* list = browse->findChild<QTableView*>("userList");
-
-    Highlight(list, "bob");
-    Press(browse, "changeButton");
-    UpdateUsers* form = Form();
+    UpdateUsers* form = Change(browse, "bob");
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->findChild<QCheckBox*>("noPasswordCheck")->isVisible());
     EXPECT_TRUE(form->findChild<QLabel*>("passwordTip")
@@ -281,10 +286,7 @@ TEST_F(UserMaintenance, ATipThatMatchesWhatBlankEntriesDoAndACheckBoxThatDropsTh
 
     for (const bool drop : {false, true}) {
         SCOPED_TRACE(drop);
-        Highlight(list, "ann");
-        Press(browse, "changeButton");
-        ConfirmWith("apple");
-        form = Form();
+        form = Change(browse, "ann", "apple");
         ASSERT_NE(form, nullptr);
         auto* check = form->findChild<QCheckBox*>("noPasswordCheck");
         EXPECT_TRUE(check->isVisible());
