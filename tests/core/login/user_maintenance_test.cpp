@@ -205,7 +205,7 @@ TEST_F(UserMaintenance, AddingChecksPasswordsNameAndDuplicates) {
     ASSERT_TRUE(Gone(form));
     const Record carol = Stored("carol");
     EXPECT_EQ(CheckUserPassword(carol, "Kiwi"), PasswordCheck::Match);
-    EXPECT_EQ(CheckUserPassword(carol, "KIWI"), PasswordCheck::CaseDiffers);
+    EXPECT_EQ(CheckUserPassword(carol, "kIWI"), PasswordCheck::CaseDiffers);
     EXPECT_EQ(carol.Number("U_:ShowPasswords"), 1);
     EXPECT_EQ(carol.Number("U_:PasswordSize"), 14);
     EXPECT_EQ(carol.Clipped("U_:PasswordType"), "Concatenated Word");
