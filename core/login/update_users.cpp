@@ -131,7 +131,7 @@ QWidget* UpdateUsers::BuildGeneralTab() {
             entry->setEnabled(!none);
         }
     });
-    form->addRow(noPassword_);
+    form->insertRow(3, noPassword_);
     auto* tip = new QLabel(
         hasPassword
             ? QStringLiteral("Tip:  Leave the password blank to keep the current one.  Check\n"
