@@ -127,7 +127,7 @@ void SendEngine::Begin(SendEntry& entry) {
         FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents, untitled_);
     if (target == 0) {
         if (entry.immediate) {
-            CannotSend(entry, "The associated window does not exist (");
+            CannotSend(entry, "The associated window does not exist (", entry.windowTitle);
         } else {
             current_.reset();  // tried again on a later pass
         }
@@ -181,7 +181,7 @@ std::optional<ClockInstant> SendEngine::Advance() {
             }
             // Keys are never typed into whatever window happens to have the focus instead.
             if (e->immediate) {
-                CannotSend(*e, "The associated window could not be activated (");
+                CannotSend(*e, "The associated window could not be activated (", e->windowTitle);
             } else {
                 current_.reset();
             }
@@ -208,6 +208,12 @@ std::optional<ClockInstant> SendEngine::Advance() {
             if (const auto wake = player_.Step()) {
                 return wake;
             }
+            if (!player_.MissingWindow().empty()) {
+                // A script's own MOUSE window, like the target, is never replaced by whatever
+                // happens to have the focus.
+                CannotSend(*e, "The associated window does not exist (", player_.MissingWindow());
+                return std::nullopt;
+            }
             Finish(*e);
             current_.reset();
             return std::nullopt;
@@ -215,10 +221,10 @@ std::optional<ClockInstant> SendEngine::Advance() {
     return std::nullopt;
 }
 
-void SendEngine::CannotSend(SendEntry& entry, const char* reason) {
+void SendEngine::CannotSend(SendEntry& entry, const char* reason, const std::string& window) {
     const uint64_t id = entry.id;
-    const QString text = QString::fromUtf8(reason) +
-                         QString::fromStdString(Trimmed(entry.windowTitle)) + QStringLiteral(").");
+    const QString text =
+        QString::fromUtf8(reason) + QString::fromStdString(Trimmed(window)) + QStringLiteral(").");
     current_.reset();
     queues_.Remove(id);
     Messages().Show(QStringLiteral("Cannot Send"), text, MessageIcon::Information,

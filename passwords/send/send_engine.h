@@ -36,8 +36,9 @@ class SendEngine : public QObject {
     // removed.
     // Pass 2: every other due entry is sent when its window exists and takes the focus; it
     // stays, silently, for a later pass when not.
-    // A sent entry goes when it is a one-shot request or its interval is 0; otherwise it is
-    // due again its interval (and half a second) after the send.
+    // A send that stops because a MOUSE command's window is missing is reported under "Cannot Send"
+    // and its entry removed, watched or not. A sent entry goes when it is a one-shot request or its
+    // interval is 0; otherwise it is due again its interval (and half a second) after the send.
     void MonitorSendDue(bool sendNow);
     // A pass is running.
     bool Sending() const { return active_; }
@@ -65,7 +66,8 @@ class SendEngine : public QObject {
     std::optional<ClockInstant> Advance();
     void StartActivation(WindowHandle target);
     void StartPlaying(SendEntry& entry);
-    void CannotSend(SendEntry& entry, const char* reason);
+    // Tells the user that the entry cannot be sent because of `window` and removes it.
+    void CannotSend(SendEntry& entry, const char* reason, const std::string& window);
     void Finish(SendEntry& entry);
 
     SendQueues& queues_;
