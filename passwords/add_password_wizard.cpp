@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -582,6 +583,15 @@ void AddPasswordWizard::RefreshTarget() {
     windowContents_->clear();
     for (const WindowInfo& child : childWindows_) {
         windowContents_->addItem(Q(child.text));
+    }
+    // Without the desktop's accessibility service most windows show no contents here; the list
+    // says why, in a line that cannot be chosen.
+    if (const std::string problem = services_.form.desktop.WindowContentsProblem();
+        !problem.empty()) {
+        windowContents_->addItem(Q(problem));
+        if (auto* model = qobject_cast<QStandardItemModel*>(windowContents_->model())) {
+            model->item(windowContents_->count() - 1)->setEnabled(false);
+        }
     }
     windowContents_->setEditText(contents);
 }

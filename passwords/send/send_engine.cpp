@@ -124,6 +124,9 @@ void SendEngine::Begin(SendEntry& entry) {
         return;
     }
     const WindowHandle target = FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents);
+    if (target == 0 && !IsBlank(entry.windowContents)) {
+        ExplainUnreadableContents();
+    }
     if (target == 0) {
         if (entry.immediate) {
             CannotSend(entry, "The associated window does not exist (");
@@ -222,6 +225,20 @@ void SendEngine::CannotSend(SendEntry& entry, const char* reason) {
     queues_.Remove(id);
     Messages().Show(QStringLiteral("Cannot Send"), text, MessageIcon::Information,
                     MessageButtons::Ok);
+}
+
+void SendEngine::ExplainUnreadableContents() {
+    if (contentsExplained_) {
+        return;
+    }
+    const std::string problem = desktop_.WindowContentsProblem();
+    if (problem.empty()) {
+        return;
+    }
+    // Once: a watched entry would otherwise be looked for in vain on every pass, unexplained.
+    contentsExplained_ = true;
+    Messages().Show(QStringLiteral("Cannot Send"), QString::fromStdString(problem),
+                    MessageIcon::Information, MessageButtons::Ok);
 }
 
 void SendEngine::Finish(SendEntry& entry) {

@@ -63,6 +63,9 @@ class SendEngine : public QObject {
     void StartActivation(WindowHandle target);
     void StartPlaying(SendEntry& entry);
     void CannotSend(SendEntry& entry, const char* reason);
+    // Tells the user, once, why a window's contents cannot be found when the desktop cannot
+    // read them at all.
+    void ExplainUnreadableContents();
     void Finish(SendEntry& entry);
 
     SendQueues& queues_;
@@ -78,6 +81,7 @@ class SendEngine : public QObject {
     std::vector<uint64_t> order_;  // the pass's entries, last to first
     size_t cursor_ = 0;
     std::optional<Current> current_;
+    bool contentsExplained_ = false;
 };
 
 }  // namespace ql
