@@ -152,6 +152,29 @@ bool IsWindowRole(AtspiRole role) {
            role == ATSPI_ROLE_FILLER || role == ATSPI_ROLE_ALERT;
 }
 
+// Roles whose text matters beyond their name: what is typed into an entry, the text of a
+// paragraph or a terminal (a label's name is its text). Asking every control for its text would
+// add a call or two to each control of a walk.
+bool HoldsText(AtspiRole role) {
+    switch (role) {
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_ENTRY:
+        case ATSPI_ROLE_PARAGRAPH:
+        case ATSPI_ROLE_TERMINAL:
+        case ATSPI_ROLE_EDITBAR:
+        case ATSPI_ROLE_SPIN_BUTTON:
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+        case ATSPI_ROLE_STATIC:
+        case ATSPI_ROLE_HEADING:
+        case ATSPI_ROLE_SECTION:
+        case ATSPI_ROLE_CAPTION:
+        case ATSPI_ROLE_COMMENT:
+            return true;
+        default:
+            return false;  // password fields among them: what they hold is never read
+    }
+}
+
 std::string RoleName(AtspiRole role) {
     return Take(atspi_role_get_name(role));
 }
@@ -202,8 +225,7 @@ void AddControl(AtspiAccessible* control, std::vector<WindowInfo>& out, Calls& c
     }
     const std::string className = RoleName(role);
     std::string held;
-    // What is typed into a password field is never read, not even to match it.
-    if (role != ATSPI_ROLE_PASSWORD_TEXT) {
+    if (HoldsText(role)) {
         if (TextInterface text{atspi_accessible_get_text_iface(control)}) {
             held = Take(atspi_text_get_text(text.get(), 0, kWindowTextLimit, calls.error()));
             if (!calls.Ok()) {
