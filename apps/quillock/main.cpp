@@ -6,6 +6,7 @@
 #include "exchange/connect_export_import.h"
 #include "exchange/sealed_file_menu.h"
 #include "exchange/sync_window.h"
+#include "help/help_books.h"
 #include "passwords/frame_procedures.h"
 #include "passwords/run_main_frame.h"
 #include "platform/runtime/clock.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     ql::QtMessageService messages;
     ql::ScopedMessageService useMessages(messages);
     ql::SystemClock clock;
+    ql::UseHelpBook(ql::QuillockHelp());
 
     auto frame = [&clock, argc, argv](ql::Dictionary& dictionary) {
         // A synchronisation asked for on the command line runs instead of the frame.
