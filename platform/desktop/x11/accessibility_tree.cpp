@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -322,7 +323,8 @@ std::string AccessibilityTree::Problem() {
 
 std::vector<WindowInfo> AccessibilityTree::Controls(uint32_t pid, const std::string& title) {
     std::vector<WindowInfo> out;
-    if (!Connect()) {
+    // Our own windows would answer only on the thread that is waiting here for their answer.
+    if (pid == static_cast<uint32_t>(getpid()) || !Connect()) {
         return out;
     }
     Calls calls(SteadyClock::now() + kWalkLimit);

@@ -36,7 +36,8 @@ class AccessibilityTree {
     // say), children before their own children: `text` is a control's name and, as an entry of
     // its own, the text it holds (never that of a password field); `className` is its role
     // ("push button", "label", "text", ...); `handle` is 0, as controls have no window of their
-    // own. Empty when the window is not published or did not answer in time.
+    // own. Empty when the window is not published, did not answer in time, or is one of this
+    // process's own.
     std::vector<WindowInfo> Controls(uint32_t pid, const std::string& title);
 
     // The message the lists and the send engine show when the service is not running.
