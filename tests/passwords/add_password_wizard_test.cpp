@@ -364,6 +364,9 @@ TEST_F(Wizard, TheContentsListSaysWhyWhenTheDesktopCannotReadWindowContents) {
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(1)->isEnabled());
     EXPECT_EQ(contents->currentText(), "");
+    contents->lineEdit()->setFocus();
+    QTest::keyClicks(contents->lineEdit(), "Win");
+    EXPECT_EQ(contents->currentText(), "Win");  // never completed to the reason
 }
 
 TEST_F(Wizard, TheWebAddressIsTakenFromABrowserWindowElseFromTheClipboard) {

@@ -106,7 +106,8 @@ std::optional<std::string> SessionBusAddress() {
     DBusError error;
     dbus_error_init(&error);
     // The shared connection, which libatspi takes too: it must not end the program when the
-    // session bus goes away, as shared connections do by default.
+    // session bus goes away, as shared connections do by default. It is never let go, so that
+    // libatspi gets this one rather than a new one with the default.
     DBusConnection* bus = dbus_bus_get(DBUS_BUS_SESSION, &error);
     if (bus == nullptr) {
         dbus_error_free(&error);
@@ -180,8 +181,9 @@ std::string RoleName(AtspiRole role) {
     return Take(atspi_role_get_name(role));
 }
 
-// The window of `app` titled `title`; an application's only window when none is titled so
-// (toolkits may add their own name to the title they give the window manager) and `lone` is set.
+// The window of `app` named `title`; else, when `lone` is set and the application has only one
+// window, that window if `title` contains its name (toolkits may add the program's name to the
+// title they give the window manager).
 Accessible WindowOf(AtspiAccessible* app, const std::string& title, bool lone, Calls& calls) {
     const int count = atspi_accessible_get_child_count(app, calls.error());
     if (!calls.Ok()) {
