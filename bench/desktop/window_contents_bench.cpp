@@ -16,17 +16,14 @@
 namespace ql {
 namespace {
 
-using testing::AccessibilityBus;
+using testing::AccessibleSession;
 using testing::ControlsWindow;
-using testing::XServer;
 
 constexpr int kButtons = 200;
 
 struct Setup {
-    std::unique_ptr<XServer> server;
-    std::unique_ptr<AccessibilityBus> bus;
+    AccessibleSession session;
     std::unique_ptr<ControlsWindow> window;
-    std::unique_ptr<X11Desktop> desktop;
     WindowHandle handle = 0;
     std::string problem;
     double bareSeconds = 0;  // per listing, from the bare walk that runs first
@@ -35,30 +32,26 @@ struct Setup {
 Setup& Shared() {
     static Setup s = [] {
         Setup s;
-        s.server = XServer::Start(false, &s.problem);
-        if (s.server) {
-            s.bus = AccessibilityBus::Start(*s.server, &s.problem);
-        }
-        if (!s.bus || !s.bus->EnableAccessibility()) {
-            s.problem = "no accessibility bus: " + s.problem;
-            s.bus.reset();
+        s.session = AccessibleSession::Start(false);
+        if (!s.session.bus || !s.session.desktop) {
+            s.problem = "no accessibility bus: " + s.session.problem;
             return s;
         }
         s.window = ControlsWindow::Start(
-            ControlsWindow::Toolkit::Qt, *s.server, *s.bus,
+            ControlsWindow::Toolkit::Qt, *s.session.server, *s.session.bus,
             {"--titled", "Many Controls", "--label", "Customer number:", "--text", "jsmith",
              "--buttons", std::to_string(kButtons)});
-        s.desktop = X11Desktop::Open(s.server->display(), &s.problem);
-        if (!s.window || !s.desktop) {
+        if (!s.window) {
             s.problem = "the window did not come up";
             return s;
         }
+        X11Desktop& desktop = *s.session.desktop;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         const std::string last = "Button " + std::to_string(kButtons);
         while (std::chrono::steady_clock::now() < deadline) {
-            s.handle = FindWindowByTitle(*s.desktop, "Many Controls");
+            s.handle = FindWindowByTitle(desktop, "Many Controls");
             if (s.handle != 0) {
-                for (const auto& c : s.desktop->ChildWindows(s.handle)) {
+                for (const auto& c : desktop.ChildWindows(s.handle)) {
                     if (c.text == last) {
                         return s;
                     }
@@ -141,7 +134,7 @@ void BM_ListWindowContents(benchmark::State& state) {
     size_t entries = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        entries = s.desktop->ChildWindows(s.handle).size();
+        entries = s.session.desktop->ChildWindows(s.handle).size();
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /

@@ -18,42 +18,28 @@
 namespace ql {
 namespace {
 
-using testing::AccessibilityBus;
+using testing::AccessibleSession;
 using testing::ControlsWindow;
 using testing::SendRig;
-using testing::XServer;
 using Toolkit = ControlsWindow::Toolkit;
 
-// One X server and one pair of buses for the whole program; a reason when they cannot be had.
-struct Session {
-    std::unique_ptr<XServer> server;
-    std::unique_ptr<AccessibilityBus> bus;
-    std::string problem;
-};
-
-Session& Shared() {
-    static Session session;
+// One X server, one pair of buses and one desktop for the whole program.
+std::unique_ptr<AccessibleSession>& Session() {
+    static std::unique_ptr<AccessibleSession> session;
     return session;
+}
+
+AccessibleSession& Shared() {
+    return *Session();
 }
 
 class SessionEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        Session& s = Shared();
-        s.server = XServer::Start(true, &s.problem);
-        if (s.server) {
-            s.bus = AccessibilityBus::Start(*s.server, &s.problem);
-        }
-        if (s.bus && !s.bus->EnableAccessibility()) {
-            s.problem = "the accessibility bus did not take IsEnabled";
-            s.bus.reset();
-        }
+        Session() = std::make_unique<AccessibleSession>(AccessibleSession::Start(true));
     }
-    // The windows are gone by now (each test ends its own); the buses go before the server.
-    void TearDown() override {
-        Shared().bus.reset();
-        Shared().server.reset();
-    }
+    // The windows are gone by now (each test ends its own).
+    void TearDown() override { Session().reset(); }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
 
@@ -77,12 +63,11 @@ class WindowContents : public ::testing::Test {
   protected:
     void SetUp() override {
         testing::TestApplication();
+        ASSERT_TRUE(Shared().server && Shared().desktop) << Shared().problem;
         if (!Shared().bus) {
             GTEST_SKIP() << "no accessibility bus: " << Shared().problem;
         }
-        std::string error;
-        desktop_ = X11Desktop::Open(Shared().server->display(), &error);
-        ASSERT_NE(desktop_, nullptr) << error;
+        desktop_ = Shared().desktop.get();
     }
 
     // Starts a window and waits until its controls are published; its top-level handle.
@@ -106,7 +91,7 @@ class WindowContents : public ::testing::Test {
         return handle;
     }
 
-    std::unique_ptr<X11Desktop> desktop_;
+    X11Desktop* desktop_ = nullptr;
     std::vector<std::unique_ptr<ControlsWindow>> windows_;
 };
 

@@ -7,28 +7,24 @@
 #include "a11y_session.h"
 #include "browse_fixture.h"
 #include "passwords/add_password_wizard.h"
-#include "platform/desktop/x11/x11_desktop.h"
 
 namespace ql::testing {
 namespace {
 
 TEST_F(BrowseFixture, TheWizardOffersTheTextsOfTheTargetWindowsControls) {
-    std::string error;
-    std::unique_ptr<XServer> server = XServer::Start(false, &error);
-    ASSERT_NE(server, nullptr) << error;
-    std::unique_ptr<AccessibilityBus> bus = AccessibilityBus::Start(*server, &error);
-    if (!bus || !bus->EnableAccessibility()) {
-        GTEST_SKIP() << "no accessibility bus: " << error;
+    AccessibleSession session = AccessibleSession::Start(false);
+    ASSERT_TRUE(session.server && session.desktop) << session.problem;
+    if (!session.bus) {
+        GTEST_SKIP() << "no accessibility bus: " << session.problem;
     }
-    std::unique_ptr<X11Desktop> desktop = X11Desktop::Open(server->display(), &error);
-    ASSERT_NE(desktop, nullptr) << error;
+    X11Desktop* desktop = session.desktop.get();
     auto target =
-        ControlsWindow::Start(ControlsWindow::Toolkit::Qt, *server, *bus,
+        ControlsWindow::Start(ControlsWindow::Toolkit::Qt, *session.server, *session.bus,
                               {"--titled", "Bank Log-in", "--label", "Customer number:", "--text",
                                "jsmith", "--button", "Sign In"});
     ASSERT_NE(target, nullptr);
 
-    StartApplication(desktop.get());
+    StartApplication(desktop);
     AddUser("alice");
     Record user(UsersSchema());
     user.SetText("U_:Name", "alice");

@@ -179,6 +179,24 @@ bool AccessibilityBus::EnableAccessibility() {
                  "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"});
 }
 
+AccessibleSession AccessibleSession::Start(bool withWindowManager) {
+    AccessibleSession s;
+    s.server = XServer::Start(withWindowManager, &s.problem);
+    if (!s.server) {
+        return s;
+    }
+    s.desktop = X11Desktop::Open(s.server->display(), &s.problem);
+    if (!s.desktop) {
+        return s;
+    }
+    s.bus = AccessibilityBus::Start(*s.server, &s.problem);
+    if (s.bus && !s.bus->EnableAccessibility()) {
+        s.problem = "the accessibility bus did not take IsEnabled";
+        s.bus.reset();
+    }
+    return s;
+}
+
 std::unique_ptr<ControlsWindow> ControlsWindow::Start(Toolkit toolkit, const XServer& server,
                                                       const AccessibilityBus& bus,
                                                       const std::vector<std::string>& options) {

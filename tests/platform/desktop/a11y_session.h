@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/x11/x11_desktop.h"
 #include "x_session.h"
 
 namespace ql::testing {
@@ -52,6 +53,17 @@ class ControlsWindow {
   private:
     std::unique_ptr<ChildProcess> process_;
     std::string text_;
+};
+
+// Xvfb, the buses with the desktop's accessibility turned on, and an X11 desktop on them.
+struct AccessibleSession {
+    // What could not be had is told in `problem`: without `server` or `desktop` the X side
+    // failed; without `bus` the buses did, which the tests take as a reason to skip.
+    static AccessibleSession Start(bool withWindowManager);
+    std::unique_ptr<XServer> server;
+    std::unique_ptr<AccessibilityBus> bus;
+    std::unique_ptr<X11Desktop> desktop;
+    std::string problem;
 };
 
 }  // namespace ql::testing
