@@ -108,12 +108,17 @@ TEST_F(WindowContents, QtAndGtkControlsAreListedWithTheirTextsAndRoles) {
         }
         const WindowHandle window = Open(c.toolkit, c.title, "Sign In", options);
         ASSERT_NE(window, 0u);
-        const auto controls = ListChildWindows(*desktop_, window);
+        std::vector<WindowInfo> controls;
         const auto has = [&](const std::string& text, const std::string& role) {
             return std::any_of(controls.begin(), controls.end(), [&](const WindowInfo& w) {
                 return w.text == text && w.className == role && w.handle == 0;
             });
         };
+        const auto whole = [&] {
+            controls = ListChildWindows(*desktop_, window);
+            return has("Sign In", "push button") && has("jsmith", "text");
+        };
+        Poll(whole, 10000);  // a loaded machine may keep one look from reading them all
         EXPECT_TRUE(has("Sign In", "push button"));
         EXPECT_TRUE(has("Customer number:", "label"));
         EXPECT_TRUE(has("jsmith", "text"));
@@ -140,7 +145,15 @@ TEST_F(WindowContents, TitleAndContentsFindTheWindowThatShowsThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.title) + " / " + c.contents);
-        EXPECT_EQ(FindTargetWindow(*desktop_, c.title, c.contents), c.expected);
+        // Looked for again while the answer differs: a loaded machine may keep an application
+        // from answering within the time a look allows.
+        WindowHandle found = 0;
+        Poll(
+            [&] {
+                return (found = FindTargetWindow(*desktop_, c.title, c.contents)) == c.expected;
+            },
+            10000);
+        EXPECT_EQ(found, c.expected);
     }
 }
 

@@ -17,9 +17,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // One call to another application; one that takes longer counts as not answering.
-constexpr int kCallTimeoutMs = 250;
+constexpr int kCallTimeoutMs = 400;
 // A whole window's walk; a window that takes longer is reported as not found.
-constexpr auto kWalkLimit = std::chrono::milliseconds(1500);
+constexpr auto kWalkLimit = std::chrono::milliseconds(2000);
 // Browsers publish whole documents; the controls that tell a window apart come first.
 constexpr size_t kNodeLimit = 5000;
 // Asking the session bus for the service may start it; that takes a moment.
