@@ -23,6 +23,8 @@ std::string Trimmed(std::string text) {
 
 // What a sent watched entry waits before it is due again, beyond its interval.
 constexpr int32_t kRepeatMargin = 50;
+// How long a watched entry whose window shows other contents waits before the next look.
+constexpr int32_t kContentsLookInterval = 100;
 
 }  // namespace
 
@@ -130,9 +132,14 @@ void SendEngine::Begin(SendEntry& entry) {
     if (target == 0) {
         if (entry.immediate) {
             CannotSend(entry, "The associated window does not exist (");
-        } else {
-            current_.reset();  // tried again on a later pass
+            return;
         }
+        if (!IsBlank(entry.windowContents)) {
+            // Reading other windows' controls takes a good part of a second; a window that
+            // shows other contents would otherwise be read again on every tick.
+            entry.dueAt = Now(clock_) + kContentsLookInterval;
+        }
+        current_.reset();  // tried again on a later pass
         return;
     }
     current_->target = target;

@@ -34,7 +34,8 @@ class SendEngine : public QObject {
     // window does not exist, or will not take the focus, is reported under "Cannot Send" and
     // removed.
     // Pass 2: every other due entry is sent when its window exists and takes the focus; it
-    // stays, silently, for a later pass when not.
+    // stays, silently, for a later pass when not (one whose window must show a contents text,
+    // for a pass a second later at the earliest).
     // A sent entry goes when it is a one-shot request or its interval is 0; otherwise it is
     // due again its interval (and half a second) after the send.
     void MonitorSendDue(bool sendNow);
