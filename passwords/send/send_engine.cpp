@@ -135,7 +135,7 @@ void SendEngine::Begin(SendEntry& entry) {
             return;
         }
         if (!IsBlank(entry.windowContents)) {
-            // Reading other windows' controls takes a good part of a second; a window that
+            // Reading other windows' controls can take a few tenths of a second; a window that
             // shows other contents would otherwise be read again on every tick.
             entry.dueAt = Now(clock_) + kContentsLookInterval;
         }
