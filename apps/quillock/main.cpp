@@ -13,6 +13,7 @@
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/qt_message_service.h"
+#include "reports/connect_reports.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
             ql::ConnectSynchronize(frame, app);
             ql::ConnectSealedFiles(frame, app);
             ql::ConnectExportImport(frame, app);
+            ql::ConnectReports(frame, app);
         });
     };
     return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);

@@ -91,18 +91,6 @@ class ExchangeTest : public BrowseFixture {
         return control;
     }
 
-    void ChooseUser(const char* name) {
-        SelectUsers* select = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
-        auto* list = Child<QTableView>(select, "userList");
-        for (int row = 0; row < list->model()->rowCount(); ++row) {
-            if (list->model()->index(row, 0).data().toString().trimmed() == name) {
-                list->setCurrentIndex(list->model()->index(row, 0));
-            }
-        }
-        Child<QPushButton>(select, "selectButton")->click();
-    }
-
     // Starts the import of the file and waits for its assignment window.
     // With `user`, picks him in "Select User".
     ImportPasswords* StartImport(const std::string& path, const char* user = "alice") {

@@ -220,6 +220,19 @@ class BrowseFixture : public DictionaryFixture {
         }
         FAIL() << "no row " << service;
     }
+    // Waits for "Select User" and picks the user in it.
+    static void ChooseUser(const char* name) {
+        SelectUsers* select = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
+        auto* list = select->findChild<QTableView*>(QStringLiteral("userList"));
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data().toString().trimmed() == name) {
+                list->setCurrentIndex(list->model()->index(row, 0));
+            }
+        }
+        Press(select, "selectButton");
+    }
     static void Press(QWidget* window, const char* button) {
         auto* b = window->findChild<QPushButton*>(QLatin1String(button));
         ASSERT_NE(b, nullptr) << button;
