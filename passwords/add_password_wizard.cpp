@@ -585,14 +585,15 @@ void AddPasswordWizard::RefreshTarget() {
         windowContents_->addItem(Q(child.text));
     }
     // Without the desktop's accessibility service most windows show no contents here; the list
-    // says why, in a line that cannot be chosen.
-    if (const std::string problem = services_.form.desktop.WindowContentsProblem();
-        !problem.empty()) {
-        windowContents_->addItem(Q(problem));
+    // says why, in a line that cannot be chosen, and so does the empty entry.
+    const QString problem = Q(services_.form.desktop.WindowContentsProblem());
+    if (!problem.isEmpty()) {
+        windowContents_->addItem(problem);
         if (auto* model = qobject_cast<QStandardItemModel*>(windowContents_->model())) {
             model->item(windowContents_->count() - 1)->setEnabled(false);
         }
     }
+    windowContents_->lineEdit()->setPlaceholderText(problem);
     windowContents_->setEditText(contents);
 }
 

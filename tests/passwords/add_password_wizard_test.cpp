@@ -353,6 +353,7 @@ TEST_F(Wizard, TheContentsListSaysWhyWhenTheDesktopCannotReadWindowContents) {
     emit title->lineEdit()->editingFinished();
     EXPECT_EQ(contents->count(), 1);
     EXPECT_EQ(contents->findText(problem), -1);
+    EXPECT_EQ(contents->lineEdit()->placeholderText(), "");
 
     // The reason comes after what can still be read, and choosing it takes nothing.
     desktop_.SetWindowContentsProblem(problem);
@@ -364,6 +365,7 @@ TEST_F(Wizard, TheContentsListSaysWhyWhenTheDesktopCannotReadWindowContents) {
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(1)->isEnabled());
     EXPECT_EQ(contents->currentText(), "");
+    EXPECT_EQ(contents->lineEdit()->placeholderText(), problem);
     contents->lineEdit()->setFocus();
     QTest::keyClicks(contents->lineEdit(), "Win");
     EXPECT_EQ(contents->currentText(), "Win");  // never completed to the reason
