@@ -45,6 +45,7 @@ HelpBook QuillockHelp() {
         {QStringLiteral("SyncPassword"), QStringLiteral("synchronize.html")},
         {QStringLiteral("Wizard:EncryptFile"), QStringLiteral("encrypt_file.html")},
         {QStringLiteral("Wizard:DecryptFile"), QStringLiteral("decrypt_file.html")},
+        {QStringLiteral("Wizard:CustomReport"), QStringLiteral("custom_report.html")},
     };
     AddSharedPages(book);
     return book;

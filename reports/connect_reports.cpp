@@ -2,6 +2,7 @@
 
 #include "passwords/main_frame.h"
 #include "platform/report/print_service.h"
+#include "reports/custom_report.h"
 #include "reports/password_report.h"
 
 namespace ql {
@@ -13,6 +14,7 @@ void ConnectReports(Main& frame, Application& app) {
     frame.SetProcedure(FrameCommand::PrintByService, [&app] { PrintPasswordsByService(app); });
     frame.SetProcedure(FrameCommand::PrintByDateChanged,
                        [&app] { PrintPasswordsByDateChanged(app); });
+    frame.SetProcedure(FrameCommand::PrintCustomReport, [&app] { PrintCustomReport(app); });
     frame.SetProcedure(FrameCommand::PrintSetup,
                        [&frame] { report::Printing().EditSetup(&frame); });
 }

@@ -46,7 +46,8 @@ struct Control {
     Justify justify = Justify::Left;
     int indent = 0;         // from the justified edge
     int penWidth = 10;      // lines and boxes
-    bool wrap = false;      // Field: a long value wraps onto more lines and the band grows
+    bool wrap = false;      // Field and Text: a long value wraps onto more lines and the band
+                            // grows
     bool stretch = false;   // vertical Line or Box: reaches down to the band's grown bottom
     bool sum = false;       // Field of a total band: the sum of the field `name` over the
                             // detail bands printed so far

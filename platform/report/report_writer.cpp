@@ -23,7 +23,8 @@ bool IsText(ControlKind kind) {
 
 bool Grows(const Control& control) {
     return control.kind == ControlKind::Memo ||
-           (control.kind == ControlKind::Field && control.wrap);
+           ((control.kind == ControlKind::Field || control.kind == ControlKind::Text) &&
+            control.wrap);
 }
 
 QString ClipRight(QString text) {

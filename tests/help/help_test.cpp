@@ -101,6 +101,7 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
         {false, "SyncPassword", "synchronize.html"},
         {false, "Wizard:EncryptFile", "encrypt_file.html"},
         {false, "Wizard:DecryptFile", "decrypt_file.html"},
+        {false, "Wizard:CustomReport", "custom_report.html"},
         {false, "Preferences", "list_preferences.html"},
         {false, "ListProperties", "list_properties.html"},
         {false, "EditHeaderText", "header_text.html"},

@@ -52,6 +52,7 @@
 #include "platform/ui/record_processor.h"
 #include "platform/ui/text_file_viewer.h"
 #include "platform/ui/window_manager.h"
+#include "reports/custom_report_window.h"
 #include "reports/fixed_report_layouts.h"
 #include "reports/report_progress.h"
 
@@ -538,6 +539,15 @@ std::vector<Shot> Shots() {
              preview->resize(760, 640);
              preview->show();
              return preview;
+         }},
+        {"CustomReport",
+         [](QWidget&, const QDir&) -> QWidget* {
+             CustomReportDesign design;
+             design.controls = {4, 6, 7, 12};
+             design.order = "Level";
+             design.options.total = true;
+             auto* window = new CustomReportWindow(design);
+             return window->Start() ? window : nullptr;
          }},
         {"PrintSetup",
          [](QWidget& caller, const QDir&) -> QWidget* {

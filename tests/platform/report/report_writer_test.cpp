@@ -140,6 +140,35 @@ TEST(ReportWriter, WrapsLongFieldsAndCutsTheOthersToTheirWidth) {
     EXPECT_GT(wrapped.height, 300);
 }
 
+TEST(ReportWriter, AWrappingTextGrowsItsBandAndPushesDownWhatLiesBelow) {
+    ReportLayout layout = TestLayout();
+    Band& header = *layout.FindBand(QStringLiteral("header"));
+    const QString caption = QStringLiteral("Do Not Repeat for # of Seconds");
+    header.controls.push_back(TextControl(ControlKind::Text, caption, {0, 200, 700, 0}));
+    header.controls.push_back(
+        TextControl(ControlKind::Text, QStringLiteral("below"), {0, 380, 700, 0}));
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrapping" : "cut");
+        header.controls[1].wrap = wrap;
+        ReportWriter writer(layout);
+        const auto rendered =
+            writer.Render(*writer.Layout().FindBand(QStringLiteral("header")), {});
+        QString joined;
+        int belowY = -1;
+        for (const PageItem& item : rendered.items) {
+            if (item.text == QLatin1String("below")) {
+                belowY = item.rect.y();
+            } else if (item.rect.y() >= 200) {
+                joined += item.text;
+            }
+        }
+        EXPECT_EQ(
+            QString(joined).remove(QLatin1Char(' ')) == QString(caption).remove(QLatin1Char(' ')),
+            wrap);
+        EXPECT_EQ(belowY > 380, wrap);
+    }
+}
+
 TEST(ReportWriter, BreaksPagesRepeatsTheHeaderAndNumbersTheFooters) {
     ReportWriter writer(TestLayout());
     for (int i = 1; i <= 60; ++i) {
