@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -584,6 +585,16 @@ void AddPasswordWizard::RefreshTarget() {
     for (const WindowInfo& child : childWindows_) {
         windowContents_->addItem(Q(child.text));
     }
+    // Without the desktop's accessibility service most windows show no contents here; the list
+    // says why, in a line that cannot be chosen, and so does the empty entry.
+    const QString problem = Q(services_.form.desktop.WindowContentsProblem());
+    if (!problem.isEmpty()) {
+        windowContents_->addItem(problem);
+        if (auto* model = qobject_cast<QStandardItemModel*>(windowContents_->model())) {
+            model->item(windowContents_->count() - 1)->setEnabled(false);
+        }
+    }
+    windowContents_->lineEdit()->setPlaceholderText(problem);
     windowContents_->setEditText(contents);
 }
 

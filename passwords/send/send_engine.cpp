@@ -23,6 +23,8 @@ std::string Trimmed(std::string text) {
 
 // What a sent watched entry waits before it is due again, beyond its interval.
 constexpr int32_t kRepeatMargin = 50;
+// How long a watched entry whose window shows other contents waits before the next look.
+constexpr int32_t kContentsLookInterval = 100;
 
 }  // namespace
 
@@ -125,12 +127,20 @@ void SendEngine::Begin(SendEntry& entry) {
     }
     const WindowHandle target =
         FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents, untitled_);
+    if (target == 0 && !IsBlank(entry.windowContents)) {
+        ExplainUnreadableContents();
+    }
     if (target == 0) {
         if (entry.immediate) {
             CannotSend(entry, "The associated window does not exist (", entry.windowTitle);
-        } else {
-            current_.reset();  // tried again on a later pass
+            return;
         }
+        if (!IsBlank(entry.windowContents)) {
+            // Reading other windows' controls can take a few tenths of a second; a window that
+            // shows other contents would otherwise be read again on every tick.
+            entry.dueAt = Now(clock_) + kContentsLookInterval;
+        }
+        current_.reset();  // tried again on a later pass
         return;
     }
     current_->target = target;
@@ -229,6 +239,20 @@ void SendEngine::CannotSend(SendEntry& entry, const char* reason, const std::str
     queues_.Remove(id);
     Messages().Show(QStringLiteral("Cannot Send"), text, MessageIcon::Information,
                     MessageButtons::Ok);
+}
+
+void SendEngine::ExplainUnreadableContents() {
+    if (contentsExplained_) {
+        return;
+    }
+    const std::string problem = desktop_.WindowContentsProblem();
+    if (problem.empty()) {
+        return;
+    }
+    // Once: a watched entry would otherwise be looked for in vain on every pass, unexplained.
+    contentsExplained_ = true;
+    Messages().Show(QStringLiteral("Cannot Send"), QString::fromStdString(problem),
+                    MessageIcon::Information, MessageButtons::Ok);
 }
 
 void SendEngine::Finish(SendEntry& entry) {

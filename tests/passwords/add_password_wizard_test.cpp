@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 
 #include "browse_fixture.h"
@@ -370,6 +371,39 @@ TEST_F(Wizard, TheWebAddressIsTakenOutOfABrowserWindowElseOutOfTheClipboard) {
         Click("cancelButton");
         ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
     }
+}
+
+TEST_F(Wizard, TheContentsListSaysWhyWhenTheDesktopCannotReadWindowContents) {
+    const char* const problem = "Window contents cannot be read: the service is not running.";
+    const WindowHandle bank = desktop_.AddWindow("Online Banking");
+    desktop_.AddChild(bank, "Customer number");
+    Start();
+    for (int i = 0; i < 5; ++i) {
+        Click("nextButton");
+    }
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kInteraction);
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    auto* contents = Find<QComboBox>("windowContentsCombo");
+    title->setEditText("Online Banking");
+    emit title->lineEdit()->editingFinished();
+    EXPECT_EQ(contents->count(), 1);
+    EXPECT_EQ(contents->findText(problem), -1);
+    EXPECT_EQ(contents->lineEdit()->placeholderText(), "");
+
+    // The reason comes after what can still be read, and choosing it takes nothing.
+    desktop_.SetWindowContentsProblem(problem);
+    emit title->lineEdit()->editingFinished();
+    ASSERT_EQ(contents->count(), 2);
+    EXPECT_EQ(contents->itemText(0), "Customer number");
+    EXPECT_EQ(contents->itemText(1), problem);
+    const auto* model = qobject_cast<QStandardItemModel*>(contents->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    EXPECT_EQ(contents->currentText(), "");
+    EXPECT_EQ(contents->lineEdit()->placeholderText(), problem);
+    contents->lineEdit()->setFocus();
+    QTest::keyClicks(contents->lineEdit(), "Win");
+    EXPECT_EQ(contents->currentText(), "Win");  // never completed to the reason
 }
 
 TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {

@@ -200,6 +200,25 @@ TEST_F(QueueTest, WatchedEntryWaitsSilentlyForItsWindowAndRepeatsAfterItsInterva
     EXPECT_EQ(desktop.ForegroundWindow(), target);
 }
 
+TEST_F(QueueTest, AWatchedWindowShowingOtherContentsIsLookedAtAgainASecondLater) {
+    const WindowHandle window = desktop.AddWindow("Mail");
+    desktop.AddChild(window, "Sign In");
+    SendRecord r = Record("Mail", "[Name]");
+    r.user = "alice";
+    r.windowContents = "Register";
+    r.doNotRepeatSeconds = 60;
+    ASSERT_TRUE(queues.AddWatched(r, false));
+    Pass(false);
+    EXPECT_TRUE(Typed().empty());
+    desktop.AddChild(window, "Register");
+    clock.Advance(99);
+    Pass(false);
+    EXPECT_TRUE(Typed().empty());  // its controls are not read on every tick
+    clock.Advance(1);
+    Pass(false);
+    EXPECT_EQ(Typed(), (Log{"text bob"}));
+}
+
 TEST_F(QueueTest, EntriesWithIntervalZeroGoOnceWatchedOrNot) {
     desktop.AddWindow("Login");
     SendRecord r = Record("Login", "[Name]");
