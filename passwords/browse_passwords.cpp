@@ -551,7 +551,7 @@ void BrowsePasswords::StartUrl() {
     if (!ReadHighlighted()) {
         return;
     }
-    StartRecordAddress(launcher_, Q(record_.Clipped("P_:URL")));
+    StartAddress(launcher_, Q(record_.Clipped("P_:URL")));
 }
 
 void BrowsePasswords::Send() {

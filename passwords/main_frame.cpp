@@ -76,7 +76,9 @@ int Main::Initialize() {
     if (!LoadSettings(app_.settingsStore(), app_.settings())) {
         return 3;
     }
-    app_.StartSending(this);
+    if (!app_.StartSending(this)) {
+        return 3;
+    }
 
     // The Passwords file with its users, and the settings, stay open while the frame runs.
     Dictionary& files = app_.dictionary();

@@ -205,8 +205,12 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     EXPECT_EQ(Child<QPlainTextEdit>(form, "moreNotesEntry")->toPlainText().toStdString(), stamp);
     EXPECT_EQ(Child<QLineEdit>(form, "clipboardBox")->text(), "copied text");
     EXPECT_EQ(Child<QLabel>(form, "lastChangedLabel")->text(), "");
-    // The scripts are stored now and listed from the next opening on.
-    EXPECT_TRUE(form->ScriptList().isEmpty());
+    // The scripts are stored and listed from the first opening on.
+    QStringList defaults;
+    for (const std::string& script : DefaultSendScripts()) {
+        defaults << QString::fromStdString(script);
+    }
+    EXPECT_EQ(form->ScriptList(), defaults);
     int64_t scripts = 0;
     ASSERT_TRUE(Access(DataFileId::ScriptPaste).file().Count(scripts));
     EXPECT_EQ(scripts, 8);
@@ -220,11 +224,7 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     form = Open(WindowManager::kInsertRecord);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/abforit");
-    QStringList expected;
-    for (const std::string& script : DefaultSendScripts()) {
-        expected << QString::fromStdString(script);
-    }
-    EXPECT_EQ(form->ScriptList(), expected);
+    EXPECT_EQ(form->ScriptList(), defaults);
     Child<QPushButton>(form, "cancelButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
@@ -251,6 +251,9 @@ TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothin
              Child<QLineEdit>(f, "nameEntry")->setText("alice");
          },
          "Error", "This entry duplicates another already entered.|Service:  MAIL."},
+        {"expiry date that is not a date",
+         [](QWidget* f) { Child<QLineEdit>(f, "expiryDateEntry")->setText("next spring"); },
+         "Error", "The Expiry Date is not a date:|next spring"},
         {"wait of 200 seconds", [](QWidget* f) { Child<QSpinBox>(f, "waitSpin")->setValue(200); },
          "Range Error",
          "The value of Seconds before start of automatic send to must be between 0 and 199."},
