@@ -26,6 +26,7 @@
 #include "core/helpers/form_controls.h"
 #include "core/helpers/select_date.h"
 #include "core/settings/settings_store.h"
+#include "passwords/form/field_drag_drop.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/start_program.h"
 #include "passwords/form/update_password_adv_set.h"
@@ -187,6 +188,7 @@ int UpdatePasswordsWindow::Initialize() {
     }
 
     BuildWindow();
+    new FieldDragDrop(*this);
     required_.Init(*this, tr("Missing Information"), tr("@PROMPT must be entered."), false);
     required_.SetField(service_, tr("Service"), tr("Service"), tr("Service"),
                        QStringLiteral("P_:Service"), true);

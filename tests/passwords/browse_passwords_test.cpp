@@ -2,8 +2,11 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 #include <fstream>
+#include <functional>
 
 #include "browse_fixture.h"
 #include "core/cipher/failing_cipher_library.h"
@@ -157,6 +160,76 @@ TEST_F(Browse, CopyKeepsEveryFieldOfTheOriginalAndItsStoredFile) {
     EXPECT_EQ(bytes, "file bytes");
     EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "s3cret pass");
     EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 2; }, 2000));
+}
+
+TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    QTableView* list = browse->List()->List();
+    QApplication::processEvents();
+    const QHeaderView* header = list->horizontalHeader();
+    int right = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i)) {
+            right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
+        }
+    }
+    // The dates, the last columns, are not pushed off to the right.
+    EXPECT_LE(right, list->viewport()->width());
+}
+
+TEST_F(Browse, ListShortcutsOpenTheForm) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    QTableView* list = browse->List()->List();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* formTitle;  // nullptr: the delete question instead of a form
+    };
+    const auto key = [list](Qt::Key k) { return [list, k] { QTest::keyClick(list, k); }; };
+    const Case cases[] = {
+        {"double-click",
+         [list] {
+             const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+             // A double-click as the desktop delivers it: press, release, then the second
+             // press as a double-click.
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+         },
+         "Change Password Information"},
+        {"Enter", key(Qt::Key_Return), "Change Password Information"},
+        {"keypad Enter", key(Qt::Key_Enter), "Change Password Information"},
+        {"Insert", key(Qt::Key_Insert), "Add Password Information"},
+        {"Delete", key(Qt::Key_Delete), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Highlight(browse, "Mail");
+        list->setFocus();
+        const size_t shown = messages_.Shown().size();
+        messages_.Answer(MessageButton::No);
+        c.act();
+        if (c.formTitle == nullptr) {
+            ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() == shown + 1; }));
+            EXPECT_EQ(messages_.Shown().back().request.title, "Confirm Delete");
+            EXPECT_TRUE(Stored("alice", "Mail").has_value());
+            continue;
+        }
+        messages_ = {};
+        UpdatePasswordsWindow* form = nullptr;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+        EXPECT_EQ(form->windowTitle(), c.formTitle);
+        form->findChild<QPushButton*>("cancelButton")->click();
+        ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    }
 }
 
 TEST_F(Browse, SendQueuesTheExpandedScriptAndStartsTheProgramWithoutAShell) {

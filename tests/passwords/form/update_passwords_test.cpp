@@ -1,5 +1,7 @@
 #include "passwords/form/update_passwords.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTabWidget>
 #include <fstream>
 #include <functional>
@@ -7,6 +9,7 @@
 
 #include "core/cipher/failing_cipher_library.h"
 #include "core/cipher/password_cipher.h"
+#include "passwords/form/field_drag_drop.h"
 #include "passwords/form/form_fixture.h"
 #include "passwords/send/send_queues.h"
 #include "platform/runtime/picture.h"
@@ -131,6 +134,59 @@ class UpdatePasswordsTest : public FormFixture {
     CipherLibrary* library_ = nullptr;
     std::unique_ptr<PasswordFormServices> services_;
 };
+
+// What the desktop delivers when a drag ends over the widget: the enter, then the drop.
+bool DropOn(QWidget* surface, const QMimeData& data) {
+    const QPointF at = QRectF(surface->rect()).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(surface, &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+TEST_F(UpdatePasswordsTest, DragAndDropBetweenFieldsReplacesTheTargetsContents) {
+    UpdatePasswordsWindow* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    auto* name = Child<QLineEdit>(form, "nameEntry");
+    name->setText("bob@example.com");
+    name->setSelection(0, 3);
+    // The drag carries the whole field, not the selected part of it.
+    const std::unique_ptr<QMimeData> dragged(FieldDragDrop::DragData(*name));
+    EXPECT_EQ(dragged->text(), "bob@example.com");
+
+    auto* notes = Child<QPlainTextEdit>(form, "notesEntry");
+    notes->setPlainText("old notes");
+    QMimeData outside;
+    outside.setText("from another program");
+    struct Case {
+        const char* what;
+        QWidget* surface;
+        const QMimeData& data;
+        std::function<QString()> contents;
+        const char* expected;
+    };
+    auto* service = Child<QLineEdit>(form, "serviceEntry");
+    auto* password = Child<QLineEdit>(form, "passwordEntry");
+    const Case cases[] = {
+        {"name onto service", service, *dragged, [&] { return service->text(); },
+         "bob@example.com"},
+        {"name onto the notes memo", notes->viewport(), *dragged,
+         [&] { return notes->toPlainText(); }, "bob@example.com"},
+        {"outside text onto the password", password, outside, [&] { return password->text(); },
+         "from another program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(DropOn(c.surface, c.data));
+        EXPECT_EQ(c.contents(), c.expected);
+    }
+    // A copy, never a move: the dragged field keeps its text.
+    EXPECT_EQ(name->text(), "bob@example.com");
+    Child<QPushButton>(form, "cancelButton")->click();
+}
 
 TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     desktop_.AddWindow("Sign in \"http://mail.example.com/ login\" - Browser");
