@@ -28,6 +28,7 @@
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
+#include "support/fake_launcher.h"
 
 namespace ql::testing {
 
@@ -54,21 +55,6 @@ Window* Showing() {
     }
     return nullptr;
 }
-
-// Remembers what the browse asked the desktop to open or start.
-class FakeLauncher final : public RecordLauncher {
-  public:
-    bool OpenUrl(const QUrl& url) override {
-        urls.push_back(url.toString());
-        return true;
-    }
-    bool StartProgram(const QString& commandLine) override {
-        programs.push_back(commandLine);
-        return true;
-    }
-    std::vector<QString> urls;
-    std::vector<QString> programs;
-};
 
 struct SamplePassword {
     const char* user;
