@@ -46,6 +46,9 @@ HelpBook QuillockHelp() {
         {QStringLiteral("Wizard:EncryptFile"), QStringLiteral("encrypt_file.html")},
         {QStringLiteral("Wizard:DecryptFile"), QStringLiteral("decrypt_file.html")},
         {QStringLiteral("Wizard:CustomReport"), QStringLiteral("custom_report.html")},
+        {QStringLiteral("ReportProgress"), QStringLiteral("reports.html")},
+        {QStringLiteral("ReportPreview"), QStringLiteral("reports.html")},
+        {QStringLiteral("PrintSetup"), QStringLiteral("reports.html")},
     };
     AddSharedPages(book);
     return book;

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <atomic>
 
+#include "platform/ui/help.h"
+
 namespace ql::report {
 namespace {
 
@@ -59,17 +61,22 @@ bool QtPrintService::Print(const ReportPages& pages, int copies, bool collate,
     printer.setCopyCount(1);
     if (!PaintPages(printer, pages, PageSequence(pages.Count(), copies, collate))) {
         if (error != nullptr) {
-            *error =
-                printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()
-                    ? QStringLiteral("No printer is set up. Choose one with Print Setup.")
-                    : QStringLiteral("The report could not be sent to the printer %1.")
-                          .arg(printer.outputFormat() == QPrinter::PdfFormat
-                                   ? printer.outputFileName()
-                                   : printer.printerName());
+            *error = PrintFailedText(printer);
         }
         return false;
     }
     return true;
+}
+
+QString PrintFailedText(const QPrinter& printer) {
+    // Without any printer Qt starts out printing to a PDF file that has no name yet.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    const QString where = toFile ? printer.outputFileName() : printer.printerName();
+    if (where.isEmpty()) {
+        return QStringLiteral("No printer is set up. Choose one with Print Setup.");
+    }
+    return toFile ? QStringLiteral("The report could not be written to the file %1.").arg(where)
+                  : QStringLiteral("The report could not be sent to the printer %1.").arg(where);
 }
 
 void QtPrintService::EditSetup(QWidget* parent) {
@@ -80,6 +87,7 @@ void QtPrintService::EditSetup(QWidget* parent) {
     dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    AddHelpKey(dialog, QStringLiteral("PrintSetup"));
     // The set-up only keeps the choices; nothing prints from it.
     if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {

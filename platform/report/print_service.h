@@ -69,6 +69,10 @@ class QtPrintService final : public PrintService {
     std::unique_ptr<QPrinter> settings_;
 };
 
+// What the user is told when a job to `printer` failed: the printer or file it was for, or
+// that none is set up.
+QString PrintFailedText(const QPrinter& printer);
+
 // The test printer: every job becomes a PDF file "job-<n>.pdf" in a folder, and the jobs are
 // listed with their copies and collation.
 class PdfPrintService final : public PrintService {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/help.h"
+
 namespace ql::report {
 namespace {
 
@@ -29,6 +31,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> pages,
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(request.title);
+    AddHelpKey(this, QStringLiteral("ReportPreview"));
     const QSize size = pages_->PageSize();
     printer_->setFullPage(true);
     printer_->setPageSize(

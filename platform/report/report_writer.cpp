@@ -11,9 +11,10 @@
 namespace ql::report {
 namespace {
 
-// A control's edge may touch the next one's by this much and still count as lying above it,
-// so that layouts drawn with overlapping edges flow as their designer meant.
-constexpr int kOverlapTolerance = 20;
+// A control's edge may reach into the next one's by this much and still count as lying above
+// it, so that layouts drawn with overlapping edges flow as their designer meant: the master
+// report's rows overlap by up to 32 mils.
+constexpr int kOverlapTolerance = 40;
 
 bool IsText(ControlKind kind) {
     return kind == ControlKind::Text || kind == ControlKind::Field || kind == ControlKind::Memo ||
@@ -299,6 +300,12 @@ ReportWriter::Rendered ReportWriter::Render(const Band& band, const BandValues& 
             const int aboveBottom = above.rect.y + std::max(above.rect.h, 0);
             if (above.rect.y < piece.rect.y && aboveBottom <= piece.rect.y + kOverlapTolerance) {
                 piece.shift = std::max(piece.shift, above.shift + Growth(above));
+                // A grown control's lines fill all of its new height, so an overlap that was
+                // blank room below its first line is no longer blank.
+                if (Growth(above) > 0) {
+                    piece.shift = std::max(
+                        piece.shift, above.rect.y + above.shift + above.height - piece.rect.y);
+                }
             }
         }
         maxDelta = std::max(maxDelta, piece.shift + Growth(piece));

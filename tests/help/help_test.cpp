@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 
 #include "help/help_books.h"
 #include "passwords/send/key_names.h"
+#include "platform/report/print_service.h"
+#include "platform/report/report_preview.h"
 #include "platform/ui/help.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/window_manager.h"
@@ -102,6 +105,9 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
         {false, "Wizard:EncryptFile", "encrypt_file.html"},
         {false, "Wizard:DecryptFile", "decrypt_file.html"},
         {false, "Wizard:CustomReport", "custom_report.html"},
+        {false, "ReportProgress", "reports.html"},
+        {false, "ReportPreview", "reports.html"},
+        {false, "PrintSetup", "reports.html"},
         {false, "Preferences", "list_preferences.html"},
         {false, "ListProperties", "list_properties.html"},
         {false, "EditHeaderText", "header_text.html"},
@@ -153,6 +159,37 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
         for (const auto& [procedure, page] : (monitor ? MonitorHelp() : QuillockHelp()).pages) {
             EXPECT_TRUE(covered.contains({monitor, procedure})) << procedure.toStdString();
         }
+    }
+}
+
+// The preview and Print Setup are not windows of the window framework; F1 works there too.
+TEST_F(Help, F1InAReportPreviewAndInPrintSetupOpensThePageOfThePrintedReports) {
+    UseHelpBook(QuillockHelp());
+    auto pages = std::make_shared<report::ReportPages>();
+    pages->Add();
+    auto* preview =
+        new report::ReportPreview(pages, report::PreviewRequest{QStringLiteral("Master")});
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    report::QtPrintService printing;
+    printing.EditSetup(nullptr);
+    QWidget* setup = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("PrintSetup") && widget->isVisible()) {
+            setup = widget;
+        }
+    }
+    ASSERT_NE(setup, nullptr);
+    for (QWidget* window : {static_cast<QWidget*>(preview), setup}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F1);
+        HelpWindow* help = OpenHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->CurrentPage(), QStringLiteral("reports.html"));
+        window->close();
+        CloseHelp();
     }
 }
 

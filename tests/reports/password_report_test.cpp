@@ -83,6 +83,34 @@ TEST_F(PasswordReports, LongValuesPrintWholeAndWrapped) {
     }
 }
 
+TEST_F(PasswordReports, WrappedValuesPushDownTheLinesBelowThemInsteadOfOverprinting) {
+    AddEntry({"alice", "Cloud Storage With A Very Long Service Name That Wraps", "carol", "secret",
+              "https://storage.example/a/rather/long/path/that/needs/two/lines/x", 80000,
+              "a note"});
+    Record record = *Stored("alice", "Cloud Storage With A Very Long Service Name That Wraps");
+    record.SetText("P_:WindowTitleToLocate",
+                   "Sign in to the storage - a window title long enough to need a second line");
+    record.SetText("P_:Paste", "[Name][Tab][Password][Enter]");
+    ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record), CompletionLevel::Benign);
+    for (FixedReport which : {FixedReport::ByName, FixedReport::ByUrl, FixedReport::ByService,
+                              FixedReport::ByDateChanged, FixedReport::Master}) {
+        SCOPED_TRACE(FixedReportTitle(which).toStdString());
+        messages_.Answer(MessageButton::No);
+        ASSERT_EQ(Run(which), 1);
+        const auto words = PdfWords(printer_.Jobs().back().path);
+        for (size_t i = 0; i < words.size(); ++i) {
+            for (size_t j = i + 1; j < words.size(); ++j) {
+                const PdfWord& a = words[i];
+                const PdfWord& b = words[j];
+                const double across = std::min(a.right, b.right) - std::max(a.x, b.x);
+                const double down = std::min(a.bottom, b.bottom) - std::max(a.y, b.y);
+                EXPECT_FALSE(a.page == b.page && across > 1.0 && down > 1.0)
+                    << a.text.toStdString() << " overprints " << b.text.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(PasswordReports, TitleAndCaptionsStandWhereTheLayoutsPutThem) {
     AddSampleEntries();
     struct Case {

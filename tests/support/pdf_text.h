@@ -38,6 +38,8 @@ struct PdfWord {
     double x = 0;
     double y = 0;
     QString text;
+    double right = 0;
+    double bottom = 0;
 };
 
 inline std::vector<PdfWord> PdfWords(const QString& path) {
@@ -48,8 +50,8 @@ inline std::vector<PdfWord> PdfWords(const QString& path) {
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression kPage(QStringLiteral("<page "));
     static const QRegularExpression kWord(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
-                       "yMax=\"[0-9.]+\">([^<]*)</word>"));
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
     std::vector<PdfWord> words;
     int page = 0;
     qsizetype position = 0;
@@ -61,13 +63,14 @@ inline std::vector<PdfWord> PdfWords(const QString& path) {
         ++page;
         for (auto match = kWord.globalMatch(piece); match.hasNext();) {
             const auto found = match.next();
-            QString text = found.captured(3);
+            QString text = found.captured(5);
             text.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
                 .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
                 .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
                 .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-            words.push_back(
-                PdfWord{page, found.captured(1).toDouble(), found.captured(2).toDouble(), text});
+            words.push_back(PdfWord{page, found.captured(1).toDouble(),
+                                    found.captured(2).toDouble(), text,
+                                    found.captured(3).toDouble(), found.captured(4).toDouble()});
         }
     }
     return words;

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,24 @@ TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
     EXPECT_FALSE(printer.Print(pages, 1, false, QStringLiteral("job"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(printer.Jobs().size(), 3u);
+}
+
+TEST(ReportOutput, AFailedJobNamesTheFileItWasForOrAsksForAPrinter) {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", "No printer is set up. Choose one with Print Setup."},
+        {"/no/such/folder/report.pdf",
+         "The report could not be written to the file /no/such/folder/report.pdf."},
+    };
+    for (const Case& c : cases) {
+        printer.setOutputFileName(QString::fromLatin1(c.file));
+        EXPECT_EQ(PrintFailedText(printer).toStdString(), c.text);
+    }
 }
 
 TEST(ReportOutput, PdfPlacesTextWhereTheLayoutSays) {
