@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -424,6 +425,15 @@ TEST_F(FrameTest, ClosingLeavesTheClearedTextOnlyWhenClearingIsOn) {
         EXPECT_EQ(clipboard_.Text(), seconds == 0 ? "secret" : "Cleared by Quillock.");
         app_.reset();
     }
+}
+
+TEST_F(FrameTest, EscapeLeavesTheProgramRunning) {
+    Open();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(frame_.data(), &escape);
+    Process();
+    ASSERT_TRUE(frame_);
+    EXPECT_TRUE(frame_->isVisible());
 }
 
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
