@@ -329,7 +329,7 @@ void SyncReceiver::Merge(const Record& sent) {
     // The record keeps its own number: the sender's belongs to the other installation
     // and may be taken here by another record.
     incoming.SetNumber("P_:ID", stored.Number("P_:ID"));
-    incoming.SetRowId(stored.RowId());
+    incoming.TakeRowOf(stored);
     if (passwords_.UpdateRecordSilently(incoming) != CompletionLevel::Benign) {
         ShowWriteFailure(passwords_, passwords_.LastError(), kUpdateFailed);
         ++counts_.failed;

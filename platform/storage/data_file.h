@@ -53,8 +53,11 @@ class DataFile {
     bool Add(Record& record);
     // Reads the first record (in key order) whose key fields equal the record's.
     bool Get(std::string_view keyName, Record& record);
-    // Writes the record back over the record it was last read as.
-    bool Put(const Record& record);
+    // Writes the record back over the record it was last read as. Refused with 89 when
+    // that row has changed since (another program wrote it) or when the file's read
+    // generation has moved on (Database::InvalidateEarlierReads); the record then counts
+    // as read anew with the values written.
+    bool Put(Record& record);
     bool Delete(Record& record);
     bool Count(int64_t& count);
 
@@ -111,6 +114,7 @@ class DataFile {
     std::string blobTable_;  // quoted
     SqlStatement insert_;
     SqlStatement update_;
+    SqlStatement current_;  // the stored row of one rowid, for Put
     SqlStatement delete_;
     std::map<std::string, SqlStatement> highest_;  // auto-number queries by SQL text
     std::unique_ptr<View> cursor_;
