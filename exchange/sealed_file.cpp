@@ -293,6 +293,19 @@ bool SealVerifierMatches(std::string_view verifier, std::string_view password) {
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }
 
+std::filesystem::path RestoreTarget(const std::filesystem::path& archive,
+                                    std::string_view storedName) {
+    const size_t separator = storedName.find_last_of("/\\");
+    std::string_view last =
+        separator == std::string_view::npos ? storedName : storedName.substr(separator + 1);
+    const std::filesystem::path folder = archive.parent_path();
+    if (last.empty() || last == "." || last == "..") {
+        const std::string archiveName = archive.filename().string();
+        return folder / archiveName.substr(0, archiveName.size() > 4 ? archiveName.size() - 4 : 0);
+    }
+    return folder / std::string(last);
+}
+
 SealOutcome SealContent(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::string_view password) {
     return RunPass(Seal, source, target, password);

@@ -8,6 +8,7 @@
 #include "core/login/user_password.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/wipe_text.h"
+#include "platform/storage/data_folder.h"
 #include "platform/storage/database.h"
 #include "platform/storage/schema.h"
 
@@ -123,12 +124,12 @@ bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
 
 bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path) {
     syncFile.Close();
-    // Sending replaces the file: one of the program's own open data files chosen by mistake
-    // in the save dialog must not be deleted.
-    if (Database::InUse(path)) {
+    // Sending replaces the file: one of the program's own data files chosen by mistake in
+    // the save dialog must not be deleted.
+    if (Database::InUse(path) || IsDataFolderFile(path)) {
         syncFile.ReportStoredError(
             kErrorFileOpen, MakeStorageError(StorageErrorCode::AccessDenied,
-                                             "the file is one of the program's open data files"));
+                                             "the file is one of the program's own data files"));
         return false;
     }
     syncFile.SetPath(path);

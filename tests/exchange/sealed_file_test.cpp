@@ -320,6 +320,55 @@ TEST_F(SealedFiles, ArchiveWithoutStoredNameAsksWhereToSave) {
     EXPECT_FALSE(fs::exists(archive));
 }
 
+// The archive may be someone else's: its stored name picks the file's name, never its folder,
+// and never one of the program's own files.
+TEST_F(SealedFiles, TheStoredNameOnlyNamesAFileInTheArchivesFolder) {
+    const fs::path file = Folder() / "notes.txt";
+    const fs::path archive = Folder() / "notes.txt.ENC";
+    WriteFile(file, "sealed text");
+    ASSERT_TRUE(Seal(file, "pw", true));
+    for (const char* own : {"QL_DATA.TPS", "ZDQMDATA.TPS"}) {
+        if (!fs::exists(Folder() / own)) {
+            WriteFile(Folder() / own, "the program's own file");
+        }
+    }
+    QTemporaryDir outside;
+    const fs::path escape = fs::path(outside.path().toStdString()) / "autostart.desktop";
+    const struct {
+        std::string stored;
+        fs::path restored;  // empty: refused
+    } cases[] = {
+        {"../escaped.txt", Folder() / "escaped.txt"},
+        {escape.string(), Folder() / "autostart.desktop"},
+        {"C:\\Users\\me\\win.txt", Folder() / "win.txt"},
+        {"sub/..", Folder() / "notes.txt"},
+        {"QL_DATA.TPS", {}},
+        {"ZDQMDATA.TPS", {}},
+    };
+    for (const auto& [stored, restored] : cases) {
+        SCOPED_TRACE(stored);
+        const std::string before = ReadFile(Folder() / stored);
+        Tamper(archive, [&stored](DataFile& data, Record& record) {
+            record.SetText("EF:OriginalFileName", stored);
+            ASSERT_TRUE(data.Put(record));
+        });
+        EXPECT_TRUE(Restore(archive, "pw", false));
+        if (restored.empty()) {
+            EXPECT_EQ(LastMessage().text,
+                      QString::fromStdString("The file " + (Folder() / stored).string() +
+                                             " is one of the program's own "
+                                             "data files. Nothing was written."));
+            EXPECT_EQ(ReadFile(Folder() / stored), before);
+        } else {
+            EXPECT_EQ(LastMessage().title, "Decryption Complete");
+            EXPECT_EQ(ReadFile(restored), "sealed text");
+            fs::remove(restored);
+        }
+        EXPECT_FALSE(fs::exists(escape));
+        EXPECT_FALSE(fs::exists(Folder().parent_path() / "escaped.txt"));
+    }
+}
+
 TEST_F(SealedFiles, SealingRefusalsKeepTheSource) {
     const fs::path file = Folder() / "keep.txt";
     WriteFile(file, "original");

@@ -10,6 +10,11 @@ namespace {
 
 using SyncTest = SyncFixture;
 
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST_F(SyncTest, ReceiveAddsNewUpdatesOlderAndKeepsNewerRecords) {
     a_.AddUser("Ann", "s3cret");
     b_.AddUser("Ann", "s3cret");  // same password, hashed with another salt
@@ -83,11 +88,29 @@ TEST_F(SyncTest, SendingReplacesAnExistingFile) {
 TEST_F(SyncTest, SendingNeverReplacesOneOfTheProgramsOwnDataFiles) {
     a_.AddUser("Ann", "s3cret");
     a_.Add("Ann", {"Bank", "ann", "bank-pw"});
-    const std::filesystem::path own = a_.Folder() / kMainDataFileName;
-    const QString target = QString::fromStdString(own.string());
-    EXPECT_NE(Run({"Sync=Out", "UserName=Ann", "Password=s3cret", "File=" + target}, a_), 0);
+    // Every data file of the folder, by its name and through a link: whichever program has
+    // it open, and under whatever name it is reached.
+    std::vector<std::filesystem::path> targets;
+    for (const auto& entry : std::filesystem::directory_iterator(a_.Folder())) {
+        if (entry.path().extension() == ".TPS" || entry.path().extension() == ".tps") {
+            targets.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(targets.empty());
+    const std::filesystem::path link = a_.Folder().parent_path() / "levels-link.syn";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(a_.Folder() / kMainDataFileName, link);
+    targets.push_back(link);
+    for (const std::filesystem::path& own : targets) {
+        SCOPED_TRACE(own.string());
+        const std::string before = ReadAll(own);
+        const QString target = QString::fromStdString(own.string());
+        EXPECT_NE(Run({"Sync=Out", "UserName=Ann", "Password=s3cret", "File=" + target}, a_), 0);
+        EXPECT_EQ(ReadAll(own), before);
+        EXPECT_FALSE(Shown().empty());
+    }
+    std::filesystem::remove(link);
     ASSERT_TRUE(a_.Find("Ann", "Bank").has_value());
-    EXPECT_FALSE(Shown().empty());
 }
 
 TEST_F(SyncTest, ReceiverWithAnotherPasswordMergesNothing) {
