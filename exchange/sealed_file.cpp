@@ -17,10 +17,11 @@ constexpr std::array<unsigned char, 8> kMagic = {'Q', 'L', 'S', 'E', 'A', 'L', '
 constexpr size_t kPiece = 64 * 1024;
 constexpr size_t kHeadSize = kMagic.size() + crypto_pwhash_SALTBYTES + 8 + 8 +
                              crypto_secretstream_xchacha20poly1305_HEADERBYTES;
-// The limits a content may ask for: a foreign head must not make us spend a gigabyte or
-// minutes before it is found out.
-constexpr uint64_t kMostOperations = 16;
-constexpr uint64_t kMostMemory = 1024ULL * 1024 * 1024;
+// The key derivation's cost, the same for every content and verifier this program writes. A
+// head or verifier asking for any other is not ours, and is refused before it can make us
+// spend seconds and gigabytes finding that out.
+constexpr uint64_t kOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr uint64_t kMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -129,8 +130,8 @@ SealOutcome Seal(int in, int out, std::string_view password) {
     std::memcpy(head.data(), kMagic.data(), kMagic.size());
     unsigned char* salt = head.data() + kMagic.size();
     randombytes_buf(salt, crypto_pwhash_SALTBYTES);
-    const uint64_t operations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const uint64_t memory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    const uint64_t operations = kOperations;
+    const uint64_t memory = kMemory;
     PutNumber(salt + crypto_pwhash_SALTBYTES, operations);
     PutNumber(salt + crypto_pwhash_SALTBYTES + 8, memory);
     unsigned char* streamHeader = salt + crypto_pwhash_SALTBYTES + 16;
@@ -190,8 +191,7 @@ SealOutcome Unseal(int in, int out, std::string_view password) {
     const unsigned char* salt = head.data() + kMagic.size();
     const uint64_t operations = GetNumber(salt + crypto_pwhash_SALTBYTES);
     const uint64_t memory = GetNumber(salt + crypto_pwhash_SALTBYTES + 8);
-    if (operations < crypto_pwhash_OPSLIMIT_MIN || operations > kMostOperations ||
-        memory < crypto_pwhash_MEMLIMIT_MIN || memory > kMostMemory) {
+    if (operations != kOperations || memory != kMemory) {
         return SealOutcome::Damaged;
     }
     const unsigned char* streamHeader = salt + crypto_pwhash_SALTBYTES + 16;
@@ -277,9 +277,9 @@ std::optional<std::string> MakeSealVerifier(std::string_view password) {
         return std::nullopt;
     }
     std::array<char, crypto_pwhash_STRBYTES> verifier{};
-    if (crypto_pwhash_str(verifier.data(), password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    // An empty view may have no bytes at all; libsodium wants a pointer either way.
+    const char* bytes = password.empty() ? "" : password.data();
+    if (crypto_pwhash_str(verifier.data(), bytes, password.size(), kOperations, kMemory) != 0) {
         return std::nullopt;
     }
     return std::string(verifier.data());
@@ -290,7 +290,11 @@ bool SealVerifierMatches(std::string_view verifier, std::string_view password) {
         return false;
     }
     const std::string stored(verifier);
-    return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+    if (crypto_pwhash_str_needs_rehash(stored.c_str(), kOperations, kMemory) != 0) {
+        return false;
+    }
+    const char* bytes = password.empty() ? "" : password.data();
+    return crypto_pwhash_str_verify(stored.c_str(), bytes, password.size()) == 0;
 }
 
 std::filesystem::path RestoreTarget(const std::filesystem::path& archive,

@@ -108,14 +108,17 @@ bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
     if (!fileHasPassword || PasswordNotRequired(receiver)) {
         return !fileHasPassword && PasswordNotRequired(receiver);
     }
+    // Trailing blanks never counted in the fixed-width password field.
+    const std::string stored = ClipRight(verifier);
+    if (!IsOwnPasswordHash(stored)) {
+        return false;
+    }
     if (CheckUserPassword(receiver, password) != PasswordCheck::Match) {
         return false;
     }
     if (sodium_init() < 0) {
         return false;
     }
-    // Trailing blanks never counted in the fixed-width password field.
-    const std::string stored = ClipRight(verifier);
     std::string typed = ClipRight(password);
     const bool accepted = crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0;
     WipeText(typed);

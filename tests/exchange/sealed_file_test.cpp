@@ -1,6 +1,7 @@
 #include "exchange/sealed_file.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -104,6 +105,44 @@ TEST(SealedContent, VerifierIsArgon2idAndMatchesOnlyItsPassword) {
     EXPECT_FALSE(SealVerifierMatches(*verifier, "secret word"));
     EXPECT_FALSE(SealVerifierMatches("", ""));
     EXPECT_FALSE(SealVerifierMatches("Secret Word", "Secret Word"));
+}
+
+// An archive is someone else's until checked: its verifier and its content's head name the
+// key derivation's cost, and only the cost this program writes is accepted.
+TEST(SealedContent, AForeignCostIsRefusedBeforeItIsSpent) {
+    char foreign[crypto_pwhash_STRBYTES] = {};
+    ASSERT_EQ(crypto_pwhash_str(foreign, "pw", 2, crypto_pwhash_OPSLIMIT_INTERACTIVE + 1,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    EXPECT_FALSE(SealVerifierMatches(foreign, "pw"));
+    const std::optional<std::string> empty = MakeSealVerifier("");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(SealVerifierMatches(*empty, ""));
+
+    QTemporaryDir dir;
+    const fs::path plain = dir.filePath("plain").toStdString();
+    const fs::path sealed = dir.filePath("sealed").toStdString();
+    WriteFile(plain, "content");
+    ASSERT_EQ(SealContent(plain, sealed, "pw"), SealOutcome::Done);
+    const std::string content = ReadFile(sealed);
+    // Operations, then memory, little-endian, after the magic and the salt.
+    const size_t costs = 8 + crypto_pwhash_SALTBYTES;
+    const std::pair<size_t, uint64_t> forged[] = {
+        {costs, 100},                    // a hundred passes
+        {costs + 8, uint64_t(4) << 30},  // four gigabytes
+        {costs, crypto_pwhash_OPSLIMIT_INTERACTIVE + 1},
+    };
+    for (const auto& [offset, value] : forged) {
+        SCOPED_TRACE(value);
+        std::string changed = content;
+        for (size_t i = 0; i < 8; ++i) {
+            changed[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        WriteFile(sealed, changed);
+        const fs::path restored = dir.filePath("restored").toStdString();
+        EXPECT_EQ(UnsealContent(sealed, restored, "pw"), SealOutcome::Damaged);
+        EXPECT_FALSE(fs::exists(restored));
+    }
 }
 
 // The two wizards driven as a user drives them, over real archives in a temporary folder.

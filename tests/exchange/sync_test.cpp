@@ -1,5 +1,7 @@
 // Synchronisation between two real data folders: a file sent from installation A is
 // received into installation B through the command-line runs, on real encrypted files.
+#include <sodium.h>
+
 #include <QFile>
 #include <fstream>
 
@@ -13,6 +15,38 @@ using SyncTest = SyncFixture;
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A received file names the cost of checking its verifier. Only the cost this program
+// writes is accepted, so a forged one is refused before any of it is spent; a verifier that
+// is right for the password but made with another cost is refused as well.
+TEST(SyncVerifier, OnlyTheProgramsOwnHashCostIsAccepted) {
+    Record receiver(UsersSchema());
+    receiver.SetText("U_:Name", "Ann");
+    ASSERT_TRUE(SetUserPassword(receiver, "s3cret"));
+    const auto hashWith = [](unsigned long long operations, size_t memory) {
+        char hash[crypto_pwhash_STRBYTES] = {};
+        EXPECT_EQ(crypto_pwhash_str(hash, "s3cret", 6, operations, memory), 0);
+        return std::string(hash);
+    };
+    const std::string own = SyncVerifierOf(receiver);
+    const std::pair<std::string, bool> cases[] = {
+        {own, true},
+        {hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE),
+         false},
+        {hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE / 2),
+         false},
+        {"$argon2id$v=19$m=4194304,t=100,p=1$c29tZXNhbHRzb21lc2FsdA$"
+         "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g",
+         false},
+        {"$argon2id$garbled", false},
+    };
+    for (const auto& [verifier, accepted] : cases) {
+        SCOPED_TRACE(verifier);
+        EXPECT_EQ(SyncVerifierAccepts(verifier, receiver, "s3cret"), accepted);
+    }
+    // An empty typed password is checked like any other.
+    EXPECT_FALSE(SyncVerifierAccepts(own, receiver, ""));
 }
 
 TEST_F(SyncTest, ReceiveAddsNewUpdatesOlderAndKeepsNewerRecords) {
