@@ -6,6 +6,7 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/dictionary/dictionary_schemas.h"
+#include "platform/runtime/core_dumps.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
@@ -35,6 +36,7 @@ bool EnterDataFolder(const QString& folder, QString& problem) {
 
 int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, const FrameRunner& run,
                    const Clock& clock) {
+    DisableCoreDumps();
     // A data folder that cannot be used is not silently replaced by another one: the
     // files would be created where the user does not look for them.
     const QString dataFolder = commandLine.Value(QStringLiteral("Data"));
