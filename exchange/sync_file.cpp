@@ -83,6 +83,13 @@ void WriteBatch::Begin() {
     open_ = file_.file().Begin();
 }
 
+void WriteBatch::Abandon() {
+    if (open_) {
+        open_ = false;
+        file_.file().Rollback();
+    }
+}
+
 void WriteBatch::End(int64_t* failed) {
     if (!open_) {
         return;
@@ -257,11 +264,40 @@ int64_t SyncReceiver::Total() {
         readFailed_ = true;
         return -1;
     }
-    return total;
+    return CheckWholeFile() ? total : -1;
+}
+
+bool SyncReceiver::CheckWholeFile() {
+    View view(syncFile_.file());
+    view.SetOrderKey("SF_:KEYSERVICE");
+    std::vector<Record> batch;
+    bool exhausted = false;
+    while (!exhausted) {
+        if (!ReadBatch(view, syncFile_, batch, exhausted)) {
+            readFailed_ = exhausted && batch.empty() && view.LastError();
+            return !readFailed_;
+        }
+        for (const Record& sent : batch) {
+            const std::string verifier = sent.Clipped("SF_:User");
+            if (verifier == accepted_) {
+                continue;
+            }
+            if (!SyncVerifierAccepts(verifier, user_, password_)) {
+                mismatched_ = true;
+                Messages().Show(
+                    QStringLiteral("Password mismatch"),
+                    QStringLiteral("The user receiving the synchronization file must have "
+                                   "the same password as the user that created the file."),
+                    MessageIcon::Stop, MessageButtons::Ok);
+                return false;
+            }
+            accepted_ = verifier;
+        }
+    }
+    return true;
 }
 
 bool SyncReceiver::Refill() {
-    writes_.End(&counts_.failed);
     if (exhausted_) {
         return false;
     }
@@ -269,39 +305,41 @@ bool SyncReceiver::Refill() {
     const bool more = ReadBatch(view_, syncFile_, batch_, exhausted_);
     if (!more && exhausted_ && batch_.empty() && view_.LastError()) {
         readFailed_ = true;
-    }
-    if (more) {
-        writes_.Begin();
+        writes_.Abandon();
     }
     return more;
 }
 
 void SyncReceiver::Finish() {
+    if (readFailed_ || mismatched_) {
+        writes_.Abandon();
+        return;
+    }
     writes_.End(&counts_.failed);
 }
 
 bool SyncReceiver::Step() {
     if (mismatched_ || readFailed_) {
-        writes_.End(&counts_.failed);
+        writes_.Abandon();
         return false;
     }
     if (next_ >= batch_.size() && !Refill()) {
         return false;
     }
-    const Record& sent = batch_[next_++];
-    const std::string verifier = sent.Clipped("SF_:User");
-    if (verifier != accepted_) {
-        if (!SyncVerifierAccepts(verifier, user_, password_)) {
-            mismatched_ = true;
-            Messages().Show(QStringLiteral("Password mismatch"),
-                            QStringLiteral("The user receiving the synchronization file must have "
-                                           "the same password as the user that created the file."),
-                            MessageIcon::Stop, MessageButtons::Ok);
-            writes_.End(&counts_.failed);
-            return false;
-        }
-        accepted_ = verifier;
+    if (!started_) {
+        started_ = true;
+        writes_.Begin();
     }
+    const Record& sent = batch_[next_++];
+    // The whole file was checked before the first merge; a verifier that differs now was
+    // changed meanwhile, and nothing of the run is kept.
+    const std::string verifier = sent.Clipped("SF_:User");
+    if (verifier != accepted_ && !SyncVerifierAccepts(verifier, user_, password_)) {
+        mismatched_ = true;
+        writes_.Abandon();
+        return false;
+    }
+    accepted_ = verifier;
     Merge(sent);
     return true;
 }

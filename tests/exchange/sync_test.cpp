@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <fstream>
+#include <functional>
 
 #include "exchange/sync_fixture.h"
 
@@ -226,6 +227,50 @@ TEST_F(SyncTest, ForeignOrDamagedFilesAreRefused) {
     const auto size = std::filesystem::file_size(file_.toStdString());
     refused("main data file");
     EXPECT_EQ(std::filesystem::file_size(file_.toStdString()), size);
+}
+
+// The whole file is read before the first record is merged, and the merge is one
+// transaction: damage or a forged verifier late in the file leaves the receiver as it was.
+TEST_F(SyncTest, AFileThatFailsLateMergesNothing) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    ASSERT_TRUE(a_.Passwords().file().Begin());
+    for (int i = 0; i < 500; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(1000 + i), "ann", "pw", 80000, 100,
+                       "https://example.org/", std::string(300, 'n')});
+    }
+    ASSERT_TRUE(a_.Passwords().file().Commit());
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    const std::string sent = ReadAll(file_.toStdString());
+
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a damaged page near the end",
+         [&] {
+             std::string damaged = sent;
+             const size_t page = (damaged.size() / 4096 - 2) * 4096;
+             for (size_t i = 100; i < 400; ++i) {
+                 damaged[page + i] = static_cast<char>(damaged[page + i] ^ 0x5a);
+             }
+             std::ofstream(file_.toStdString(), std::ios::binary | std::ios::trunc) << damaged;
+         }},
+        {"a forged verifier on the last record",
+         [&] {
+             std::ofstream(file_.toStdString(), std::ios::binary | std::ios::trunc) << sent;
+             RawDatabase raw(file_.toStdString(), kTestCipherKey);
+             ASSERT_EQ(
+                 raw.Run("UPDATE SyncFile SET USER = 's3cret' WHERE SERVICE = 'Service 1499'"), 0);
+         }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        spoil();
+        EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 1);
+        EXPECT_NE(Shown().back().first, "Done");
+        EXPECT_TRUE(b_.Records("Ann").empty());
+    }
 }
 
 TEST_F(SyncTest, RecordsCarryingAForgedVerifierAreNotMerged) {
