@@ -1,6 +1,11 @@
 #include "platform/storage/data_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <cctype>
 #include <mutex>
@@ -57,6 +62,41 @@ bool IsDataFolderFile(const std::filesystem::path& target) {
         }
     }
     return false;
+}
+
+std::string DataFolderProblem(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsProgramFileName(name)) {
+            continue;
+        }
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0) {
+            return "the file \"" + name + "\" cannot be read: " + std::strerror(errno);
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return "\"" + name + "\" is a folder, not a data file";
+        }
+        if (S_ISFIFO(info.st_mode)) {
+            return "\"" + name + "\" is a named pipe, not a data file";
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return "\"" + name + "\" is not a plain file";
+        }
+    }
+    if (error) {
+        return "it cannot be read: " + error.message();
+    }
+    // Permission bits do not tell a read-only mount or a full disk: a file is made.
+    std::string probe = (folder / ".quillock-write-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        return std::string("nothing can be written there: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 bool IsFileOfFolder(const std::filesystem::path& target, const std::filesystem::path& folder) {

@@ -16,6 +16,12 @@ void AddDataFolder(const std::filesystem::path& folder);
 // files in the folder (an earlier export) are not the program's.
 bool IsDataFolderFile(const std::filesystem::path& target);
 
+// Why the data folder cannot serve, for the message at start; empty when it can. One of
+// the program's files there that is no plain file (a folder, a named pipe that would make
+// the open wait forever) or a folder that cannot be written (read-only, full) is told
+// now rather than found out at the first write.
+std::string DataFolderProblem(const std::filesystem::path& folder);
+
 // The same check against any folder.
 bool IsFileOfFolder(const std::filesystem::path& target, const std::filesystem::path& folder);
 
