@@ -70,6 +70,7 @@ bool DecryptFile::TakeOk() {
 
     // The archive is read and closed again before anything is asked: its content, still
     // sealed, is copied out beside it.
+    RemoveSealedFileLeftovers(ParentFolder(archive).toStdString());
     SealedCopy copy(archive);
     Record record = seef.NewRecord();
     bool accepted = false;
@@ -121,6 +122,8 @@ bool DecryptFile::TakeOk() {
         return true;
     }
 
+    // A restore killed earlier left its private folder behind.
+    RemoveSealedFileLeftovers(ParentFolder(target).toStdString(), copy.folder.path().toStdString());
     // The file is restored into a private folder beside its place and moved there only
     // when it is whole and authentic.
     QTemporaryDir restoring(ParentFolder(target) + QStringLiteral("/.quillock-restore-XXXXXX"));

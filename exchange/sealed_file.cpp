@@ -255,15 +255,36 @@ SealOutcome RunPass(Pass pass, const std::filesystem::path& source,
     if (!in.ok()) {
         return SealOutcome::ReadFailed;
     }
-    Descriptor out(CreateNew(target));
+    // The result is written as a file without a name, which gets one only when it is whole:
+    // a run killed half-way leaves nothing anyone can read. A file system without such files
+    // gets the named file, removed on failure.
+    const std::filesystem::path parent =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+        return SealOutcome::WriteFailed;
+    }
+    int fd = ::open(parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool anonymous = fd >= 0;
+    if (!anonymous) {
+        fd = CreateNew(target);
+    }
+    Descriptor out(fd);
     if (!out.ok()) {
         return SealOutcome::WriteFailed;
     }
     SealOutcome outcome = pass(in.get(), out.get(), password);
+    if (outcome == SealOutcome::Done && anonymous &&
+        (::fsync(out.get()) != 0 ||
+         ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(out.get())).c_str(), AT_FDCWD,
+                  target.c_str(), AT_SYMLINK_FOLLOW) != 0)) {
+        outcome = SealOutcome::WriteFailed;
+    }
     if (!out.Close() && outcome == SealOutcome::Done) {
         outcome = SealOutcome::WriteFailed;
     }
-    if (outcome != SealOutcome::Done) {
+    // A named file is ours to remove; a link refused (EEXIST) names someone else's.
+    if (outcome != SealOutcome::Done && !anonymous) {
         std::error_code ignored;
         std::filesystem::remove(target, ignored);
     }
@@ -308,6 +329,21 @@ std::filesystem::path RestoreTarget(const std::filesystem::path& archive,
         return folder / archiveName.substr(0, archiveName.size() > 4 ? archiveName.size() - 4 : 0);
     }
     return folder / std::string(last);
+}
+
+void RemoveSealedFileLeftovers(const std::filesystem::path& folder,
+                               const std::filesystem::path& keep) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().filename() == keep.filename()) {
+            continue;
+        }
+        if (name.starts_with(".quillock-restore-") || name.starts_with(".quillock-open-")) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
 }
 
 SealOutcome SealContent(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -41,6 +41,12 @@ SealOutcome SealContent(const std::filesystem::path& source, const std::filesyst
 std::filesystem::path RestoreTarget(const std::filesystem::path& archive,
                                     std::string_view storedName);
 
+// Removes what restores and archive reads that were killed left in `folder`: the private
+// ".quillock-restore-*" and ".quillock-open-*" folders beside a restored file or an archive;
+// `keep` is the one the caller is using.
+void RemoveSealedFileLeftovers(const std::filesystem::path& folder,
+                               const std::filesystem::path& keep = {});
+
 // Restores the sealed content `sealed` into a new file `target` (mode 0600; an existing
 // target is refused). Only a whole, authentic content is kept: on any failure the target
 // is removed.

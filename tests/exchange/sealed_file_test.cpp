@@ -1,8 +1,11 @@
 #include "exchange/sealed_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -405,6 +408,48 @@ TEST_F(SealedFiles, TheStoredNameOnlyNamesAFileInTheArchivesFolder) {
         }
         EXPECT_FALSE(fs::exists(escape));
         EXPECT_FALSE(fs::exists(Folder().parent_path() / "escaped.txt"));
+    }
+}
+
+// A restore killed half-way must leave nothing readable behind, and what an earlier one
+// left is removed by the next.
+TEST_F(SealedFiles, KilledRestoresLeaveNothingReadableAndAreCleanedUp) {
+    const fs::path file = Folder() / "diary.txt";
+    const fs::path archive = Folder() / "diary.txt.ENC";
+    WriteFile(file, "dear diary");
+    ASSERT_TRUE(Seal(file, "pw"));
+    // What a restore killed before this program wrote without names looks like.
+    const fs::path leftover = Folder() / ".quillock-restore-AbC123";
+    fs::create_directory(leftover);
+    WriteFile(leftover / "content", "dear diary");
+    fs::create_directory(Folder() / ".quillock-open-XyZ789");
+
+    // A child restoring a large content is killed while it works: whenever that happens,
+    // the content it was writing has either no name or all of its bytes.
+    const std::string large = Bytes(24 << 20, 7);
+    WriteFile(Folder() / "large", large);
+    ASSERT_EQ(SealContent(Folder() / "large", Folder() / "large.sealed", "pw"), SealOutcome::Done);
+    const fs::path target = Folder() / ".quillock-restore-child" / "content";
+    fs::create_directory(target.parent_path());
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(UnsealContent(Folder() / "large.sealed", target, "pw") == SealOutcome::Done ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ::usleep(400 * 1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (fs::exists(target)) {
+        EXPECT_EQ(ReadFile(target).size(), large.size());
+    }
+    fs::remove(Folder() / "large");
+    fs::remove(Folder() / "large.sealed");
+
+    EXPECT_TRUE(Restore(archive, "pw"));
+    EXPECT_EQ(ReadFile(file), "dear diary");
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".quillock-")) << entry.path();
     }
 }
 
