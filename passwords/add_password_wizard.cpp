@@ -693,7 +693,7 @@ void AddPasswordWizard::HandleAcceptedControl(QWidget* control) {
     } else if (control == appendPreset_) {
         TakeAppendPreset();
     } else if (control == help_) {
-        TakeHelp();
+        OpenHelp();
     } else if (control == finish_) {
         TakeFinish();
     } else {
@@ -749,13 +749,6 @@ void AddPasswordWizard::TakeAppendPreset() {
     paste_->setText(Clipped(paste_->text()) + QLatin1Char('[') + Clipped(preset_->currentText()) +
                     QLatin1Char(']'));
     record_.SetText("P_:Paste", S(paste_->text()));
-}
-
-void AddPasswordWizard::TakeHelp() {
-    Messages().Show(tr("Help"),
-                    tr("Fill in this page and press Next to go on, or Back to change an earlier "
-                       "page.|Finish stores the new password account; it needs a description."),
-                    MessageIcon::Information, MessageButtons::Ok);
 }
 
 void AddPasswordWizard::TakeFinish() {

@@ -132,7 +132,6 @@ class AddPasswordWizard : public WindowManager {
     void TakeStartUrl();
     void TakeAppendKey();
     void TakeAppendPreset();
-    void TakeHelp();
     void TakeFinish();
     void Complete();
     bool StoreRecord();

@@ -543,18 +543,7 @@ void BrowsePasswords::StartUrl() {
     if (!ReadHighlighted()) {
         return;
     }
-    const QString address = Q(record_.Clipped("P_:URL"));
-    if (address.trimmed().isEmpty()) {
-        return;
-    }
-    if (const auto url = OpenableAddress(address)) {
-        launcher_.OpenUrl(*url);
-        return;
-    }
-    Messages().Show(
-        tr("Start URL"),
-        tr("Only web and mail addresses (http, https, ftp, mailto) are opened:|") + address,
-        MessageIcon::Information, MessageButtons::Ok);
+    StartRecordAddress(launcher_, Q(record_.Clipped("P_:URL")));
 }
 
 void BrowsePasswords::Send() {

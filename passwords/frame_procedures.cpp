@@ -14,6 +14,7 @@
 #include "passwords/browse_passwords.h"
 #include "passwords/main_frame.h"
 #include "passwords/record_launcher.h"
+#include "platform/ui/help.h"
 
 namespace ql {
 namespace {
@@ -73,6 +74,7 @@ void ConnectFrameProcedures(Main& frame, Application& app) {
     auto options = std::make_shared<QPointer<OptionsWindow>>();
     frame.SetProcedure(FrameCommand::Options,
                        [&frame, &app, options] { OpenOptionsWindow(frame, app, *options); });
+    frame.SetProcedure(FrameCommand::HelpContents, [] { ShowHelp(); });
     frame.SetProcedure(FrameCommand::About, [&app] {
         OpenAbout(QString::fromStdString(app.settings().version), DesktopLauncher());
     });

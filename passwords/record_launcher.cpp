@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 
 #include "passwords/form/start_program.h"
+#include "platform/runtime/message_service.h"
 
 namespace ql {
 namespace {
@@ -42,6 +43,21 @@ std::optional<QUrl> OpenableAddress(const QString& text) {
         return std::nullopt;
     }
     return url.host().isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+}
+
+void StartRecordAddress(RecordLauncher& launcher, const QString& address) {
+    if (address.trimmed().isEmpty()) {
+        return;
+    }
+    if (const auto url = OpenableAddress(address)) {
+        launcher.OpenUrl(*url);
+        return;
+    }
+    Messages().Show(QStringLiteral("Start URL"),
+                    QStringLiteral("Only web and mail addresses (http, https, ftp, mailto) are "
+                                   "opened:|") +
+                        address,
+                    MessageIcon::Information, MessageButtons::Ok);
 }
 
 }  // namespace ql

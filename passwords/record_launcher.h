@@ -26,4 +26,9 @@ RecordLauncher& DesktopLauncher();
 // never handed to the desktop: nothing is answered for it.
 std::optional<QUrl> OpenableAddress(const QString& text);
 
+// "Start URL" on a record's P_:URL, for the password browse and the tray monitor alike: an
+// address OpenableAddress takes is opened; any other text is refused and the user told.
+// A blank one does nothing.
+void StartRecordAddress(RecordLauncher& launcher, const QString& address);
+
 }  // namespace ql

@@ -647,7 +647,7 @@ void UpdatePasswordsWindow::FromBuffer() {
 }
 
 void UpdatePasswordsWindow::UpdateControlStates() {
-    const bool hide = services_.settings.hideClipboard != 0;
+    const bool hide = services_.settings.hideClipboard != 0 || services_.monitorEditor;
     clipboardPrompt_->setVisible(!hide);
     clipboardBox_->setVisible(!hide);
     const bool watched = monitor_->isChecked();
@@ -782,7 +782,10 @@ void UpdatePasswordsWindow::TakeGenerate() {
     ToBuffer();
     GeneratorServices generator{services_.dictionary.Access(DataFileId::Words),
                                 services_.dictionary.Access(DataFileId::Users),
-                                services_.settingsStore, services_.clipboard, services_.wordList};
+                                services_.settingsStore,
+                                services_.clipboard,
+                                services_.wordList,
+                                !services_.monitorEditor};
     GeneratePassword(this, generator, user_, record_, [this](int) {
         FromBuffer();
         UpdateControlStates();
@@ -939,8 +942,8 @@ void UpdatePasswordsWindow::TakeSaveToDisk() {
     }
 }
 
-void UpdatePasswordsWindow::Fail(const QString& text, QWidget* focus) {
-    Messages().Show(tr("Error"), text, MessageIcon::Stop, MessageButtons::Ok);
+void UpdatePasswordsWindow::Fail(const QString& text, QWidget* focus, const QString& title) {
+    Messages().Show(title, text, MessageIcon::Stop, MessageButtons::Ok);
     SelectControl(focus);
 }
 
@@ -981,7 +984,8 @@ bool UpdatePasswordsWindow::CheckDuplicates() {
 void UpdatePasswordsWindow::TakeOk() {
     ToBuffer();
     if (Clipped(Q(record_.Text("P_:Password"))) != Clipped(Q(record_.Text("P_:ConfirmPassword")))) {
-        Fail(tr("Passwords do not match."), ok_);
+        Fail(tr("Passwords do not match."), ok_,
+             services_.monitorEditor ? tr("Cannot Save Changes") : tr("Error"));
         return;
     }
     record_.SetText("P_:ConfirmPassword", record_.Text("P_:Password"));
@@ -1011,6 +1015,9 @@ void UpdatePasswordsWindow::TakeOk() {
 }
 
 void UpdatePasswordsWindow::CompleteForm() {
+    if (services_.cipherCurrent && !services_.cipherCurrent()) {
+        return;
+    }
     const std::string password = record_.Text("P_:Password");
     password_.fill(' ');
     std::copy_n(password.begin(), std::min(password.size(), password_.size()), password_.begin());

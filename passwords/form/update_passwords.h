@@ -56,6 +56,12 @@ struct PasswordFormServices {
     // "List All Keys": shows the key names of the send scripts (SelectKeys). The button is
     // disabled while none is given.
     std::function<void(QWidget* caller)> selectKeys;
+    // The tray monitor's reduced editor: no clipboard box and no "Fast Generate", and a
+    // password mismatch is told under "Cannot Save Changes".
+    bool monitorEditor = false;
+    // Asked before the record is enciphered and written; false (the cipher changed since the
+    // form opened, the user told) keeps the form open and writes nothing. None: always.
+    std::function<bool()> cipherCurrent = {};
 };
 
 // The form "Update the Passwords File" that adds (request 1), changes (2) or deletes (3)
@@ -143,7 +149,7 @@ class UpdatePasswordsWindow : public WindowManager {
     bool CheckDuplicates();
     void CompleteForm();
     bool StoreRecord();
-    void Fail(const QString& text, QWidget* focus);
+    void Fail(const QString& text, QWidget* focus, const QString& title = QStringLiteral("Error"));
 
     PasswordFormServices& services_;
     Record& user_;

@@ -123,7 +123,8 @@ void SendEngine::Begin(SendEntry& entry) {
         StartPlaying(entry);
         return;
     }
-    const WindowHandle target = FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents);
+    const WindowHandle target =
+        FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents, untitled_);
     if (target == 0) {
         if (entry.immediate) {
             CannotSend(entry, "The associated window does not exist (");

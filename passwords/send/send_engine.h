@@ -10,6 +10,7 @@
 #include "passwords/send/key_player.h"
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_search.h"
 #include "platform/runtime/clock.h"
 
 namespace ql {
@@ -45,6 +46,8 @@ class SendEngine : public QObject {
     // Runs the pass on up to its next wait. The timer calls this; tests call it after moving
     // their clock to WakeAt().
     void Step();
+    // How target windows' children are listed when a confirm text is looked for.
+    void SetUntitledChildren(UntitledChildren untitled) { untitled_ = untitled; }
 
   private:
     enum class Stage { Activating, SecondLook, Playing };
@@ -67,6 +70,7 @@ class SendEngine : public QObject {
 
     SendQueues& queues_;
     Desktop& desktop_;
+    UntitledChildren untitled_ = UntitledChildren::LeftOut;
     const Clock& clock_;
     KeyPlayer player_;
     QTimer timer_;

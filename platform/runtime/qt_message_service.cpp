@@ -39,6 +39,8 @@ QMessageBox::StandardButton QtButton(MessageButton button) {
             return QMessageBox::Retry;
         case MessageButton::Abort:
             return QMessageBox::Abort;
+        case MessageButton::Ignore:
+            return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
 }

@@ -15,6 +15,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/ui/browse_manager.h"
+#include "platform/ui/help.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -89,6 +90,7 @@ WindowManager::WindowManager(QString procedureName, QWidget* parent)
     : QDialog(parent), procedureName_(std::move(procedureName)) {
     setObjectName(procedureName_);
     WindowEventDispatcher::Install();
+    AddHelpKey(this, procedureName_);
 }
 
 WindowManager::~WindowManager() = default;
@@ -126,6 +128,10 @@ void WindowManager::Run(QWidget* caller, DoneHandler done) {
 void WindowManager::Close(int response) {
     response_ = response;
     close();
+}
+
+void WindowManager::OpenHelp() const {
+    ShowHelp(HelpPageOf(procedureName_));
 }
 
 void WindowManager::RefreshWindow(bool force) {

@@ -76,6 +76,10 @@ class WindowManager : public QDialog {
     // True from the first showing of the window until it closes.
     bool Opened() const { return opened_; }
 
+    // Opens the help window at this window's page, the help's contents when it has none: what
+    // a Help button does. F1 does the same in every window.
+    void OpenHelp() const;
+
     // Re-reads and redraws the window's lists.
     virtual void RefreshWindow(bool force = false);
 

@@ -21,10 +21,12 @@
 #include "exchange/decrypt_file.h"
 #include "exchange/encrypt_file_wizard.h"
 #include "exchange/sealed_file_menu.h"
+#include "help/help_books.h"
 #include "passwords/application.h"
 #include "passwords/fake_clipboard.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/fake/fake_desktop.h"
+#include "support/help_shown.h"
 
 namespace ql::testing {
 namespace {
@@ -488,10 +490,16 @@ TEST_F(SealedFiles, FrameMenuItemsOpenTheWizards) {
     QPointer<Main> frame = new Main(app);
     ASSERT_TRUE(frame->Start());
     ConnectSealedFiles(*frame, app);
+    UseHelpBook(QuillockHelp());
 
-    const std::pair<const char*, const char*> items[] = {{"EncryptFile", "Encryption Wizard"},
-                                                         {"DecryptFile", "Decryption Wizard"}};
-    for (const auto& [item, title] : items) {
+    struct Item {
+        const char* action;
+        const char* title;
+        const char* helpPage;
+    };
+    const Item items[] = {{"EncryptFile", "Encryption Wizard", "encrypt_file.html"},
+                          {"DecryptFile", "Decryption Wizard", "decrypt_file.html"}};
+    for (const auto& [item, title, helpPage] : items) {
         SCOPED_TRACE(item);
         auto* action = frame->findChild<QAction*>(item);
         ASSERT_NE(action, nullptr);
@@ -506,6 +514,9 @@ TEST_F(SealedFiles, FrameMenuItemsOpenTheWizards) {
         }
         ASSERT_FALSE(wizard.isNull());
         EXPECT_EQ(wizard->windowTitle(), title);
+        wizard->findChild<QPushButton*>("helpButton")->click();
+        EXPECT_EQ(TakeHelpPageShown(), helpPage);
+        EXPECT_TRUE(wizard->isVisible());
         wizard->findChild<QPushButton*>("cancelButton")->click();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

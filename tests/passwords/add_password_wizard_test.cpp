@@ -8,7 +8,9 @@
 
 #include "browse_fixture.h"
 #include "core/cipher/failing_cipher_library.h"
+#include "help/help_books.h"
 #include "passwords/form/generate_password.h"
+#include "support/help_shown.h"
 
 namespace ql::testing {
 namespace {
@@ -357,6 +359,18 @@ TEST_F(Wizard, CancelStoresNothingAndAnswersCancelled) {
     ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
     EXPECT_EQ(response_, WindowManager::kRequestCancelled);
     EXPECT_EQ(StoredCount(), 0);
+}
+
+TEST_F(Wizard, HelpOpensTheWizardsPageAndLeavesThePageShown) {
+    UseHelpBook(QuillockHelp());
+    Start();
+    Click("nextButton");
+    const int page = wizard_->CurrentPage();
+    Click("helpButton");
+    EXPECT_EQ(TakeHelpPageShown(), "add_password_wizard.html");
+    ASSERT_TRUE(wizard_);
+    EXPECT_EQ(wizard_->CurrentPage(), page);
+    UseHelpBook({});
 }
 
 TEST_F(Wizard, AFailedEncipherWritesNothingAndKeepsThePasswordAsTyped) {

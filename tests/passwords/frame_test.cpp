@@ -18,6 +18,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/options/options_window.h"
 #include "fake_clipboard.h"
+#include "help/help_books.h"
 #include "passwords/about.h"
 #include "passwords/application.h"
 #include "passwords/backup_program.h"
@@ -30,6 +31,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_shown.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -181,6 +183,17 @@ TEST_F(FrameTest, MenusCarryTheirKeysOnceAndWaitForTheirWindows) {
     EXPECT_TRUE(Control<QAction>("Import")->isEnabled());
     Control<QAction>("Import")->trigger();
     EXPECT_EQ(imports, 1);
+}
+
+TEST_F(FrameTest, HelpContentsOpensTheHelpAtItsContents) {
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    UseHelpBook(QuillockHelp());
+    QAction* contents = Control<QAction>("HelpContents");
+    ASSERT_TRUE(contents->isEnabled());
+    contents->trigger();
+    EXPECT_EQ(TakeHelpPageShown(), "contents.html");
+    UseHelpBook({});
 }
 
 TEST_F(FrameTest, UserButtonsLogInTheFirstThreeUsers) {

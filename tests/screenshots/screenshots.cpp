@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QPrintDialog>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@
 #include "exchange/encrypt_file_wizard.h"
 #include "exchange/export_passwords.h"
 #include "exchange/sync_window.h"
+#include "monitor/monitor_about.h"
+#include "monitor_shots.h"
 #include "passwords/about.h"
 #include "passwords/add_password_wizard.h"
 #include "passwords/application.h"
@@ -40,6 +43,9 @@
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
 #include "platform/desktop/fake/fake_desktop.h"
+#include "platform/report/print_service.h"
+#include "platform/report/report_preview.h"
+#include "platform/report/report_writer.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/storage/data_file.h"
@@ -48,6 +54,9 @@
 #include "platform/ui/record_processor.h"
 #include "platform/ui/text_file_viewer.h"
 #include "platform/ui/window_manager.h"
+#include "reports/custom_report_window.h"
+#include "reports/fixed_report_layouts.h"
+#include "reports/report_progress.h"
 
 namespace ql {
 namespace {
@@ -486,6 +495,73 @@ std::vector<Shot> Shots() {
         {"About",
          [](QWidget&, const QDir&) -> QWidget* {
              return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
+         }},
+        {"MonitorMain",
+         [](QWidget&, const QDir& scratch) -> QWidget* {
+             return MakeMonitorWindow(scratch, SampleClock());
+         }},
+        {"MonitorTrayIcons", [](QWidget&, const QDir&) { return MakeMonitorTrayIcons(); }},
+        {"MonitorAbout", [](QWidget&, const QDir&) -> QWidget* { return OpenMonitorAbout(); }},
+        {"ReportProgress",
+         [](QWidget&, const QDir&) -> QWidget* {
+             const report::ReportStrings strings = report::LoadReportStrings(
+                 "Do you wish to PREVIEW this Report?", "Preview", "", "");
+             auto* progress = new ReportProgress(strings, true);
+             progress->Begin([] {}, [progress] { progress->Finish(); });
+             progress->ShowPercent(42);
+             return progress;
+         }},
+        {"ReportPreview",
+         [](QWidget&, const QDir&) -> QWidget* {
+             report::ReportLayout layout = MasterReportLayout();
+             layout.FindControl("title")->text = "Master Password Report for jsmith";
+             report::ReportWriter writer(std::move(layout));
+             writer.SetDateTime(SampleClock().Today(), SampleClock().Hundredths());
+             writer.Print(report::BandKind::GroupHeader);
+             const char* rows[][5] = {
+                 {"Bank", "https://bank.example", "jsmith", "7#kQ2!vmP", "Card ending 4242"},
+                 {"Cloud storage", "https://cloud.example", "js@example.com", "tulip-orbit-93",
+                  "Two-factor codes are in the drawer.\nRecovery key printed in March."},
+                 {"Library", "https://library.example", "0012345", "1234", ""},
+                 {"Mail", "https://mail.example", "john.smith", "Wq9$e2LrTz", "Work account"},
+                 {"Shop", "https://shop.example", "johnny", "s3cure-basket", ""}};
+             for (const auto& row : rows) {
+                 report::BandValues values;
+                 values.Set("P_:Service", row[0]);
+                 values.Set("P_:URL", row[1]);
+                 values.Set("P_:Name", row[2]);
+                 values.Set("P_:Password", row[3]);
+                 values.Set("P_:Notes", QString::fromUtf8(row[4]));
+                 values.Set("P_:LastChangeDate", QString::number(SampleClock().Today() - 30));
+                 values.Set("P_:LastChangeTime", "3600001");
+                 values.Set("P_:Monitor", "1");
+                 values.Set("P_:SecondsToWait", "3");
+                 values.Set("P_:Paste", "[Name][Tab][Password][Enter]");
+                 writer.Print(report::BandKind::Detail, values);
+             }
+             writer.Print(report::BandKind::GroupFooter);
+             auto pages = std::make_shared<const report::ReportPages>(writer.TakePages());
+             auto* preview =
+                 new report::ReportPreview(pages, report::PreviewRequest{"Master Password Report"});
+             preview->setAttribute(Qt::WA_DeleteOnClose);
+             preview->resize(760, 640);
+             preview->show();
+             return preview;
+         }},
+        {"CustomReport",
+         [](QWidget&, const QDir&) -> QWidget* {
+             CustomReportDesign design;
+             design.controls = {4, 6, 7, 12};
+             design.order = "Level";
+             design.options.total = true;
+             auto* window = new CustomReportWindow(design);
+             return window->Start() ? window : nullptr;
+         }},
+        {"PrintSetup",
+         [](QWidget& caller, const QDir&) -> QWidget* {
+             static report::QtPrintService printing;
+             printing.EditSetup(&caller);
+             return caller.findChild<QPrintDialog*>("PrintSetup");
          }},
         {"RecordProcessor",
          [](QWidget& caller, const QDir&) -> QWidget* {

@@ -118,8 +118,7 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::WaitForExit(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (pid_ > 0) {
-        if (waitpid(pid_, nullptr, WNOHANG) != 0) {
-            pid_ = -1;
+        if (Reaped()) {
             return true;
         }
         if (MsLeft(deadline) == 0) {
@@ -131,7 +130,20 @@ bool ChildProcess::WaitForExit(int timeoutMs) {
 }
 
 bool ChildProcess::Running() {
-    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+    return pid_ > 0 && !Reaped();
+}
+
+bool ChildProcess::Reaped() {
+    int status = 0;
+    const pid_t reaped = waitpid(pid_, &status, WNOHANG);
+    if (reaped == 0) {
+        return false;
+    }
+    if (reaped == pid_) {
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    pid_ = -1;
+    return true;
 }
 
 bool ChildProcess::ReadLines(std::vector<std::string>& lines, int timeoutMs) {

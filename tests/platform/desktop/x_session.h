@@ -24,12 +24,17 @@ class ChildProcess {
     bool Running();
     // Waits at most `timeoutMs` for the process to end; true when it has ended.
     bool WaitForExit(int timeoutMs);
+    // Once the process has ended: its exit code, or 128 plus the signal that ended it; -1 before.
+    int ExitStatus() const { return exitStatus_; }
     // Appends the complete lines that have arrived to `lines`, waiting at most `timeoutMs` for
     // the first; false once the output has ended.
     bool ReadLines(std::vector<std::string>& lines, int timeoutMs);
 
   private:
+    bool Reaped();
+
     pid_t pid_ = -1;
+    int exitStatus_ = -1;
     int out_ = -1;
     std::string partial_;
 };
