@@ -782,8 +782,24 @@ bool DataFile::CheckKeys() {
         result = sqlite3_column_int64(statement.get(), 0);
         return true;
     };
+    // The records are read whole (every column's bytes, overflow pages included): damage
+    // there is the data's, which no key rebuild mends, and is told as such.
+    std::string lengths;
+    for (size_t i = 0; i < schema_.fields.size(); ++i) {
+        if (schema_.fields[i].type != FieldType::Blob) {
+            lengths += (lengths.empty() ? "length(CAST(" : " + length(CAST(") +
+                       QuoteIdentifier(schema_.ColumnName(i)) + " AS BLOB))";
+        }
+    }
     int64_t records = 0;
-    if (!count("SELECT count(rowid) FROM " + table_ + " NOT INDEXED", records)) {
+    if (!count("SELECT count(rowid) FROM " + table_ + " NOT INDEXED" +
+                   (lengths.empty() ? "" : " WHERE " + lengths + " >= 0"),
+               records)) {
+        if (lastError_.code == StorageErrorCode::KeyDamaged) {
+            lastError_ = MakeDriverError(lastError_.driverCode,
+                                         "the records of " + schema_.label +
+                                             " are damaged; rebuilding the keys cannot mend them");
+        }
         return false;
     }
     for (const KeyDef& key : schema_.keys) {

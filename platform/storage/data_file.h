@@ -86,9 +86,10 @@ class DataFile {
     bool Commit();
     bool Rollback();
 
-    // Reads every key of the table through and compares its entries with the records:
-    // a key that cannot be read or misses (or has extra) entries reports 46, which
-    // RebuildKeys mends. Costs one pass over each key and the table.
+    // Reads every record whole and every key of the table through and compares the key's
+    // entries with the records: a key that cannot be read or misses (or has extra) entries
+    // reports 46, which RebuildKeys mends; records that cannot be read report 90 (damaged
+    // data, which no rebuild mends). Costs one pass over each key and the table.
     bool CheckKeys();
     // Rebuilds every key of the table from the records (damaged keys, error 46).
     bool RebuildKeys();

@@ -305,6 +305,33 @@ TEST_F(DataFileTest, AddWhoseCommitFailsLeavesNoTransactionOpen) {
     EXPECT_EQ(count, 1);
 }
 
+// Damage in a record's own bytes is not the keys': the check reads the records whole and
+// says so, instead of offering a key rebuild that cannot mend it.
+TEST_F(DataFileTest, DamagedRecordsAreToldApartFromDamagedKeys) {
+    Record record = Password("alice", "Mail", "me");
+    std::string notes(9000, 'n');
+    for (size_t i = 0; i < notes.size(); ++i) {
+        notes[i] = static_cast<char>('a' + i % 26);
+    }
+    record.SetText("P_:Notes", notes);
+    ASSERT_TRUE(file_.Add(record));
+    ASSERT_TRUE(file_.CheckKeys()) << file_.LastError().message;
+    file_.Close();
+    // The long notes fill the pages after the first few; one of them is spoilt.
+    const std::filesystem::path path = File("QL_DATA.TPS");
+    std::string bytes = ReadBytes(path);
+    const size_t page = (bytes.size() / 4096 - 2) * 4096;
+    for (size_t i = 200; i < 600; ++i) {
+        bytes[page + i] = static_cast<char>(bytes[page + i] ^ 0x5a);
+    }
+    WriteBytes(path, bytes);
+    ASSERT_TRUE(file_.Open(path, kOwnerPassword)) << file_.LastError().message;
+    EXPECT_FALSE(file_.CheckKeys());
+    EXPECT_EQ(file_.LastError().code, Code::DriverError);
+    EXPECT_NE(file_.LastError().message.find("records of Passwords are damaged"), std::string::npos)
+        << file_.LastError().message;
+}
+
 TEST_F(DataFileTest, RebuildKeysKeepsRecordsFindable) {
     Record record = Password("alice", "a", "n");
     ASSERT_TRUE(file_.Add(record));
