@@ -13,6 +13,7 @@ namespace ql {
 
 MonitorAbout::MonitorAbout(QWidget* parent) : WindowManager(QStringLiteral("About"), parent) {
     setWindowFlags(Qt::Window);
+    SetKeepsPosition(false);
 }
 
 int MonitorAbout::Initialize() {

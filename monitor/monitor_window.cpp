@@ -690,7 +690,7 @@ void MonitorWindow::StartUrlClicked() {
         return;
     }
     // The password browse's rule: no other text reaches the desktop.
-    StartRecordAddress(launcher_, QString::fromStdString(record->Clipped("P_:URL")));
+    StartAddress(launcher_, QString::fromStdString(record->Clipped("P_:URL")));
 }
 
 void MonitorWindow::timerEvent(QTimerEvent* event) {

@@ -52,6 +52,16 @@ void OpenOptionsWindow(Main& frame, Application& app, QPointer<OptionsWindow>& o
          .makeBackup =
              [] { StartBackupProgram(QDir::currentPath(), {QStringLiteral("BACKUP=ENCCHG.ZIP")}); },
          .closeOtherWindows = [&frame](QWidget* options) { CloseOtherWindows(frame, options); }});
+    // The send engine reads the group settings from its queues, not from the settings, so
+    // what OK stored reaches the next send without a restart.
+    if (!open) {
+        return;
+    }
+    QObject::connect(open, &QObject::destroyed, &frame, [&app] {
+        if (app.SendingStarted()) {
+            app.queues().SetGroupSettings(app.settings().groupSize, app.settings().groupDelay);
+        }
+    });
 }
 
 }  // namespace

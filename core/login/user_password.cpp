@@ -8,7 +8,7 @@ namespace ql {
 namespace {
 
 constexpr std::string_view kPasswordField = "U_:Password";
-constexpr std::string_view kUpperHashField = "U_:ConfirmPassword";
+constexpr std::string_view kCaseHashField = "U_:ConfirmPassword";
 constexpr size_t kPasswordFieldWidth = 128;
 
 // The hash string, NUL excluded, must fit the password field as it is.
@@ -24,15 +24,30 @@ std::string_view ClipRightView(std::string_view text) {
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-std::string UpperCase(std::string_view text) {
+QChar InvertedCase(QChar c) {
+    return c.isUpper() ? c.toLower() : c.isLower() ? c.toUpper() : c;
+}
+
+// The text with the case of its letters inverted: every letter's (`all`), or only the
+// first letter's. Empty when no letter changed.
+std::string WithCaseInverted(std::string_view text, bool all) {
     QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    QString upperWide = wide.toUpper();
-    QByteArray bytes = upperWide.toUtf8();
-    std::string upper(bytes.constData(), size_t(bytes.size()));
+    bool changed = false;
+    for (QChar& c : wide) {
+        const QChar inverted = InvertedCase(c);
+        if (inverted != c) {
+            c = inverted;
+            changed = true;
+            if (!all) {
+                break;
+            }
+        }
+    }
+    QByteArray bytes = wide.toUtf8();
+    std::string result = changed ? std::string(bytes.constData(), size_t(bytes.size())) : "";
     WipeText(wide);
-    WipeText(upperWide);
     sodium_memzero(bytes.data(), size_t(bytes.size()));
-    return upper;
+    return result;
 }
 
 constexpr unsigned long long kHashOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -68,10 +83,22 @@ PasswordCheck CheckUserPassword(const Record& user, std::string_view typed) {
     if (Verify(user, kPasswordField, password)) {
         return PasswordCheck::Match;
     }
-    std::string upper = UpperCase(password);
-    const bool caseDiffers = Verify(user, kUpperHashField, upper);
-    WipeText(upper);
+    bool caseDiffers = false;
+    for (const bool all : {true, false}) {
+        std::string inverted = WithCaseInverted(password, all);
+        caseDiffers = caseDiffers || (!inverted.empty() && Verify(user, kPasswordField, inverted));
+        WipeText(inverted);
+    }
     return caseDiffers ? PasswordCheck::CaseDiffers : PasswordCheck::Wrong;
+}
+
+bool DropCaseHash(Record& user) {
+    const std::string stored = user.Clipped(kCaseHashField);
+    if (stored.empty() || stored == kNoPasswordMarker) {
+        return false;
+    }
+    user.SetText(kCaseHashField, "");
+    return true;
 }
 
 bool SetUserPassword(Record& user, std::string_view password) {
@@ -82,15 +109,11 @@ bool SetUserPassword(Record& user, std::string_view password) {
     }
     EnsureSodium();
     std::array<char, crypto_pwhash_STRBYTES> hash{};
-    std::array<char, crypto_pwhash_STRBYTES> upperHash{};
-    std::string upper = UpperCase(clipped);
-    const bool hashed = Hash(clipped, hash) && Hash(upper, upperHash);
-    WipeText(upper);
-    if (!hashed) {
+    if (!Hash(clipped, hash)) {
         return false;
     }
     user.SetText(kPasswordField, hash.data());
-    user.SetText(kUpperHashField, upperHash.data());
+    user.SetText(kCaseHashField, "");
     return true;
 }
 
@@ -103,7 +126,7 @@ bool IsOwnPasswordHash(std::string_view hash) {
 
 void SetNoPassword(Record& user) {
     user.SetText(kPasswordField, kNoPasswordMarker);
-    user.SetText(kUpperHashField, kNoPasswordMarker);
+    user.SetText(kCaseHashField, kNoPasswordMarker);
 }
 
 }  // namespace ql

@@ -9,6 +9,7 @@
 
 #include "core/cipher/cipher_manager.h"
 #include "core/cipher/password_cipher.h"
+#include "core/program_startup.h"
 #include "passwords/browse/password_list_ext.h"
 #include "passwords/send/password_decipher.h"
 #include "platform/ui/browse_manager.h"
@@ -33,8 +34,9 @@ struct PasswordListSetup {
     // The cipher key, and the field cipher in use (EncType), asked at every decipher.
     std::string cipherKey;
     std::function<int32_t()> encType;
-    // The settings file of the list's layout.
-    QString iniFileName = QStringLiteral(".\\POSITION.INI");
+    // The settings file of the list's layout (the program's window-position file, found in
+    // the data folder, which is the current directory).
+    QString iniFileName = QString::fromLatin1(kPositionFileName);
     CipherLibrary* cipherLibrary = &SystemCipherLibrary();
     // Where the layout is kept: the entry and the section in the settings file.
     QString listName = QStringLiteral("?Browse:1");

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimerEvent>
+#include <QUrl>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -627,25 +628,31 @@ TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
     MainProgramHasRun();
     AddPassword("Bank", false, 0);
     ASSERT_TRUE(Open());
-    const std::pair<const char*, const char*> cases[] = {
+    const QString document = dir_.filePath("statement.doc");
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::pair<QString, QString> cases[] = {
         {"https://bank.example/login", "https://bank.example/login"},
         {"ftp://files.example/x", "ftp://files.example/x"},
         {"mailto:me@example.com", "mailto:me@example.com"},
         {"www.example.com", "http://www.example.com"},
-        {"/bin/sh -c 'rm -rf ~'", nullptr},
-        {"javascript:alert(1)", nullptr},
-        {"smb://server/share", nullptr},
+        {document, QUrl::fromLocalFile(document).toString()},
+        {"statement.doc", {}},
+        {"/bin/sh -c 'rm -rf ~'", {}},
+        {"javascript:alert(1)", {}},
+        {"smb://server/share", {}},
     };
     for (const auto& [text, opened] : cases) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.toStdString());
         Record r = ReadPassword(dictionary_, "Bank");
-        r.SetText("P_:URL", text);
+        r.SetText("P_:URL", text.toStdString());
         ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
                   CompletionLevel::Benign);
         launcher_.urls.clear();
         const size_t told = messages_.Shown().size();
         window_->findChild<QPushButton*>("StartUrl")->click();
-        if (opened != nullptr) {
+        if (!opened.isEmpty()) {
             EXPECT_EQ(launcher_.urls, std::vector<QString>{opened});
             EXPECT_EQ(messages_.Shown().size(), told);
         } else {

@@ -9,13 +9,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
 #include <map>
 #include <memory>
 
+#include "core/cipher/failing_cipher_library.h"
 #include "core/dictionary/dictionary.h"
+#include "core/dictionary/dictionary_schemas.h"
 #include "core/options/options_window.h"
 #include "fake_clipboard.h"
 #include "help/help_books.h"
@@ -27,6 +30,7 @@
 #include "passwords/main_frame.h"
 #include "passwords/record_launcher.h"
 #include "passwords/splash.h"
+#include "passwords/watched_passwords.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
@@ -494,6 +498,73 @@ TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChang
     EXPECT_EQ(messages_.Shown().back().request.text,
               "1 records converted from the old encryption type (Normal) to the new encryption "
               "type (DES).");
+}
+
+// Without its field cipher the frame could decipher no watched record: it does not open, and
+// the program ends, rather than failing every send one by one.
+TEST_F(FrameTest, AFieldCipherThatDoesNotStartKeepsTheFrameFromOpening) {
+    FailingCipherLibrary failing("InitLib");
+    app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_, QString(),
+                                         failing);
+    frame_ = new Main(*app_);
+    EXPECT_FALSE(frame_->Start());
+    Process();
+    EXPECT_TRUE(!frame_ || !frame_->isVisible());
+}
+
+TEST_F(FrameTest, GroupSettingsChangedInOptionsReachTheSendEngineOnOk) {
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    Control<QAction>("Options")->trigger();
+    Process();
+    QPointer<OptionsWindow> window = OpenWindow<OptionsWindow>();
+    ASSERT_TRUE(window);
+    window->findChild<QSpinBox*>("groupSize")->setValue(2);
+    window->findChild<QSpinBox*>("sendInterval")->setValue(40);
+    window->findChild<QPushButton*>("okButton")->click();
+    Process();
+    EXPECT_FALSE(window);
+
+    Click("MonitorButton");
+    desktop_.Focus(desktop_.AddWindow("Editor"));
+    SendRecord record;
+    record.paste = "abcdef[Tab]";
+    ASSERT_TRUE(app_->queues().StartSend(record));
+    Process();
+    SendEngine& engine = app_->engine();
+    std::vector<std::string> played;
+    for (int steps = 0; engine.Sending() && steps < 1000; ++steps) {
+        for (const std::string& line : desktop_.Log()) {
+            if (line.starts_with("text ")) {
+                played.push_back(line);
+            }
+        }
+        desktop_.ClearLog();
+        if (const auto wake = engine.WakeAt()) {
+            const auto wait = static_cast<int32_t>(std::max<ClockInstant>(0, *wake - Now(clock_)));
+            played.push_back("wait " + std::to_string(wait));
+            clock_.Advance(wait);
+        }
+        engine.Step();
+    }
+    played.resize(std::min<size_t>(played.size(), 6));
+    EXPECT_EQ(played, (std::vector<std::string>{"text ab", "wait 40", "text cd", "wait 40",
+                                                "text ef", "wait 40"}));
+}
+
+// A repeat interval from the file is kept to what the form can set, so a hostile or damaged
+// value can neither make a watched record due at every tick nor wrap around.
+TEST(SendRecordOf, BoundsTheStoredRepeatInterval) {
+    const struct {
+        int64_t stored;
+        int32_t loaded;
+    } cases[] = {
+        {60, 60}, {0, 0}, {-5, 0}, {30000000, kMostRepeatSeconds}, {INT32_MAX, kMostRepeatSeconds}};
+    for (const auto& c : cases) {
+        Record r(PasswordsSchema());
+        r.SetNumber("P_:DoNotRepeatSeconds", c.stored);
+        EXPECT_EQ(SendRecordOf(r).doNotRepeatSeconds, c.loaded) << c.stored;
+    }
 }
 
 TEST(BackupProgram, IsFoundOnlyWhereItIsNamed) {

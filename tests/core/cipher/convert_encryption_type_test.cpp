@@ -206,13 +206,23 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
         RecordProcessor::Outcome outcome;
         QString failureTitle;  // empty: no failure message
         QString failureText;   // contained in it
+        QString ending;        // the last line of "Conversion Complete"
     };
+    const QString didNotFinish =
+        "The conversion did not finish: the records stay under the "
+        "old encryption type (Blowfish).";
     const Case cases[] = {
-        {"cancel", RecordProcessor::Outcome::Cancelled, {}, {}},
+        {"cancel",
+         RecordProcessor::Outcome::Cancelled,
+         {},
+         {},
+         "The conversion was cancelled: the records stay under the old encryption type "
+         "(Blowfish)."},
         {"write", RecordProcessor::Outcome::Failed, "Record was not updated",
-         "disk refused) was experienced when making changes to the Process:View file."},
+         "disk refused) was experienced when making changes to the Process:View file.",
+         didNotFinish},
         {"cipher", RecordProcessor::Outcome::Failed, "Processing Records",
-         "Encryption failed: _CPH_EncryptBuf"},
+         "Encryption failed: _CPH_EncryptBuf", didNotFinish},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +269,8 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
         }
         EXPECT_EQ(messages_.Shown().back().request.text,
                   "0 records converted from the old encryption type (Blowfish) to the new "
-                  "encryption type (RC4).");
+                  "encryption type (RC4).|" +
+                      c.ending);
     }
 }
 

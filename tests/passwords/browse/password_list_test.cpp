@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
@@ -219,6 +220,14 @@ class PasswordListTest : public ::testing::Test {
     CipherLibrary* library_ = &SystemCipherLibrary();
     QPointer<ListHost> window_;
 };
+
+TEST(PasswordListSetupTest, LayoutsGoToThePositionFileOfTheDataFolder) {
+    // A plain file name: the list's layout lands in the current (data) folder beside the
+    // window positions, not in a file whose name holds a path separator of another system.
+    const QString name = PasswordListSetup{}.iniFileName;
+    EXPECT_EQ(name, "POSITION.INI");
+    EXPECT_EQ(QFileInfo(name).fileName(), name);
+}
 
 TEST_F(PasswordListTest, EveryTabShowsOnlyTheCurrentUsersRecordsInItsOrder) {
     struct Case {

@@ -190,6 +190,23 @@ TEST_F(QtMessageBoxTest, ShowsTheRequestAndReturnsTheButtonPressed) {
     }
 }
 
+TEST_F(QtMessageBoxTest, ABoxIsWideEnoughForItsTitle) {
+    for (const char* title : {"Access Denied", "A much longer title than the message it carries"}) {
+        SCOPED_TRACE(title);
+        int width = 0;
+        int titleWidth = 0;
+        ShowAndAct({title, "No.", MessageIcon::Stop, MessageButtons::Ok, MessageButton::Ok},
+                   [&](QMessageBox& box) {
+                       QApplication::processEvents();
+                       width = box.width();
+                       titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+                       box.button(QMessageBox::Ok)->click();
+                   });
+        // The title bar also holds the window manager's buttons.
+        EXPECT_GE(width, titleWidth + 100);
+    }
+}
+
 TEST_F(QtMessageBoxTest, EndProgramEndsTheRunningLoopOrTheNextOne) {
     QtMessageService qt;
     // Asked before the event loop runs: the loop ends as soon as it starts.
