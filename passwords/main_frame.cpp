@@ -175,7 +175,7 @@ void Main::BuildMenus() {
     copy_ = AddItem(edit, {"Copy", "&Copy", "", "Copy item to Windows Clipboard"});
     paste_ = AddItem(edit, {"Paste", "&Paste", "", "Paste contents of Windows Clipboard"});
     for (auto [action, slot] : {std::pair{cut_, "cut"}, {copy_, "copy"}, {paste_, "paste"}}) {
-        actionHandlers_[action] = [this, slot] {
+        actionHandlers_[action] = [this, slot = slot] {
             if (editTarget_) {
                 QMetaObject::invokeMethod(editTarget_, slot);
             }

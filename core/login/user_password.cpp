@@ -50,15 +50,22 @@ std::string WithCaseInverted(std::string_view text, bool all) {
     return result;
 }
 
+constexpr unsigned long long kHashOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr size_t kHashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+// An empty view may carry no pointer at all; libsodium wants one either way.
+const char* Bytes(std::string_view text) {
+    return text.empty() ? "" : text.data();
+}
+
 bool Hash(std::string_view password, std::array<char, crypto_pwhash_STRBYTES>& out) {
-    return crypto_pwhash_str(out.data(), password.data(), password.size(),
-                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                             crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+    return crypto_pwhash_str(out.data(), Bytes(password), password.size(), kHashOperations,
+                             kHashMemory) == 0;
 }
 
 bool Verify(const Record& user, std::string_view field, std::string_view password) {
     const std::string stored = user.Clipped(field);
-    return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+    return crypto_pwhash_str_verify(stored.c_str(), Bytes(password), password.size()) == 0;
 }
 
 }  // namespace
@@ -108,6 +115,13 @@ bool SetUserPassword(Record& user, std::string_view password) {
     user.SetText(kPasswordField, hash.data());
     user.SetText(kCaseHashField, "");
     return true;
+}
+
+bool IsOwnPasswordHash(std::string_view hash) {
+    EnsureSodium();
+    const std::string stored(hash);
+    return stored.size() < crypto_pwhash_STRBYTES &&
+           crypto_pwhash_str_needs_rehash(stored.c_str(), kHashOperations, kHashMemory) == 0;
 }
 
 void SetNoPassword(Record& user) {

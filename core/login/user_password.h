@@ -39,6 +39,11 @@ bool DropCaseHash(Record& user);
 // fields become the marker when the text is "Not Required". False (the record unchanged) when
 // hashing failed for want of memory.
 bool SetUserPassword(Record& user, std::string_view password);
+// Whether `hash` is a password hash this program writes: Argon2id with the very costs it
+// uses. A hash that arrives from outside (a synchronisation file) is checked with this
+// first, so that one asking for a huge cost is refused before any of it is spent.
+bool IsOwnPasswordHash(std::string_view hash);
+
 // Both fields become "Not Required".
 void SetNoPassword(Record& user);
 

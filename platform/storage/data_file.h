@@ -53,8 +53,11 @@ class DataFile {
     bool Add(Record& record);
     // Reads the first record (in key order) whose key fields equal the record's.
     bool Get(std::string_view keyName, Record& record);
-    // Writes the record back over the record it was last read as.
-    bool Put(const Record& record);
+    // Writes the record back over the record it was last read as. Refused with 89 when
+    // that row has changed since (another program wrote it) or when the file's read
+    // generation has moved on (Database::InvalidateEarlierReads); the record then counts
+    // as read anew with the values written.
+    bool Put(Record& record);
     bool Delete(Record& record);
     bool Count(int64_t& count);
 
@@ -83,9 +86,10 @@ class DataFile {
     bool Commit();
     bool Rollback();
 
-    // Reads every key of the table through and compares its entries with the records:
-    // a key that cannot be read or misses (or has extra) entries reports 46, which
-    // RebuildKeys mends. Costs one pass over each key and the table.
+    // Reads every record whole and every key of the table through and compares the key's
+    // entries with the records: a key that cannot be read or misses (or has extra) entries
+    // reports 46, which RebuildKeys mends; records that cannot be read report 90 (damaged
+    // data, which no rebuild mends). Costs one pass over each key and the table.
     bool CheckKeys();
     // Rebuilds every key of the table from the records (damaged keys, error 46).
     bool RebuildKeys();
@@ -111,6 +115,7 @@ class DataFile {
     std::string blobTable_;  // quoted
     SqlStatement insert_;
     SqlStatement update_;
+    SqlStatement current_;  // the stored row of one rowid, for Put
     SqlStatement delete_;
     std::map<std::string, SqlStatement> highest_;  // auto-number queries by SQL text
     std::unique_ptr<View> cursor_;

@@ -165,6 +165,28 @@ TEST_F(ConvertEncryptionTypeTest, CompletedConversionsReencipherEveryRecordAndSt
     EXPECT_TRUE(Passwords().IsOpen());
 }
 
+// A form that read a record before the change enciphers its passwords with the old
+// cipher; its write must be refused, or that record's password is lost.
+TEST_F(ConvertEncryptionTypeTest, ARecordReadBeforeAChangeCannotBeWrittenAfterIt) {
+    Fill(1, 3);
+    Record before = Passwords().NewRecord();
+    before.SetText("P_:User", "alice");
+    before.SetText("P_:Service", "service 1");
+    before.SetText("P_:Name", "alice@example.org");
+    ASSERT_EQ(Passwords().FetchSilently("P_:KEYSERVICE", before), CompletionLevel::Benign);
+
+    ASSERT_EQ(Convert(1, 5, SystemCipherLibrary()).outcome, RecordProcessor::Outcome::Completed);
+    messages_ = {};
+
+    before.SetText("P_:Notes", "changed in a form opened before the change");
+    EXPECT_EQ(Passwords().UpdateRecord(before), CompletionLevel::Notify);
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Record Changed");
+    EXPECT_TRUE(messages_.Shown()[0].request.text.startsWith(
+        "This record was changed by another program."));
+    EXPECT_EQ(Readable(5), 6);
+}
+
 TEST_F(ConvertEncryptionTypeTest, AnEmptyFileConvertsNothingAndTakesTheNewType) {
     store_->PutConfigNumber(1, "EncType");
     const ConversionResult result = Convert(1, 5, SystemCipherLibrary());
