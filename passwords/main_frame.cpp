@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/dictionary/open_data_file.h"
 #include "passwords/backup_program.h"
 #include "passwords/clipboard_filter.h"
 #include "passwords/countdown.h"
@@ -81,8 +82,15 @@ int Main::Initialize() {
     }
 
     // The Passwords file with its users, and the settings, stay open while the frame runs.
+    // Their records and keys are checked as they open (the settings' were as they loaded), so
+    // damage is told at start, data apart from keys, and not by the first list that reads it.
     Dictionary& files = app_.dictionary();
     filesOpened_ = true;
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Users}) {
+        if (OpenDataFile(files.Access(id), true, false) != FileOpenResult::Opened) {
+            return 3;
+        }
+    }
     for (DataFileId id : {DataFileId::Configuration, DataFileId::Passwords, DataFileId::Users}) {
         if (files.Relate(id).OpenWithRelated() != CompletionLevel::Benign) {
             return 3;

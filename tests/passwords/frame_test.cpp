@@ -37,6 +37,7 @@
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/ui/window_manager.h"
 #include "support/help_shown.h"
+#include "support/raw_database.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -434,6 +435,38 @@ TEST_F(FrameTest, EscapeLeavesTheProgramRunning) {
     Process();
     ASSERT_TRUE(frame_);
     EXPECT_TRUE(frame_->isVisible());
+}
+
+TEST_F(FrameTest, DamagedPasswordKeysAreToldWhenTheFrameOpens) {
+    for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
+        SCOPED_TRACE(answer == MessageButton::Yes ? "rebuild" : "end");
+        AddUser("alice");
+        AddPassword("alice", "Bank", false);
+        dictionary_.Access(DataFileId::Passwords).Close();
+        dictionary_.Access(DataFileId::Users).Close();
+        testing::InsertBehindKey(files_.folder / "QL_DATA.TPS", files_.cipherKey, "Pwd_KEYSERVICE",
+                                 "INSERT INTO Pwd(USER, SERVICE) VALUES('alice', 'Mail')");
+        messages_.Answer(answer);
+        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
+        frame_ = new Main(*app_);
+        EXPECT_EQ(frame_->Start(), answer == MessageButton::Yes);
+        Process();
+        ASSERT_FALSE(messages_.Shown().empty());
+        EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
+        if (answer == MessageButton::Yes) {
+            EXPECT_TRUE(dictionary_.Access(DataFileId::Passwords).file().CheckKeys());
+            frame_->close();
+            Process();
+        } else {
+            EXPECT_TRUE(messages_.Ended());
+        }
+        messages_ = ScriptedMessageService();
+        app_.reset();
+        dictionary_.Access(DataFileId::Passwords).Close();
+        dictionary_.Access(DataFileId::Users).Close();
+        dictionary_.Access(DataFileId::Configuration).Close();
+        std::filesystem::remove(files_.folder / "QL_DATA.TPS");
+    }
 }
 
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
