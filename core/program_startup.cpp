@@ -1,14 +1,17 @@
 #include "core/program_startup.h"
 
 #include <QDir>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "core/cipher/cipher_key.h"
 #include "core/dictionary/dictionary_schemas.h"
+#include "platform/runtime/core_dumps.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
+#include "platform/storage/data_folder.h"
 
 namespace ql {
 
@@ -35,6 +38,7 @@ bool EnterDataFolder(const QString& folder, QString& problem) {
 
 int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, const FrameRunner& run,
                    const Clock& clock) {
+    DisableCoreDumps();
     // A data folder that cannot be used is not silently replaced by another one: the
     // files would be created where the user does not look for them.
     const QString dataFolder = commandLine.Value(QStringLiteral("Data"));
@@ -48,8 +52,20 @@ int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, cons
         }
     }
 
+    const char* seed = std::getenv(kCipherSeedSetting);
+    if (seed != nullptr && *seed != '\0' && !IsFullStrengthSeed(seed)) {
+        Messages().Halt(QString::fromStdString(WeakSeedMessage()), 2);
+        return 2;
+    }
     DataFileSettings files;
     files.folder = std::filesystem::current_path();
+    if (const std::string problem = DataFolderProblem(files.folder); !problem.empty()) {
+        Messages().Halt(QStringLiteral("The data folder \"%1\" cannot be used: %2.")
+                            .arg(QString::fromStdString(files.folder.string()),
+                                 QString::fromStdString(problem)),
+                        2);
+        return 2;
+    }
     files.cipherKey = PrepareCipherKey();
 
     GlobalErrorManager().Initialize();

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
+#include "platform/storage/data_folder.h"
 #include "platform/storage/schema.h"
 #include "platform/storage/storage_error.h"
 
@@ -117,6 +118,11 @@ bool CsvFile::OpenExport(const QString& name) {
 
 bool CsvFile::CreateFile() {
     const QByteArray path = fileName_.toLocal8Bit();
+    if (IsDataFolderFile(path.toStdString())) {
+        TellFailure(QStringLiteral("Cannot CREATE ") + fileName_,
+                    {EACCES, "The file is one of the program's own data files"});
+        return false;
+    }
     // The file holds passwords: private to its owner, also when it replaces an older one.
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     struct stat info {};

@@ -12,6 +12,7 @@
 #include "exchange/wait_cursor.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/wipe_text.h"
+#include "platform/storage/data_folder.h"
 
 namespace ql {
 namespace {
@@ -69,6 +70,7 @@ bool DecryptFile::TakeOk() {
 
     // The archive is read and closed again before anything is asked: its content, still
     // sealed, is copied out beside it.
+    RemoveSealedFileLeftovers(ParentFolder(archive).toStdString());
     SealedCopy copy(archive);
     Record record = seef.NewRecord();
     bool accepted = false;
@@ -99,8 +101,11 @@ bool DecryptFile::TakeOk() {
         return true;
     }
 
-    QString targetName = QString::fromStdString(record.Clipped("EF:OriginalFileName"));
-    if (targetName.isEmpty()) {
+    // The stored name comes with the archive, which may be someone else's: it names the
+    // file, never the folder.
+    const std::string storedName = record.Clipped("EF:OriginalFileName");
+    QString targetName = QString::fromStdString(RestoreTarget(archive, storedName).string());
+    if (storedName.empty()) {
         const QString archiveName = FileText();
         targetName = archiveName.left(std::max<qsizetype>(0, archiveName.size() - 4));
         if (const std::optional<QString> chosen =
@@ -109,7 +114,16 @@ bool DecryptFile::TakeOk() {
         }
     }
     const std::filesystem::path target(targetName.toStdString());
+    if (IsDataFolderFile(target)) {
+        WipeText(password);
+        ShowSealedFileFailure(texts().title, tr("The file ") + targetName +
+                                                 tr(" is one of the program's own data files. "
+                                                    "Nothing was written."));
+        return true;
+    }
 
+    // A restore killed earlier left its private folder behind.
+    RemoveSealedFileLeftovers(ParentFolder(target).toStdString(), copy.folder.path().toStdString());
     // The file is restored into a private folder beside its place and moved there only
     // when it is whole and authentic.
     QTemporaryDir restoring(ParentFolder(target) + QStringLiteral("/.quillock-restore-XXXXXX"));

@@ -199,13 +199,7 @@ void ImportPasswords::HandleAcceptedControl(QWidget* control) {
         }
         StartRun();
     } else if (control == help_) {
-        Messages().Show(
-            QStringLiteral("Help"),
-            QStringLiteral("Choose a column of the file on the left and a field on the right, then "
-                           "press Assign.  Auto assigns the columns of a file whose first line "
-                           "holds the field names.  Next shows the following line of the file; "
-                           "Picture sets how a column's text is read (\"@d17\" for a date)."),
-            MessageIcon::Information, MessageButtons::Ok);
+        OpenHelp();
     } else {
         WindowManager::HandleAcceptedControl(control);
     }

@@ -17,10 +17,11 @@ constexpr std::array<unsigned char, 8> kMagic = {'Q', 'L', 'S', 'E', 'A', 'L', '
 constexpr size_t kPiece = 64 * 1024;
 constexpr size_t kHeadSize = kMagic.size() + crypto_pwhash_SALTBYTES + 8 + 8 +
                              crypto_secretstream_xchacha20poly1305_HEADERBYTES;
-// The limits a content may ask for: a foreign head must not make us spend a gigabyte or
-// minutes before it is found out.
-constexpr uint64_t kMostOperations = 16;
-constexpr uint64_t kMostMemory = 1024ULL * 1024 * 1024;
+// The key derivation's cost, the same for every content and verifier this program writes. A
+// head or verifier asking for any other is not ours, and is refused before it can make us
+// spend seconds and gigabytes finding that out.
+constexpr uint64_t kOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr uint64_t kMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -129,8 +130,8 @@ SealOutcome Seal(int in, int out, std::string_view password) {
     std::memcpy(head.data(), kMagic.data(), kMagic.size());
     unsigned char* salt = head.data() + kMagic.size();
     randombytes_buf(salt, crypto_pwhash_SALTBYTES);
-    const uint64_t operations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const uint64_t memory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    const uint64_t operations = kOperations;
+    const uint64_t memory = kMemory;
     PutNumber(salt + crypto_pwhash_SALTBYTES, operations);
     PutNumber(salt + crypto_pwhash_SALTBYTES + 8, memory);
     unsigned char* streamHeader = salt + crypto_pwhash_SALTBYTES + 16;
@@ -190,8 +191,7 @@ SealOutcome Unseal(int in, int out, std::string_view password) {
     const unsigned char* salt = head.data() + kMagic.size();
     const uint64_t operations = GetNumber(salt + crypto_pwhash_SALTBYTES);
     const uint64_t memory = GetNumber(salt + crypto_pwhash_SALTBYTES + 8);
-    if (operations < crypto_pwhash_OPSLIMIT_MIN || operations > kMostOperations ||
-        memory < crypto_pwhash_MEMLIMIT_MIN || memory > kMostMemory) {
+    if (operations != kOperations || memory != kMemory) {
         return SealOutcome::Damaged;
     }
     const unsigned char* streamHeader = salt + crypto_pwhash_SALTBYTES + 16;
@@ -255,15 +255,36 @@ SealOutcome RunPass(Pass pass, const std::filesystem::path& source,
     if (!in.ok()) {
         return SealOutcome::ReadFailed;
     }
-    Descriptor out(CreateNew(target));
+    // The result is written as a file without a name, which gets one only when it is whole:
+    // a run killed half-way leaves nothing anyone can read. A file system without such files
+    // gets the named file, removed on failure.
+    const std::filesystem::path parent =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+        return SealOutcome::WriteFailed;
+    }
+    int fd = ::open(parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool anonymous = fd >= 0;
+    if (!anonymous) {
+        fd = CreateNew(target);
+    }
+    Descriptor out(fd);
     if (!out.ok()) {
         return SealOutcome::WriteFailed;
     }
     SealOutcome outcome = pass(in.get(), out.get(), password);
+    if (outcome == SealOutcome::Done && anonymous &&
+        (::fsync(out.get()) != 0 ||
+         ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(out.get())).c_str(), AT_FDCWD,
+                  target.c_str(), AT_SYMLINK_FOLLOW) != 0)) {
+        outcome = SealOutcome::WriteFailed;
+    }
     if (!out.Close() && outcome == SealOutcome::Done) {
         outcome = SealOutcome::WriteFailed;
     }
-    if (outcome != SealOutcome::Done) {
+    // A named file is ours to remove; a link refused (EEXIST) names someone else's.
+    if (outcome != SealOutcome::Done && !anonymous) {
         std::error_code ignored;
         std::filesystem::remove(target, ignored);
     }
@@ -277,9 +298,9 @@ std::optional<std::string> MakeSealVerifier(std::string_view password) {
         return std::nullopt;
     }
     std::array<char, crypto_pwhash_STRBYTES> verifier{};
-    if (crypto_pwhash_str(verifier.data(), password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    // An empty view may have no bytes at all; libsodium wants a pointer either way.
+    const char* bytes = password.empty() ? "" : password.data();
+    if (crypto_pwhash_str(verifier.data(), bytes, password.size(), kOperations, kMemory) != 0) {
         return std::nullopt;
     }
     return std::string(verifier.data());
@@ -290,7 +311,39 @@ bool SealVerifierMatches(std::string_view verifier, std::string_view password) {
         return false;
     }
     const std::string stored(verifier);
-    return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+    if (crypto_pwhash_str_needs_rehash(stored.c_str(), kOperations, kMemory) != 0) {
+        return false;
+    }
+    const char* bytes = password.empty() ? "" : password.data();
+    return crypto_pwhash_str_verify(stored.c_str(), bytes, password.size()) == 0;
+}
+
+std::filesystem::path RestoreTarget(const std::filesystem::path& archive,
+                                    std::string_view storedName) {
+    const size_t separator = storedName.find_last_of("/\\");
+    std::string_view last =
+        separator == std::string_view::npos ? storedName : storedName.substr(separator + 1);
+    const std::filesystem::path folder = archive.parent_path();
+    if (last.empty() || last == "." || last == "..") {
+        const std::string archiveName = archive.filename().string();
+        return folder / archiveName.substr(0, archiveName.size() > 4 ? archiveName.size() - 4 : 0);
+    }
+    return folder / std::string(last);
+}
+
+void RemoveSealedFileLeftovers(const std::filesystem::path& folder,
+                               const std::filesystem::path& keep) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().filename() == keep.filename()) {
+            continue;
+        }
+        if (name.starts_with(".quillock-restore-") || name.starts_with(".quillock-open-")) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
 }
 
 SealOutcome SealContent(const std::filesystem::path& source, const std::filesystem::path& target,

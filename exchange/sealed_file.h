@@ -34,6 +34,19 @@ enum class SealOutcome {
 SealOutcome SealContent(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::string_view password);
 
+// Where a sealed file is restored: the archive's own folder (the folder the user chose)
+// under the last component of the name the archive stored, whichever separator it used. The
+// stored name is the archive's to say, so it never chooses another folder; a name without a
+// usable last component ("..", "dir/") gives the archive's name without its ".ENC".
+std::filesystem::path RestoreTarget(const std::filesystem::path& archive,
+                                    std::string_view storedName);
+
+// Removes what restores and archive reads that were killed left in `folder`: the private
+// ".quillock-restore-*" and ".quillock-open-*" folders beside a restored file or an archive;
+// `keep` is the one the caller is using.
+void RemoveSealedFileLeftovers(const std::filesystem::path& folder,
+                               const std::filesystem::path& keep = {});
+
 // Restores the sealed content `sealed` into a new file `target` (mode 0600; an existing
 // target is refused). Only a whole, authentic content is kept: on any failure the target
 // is removed.

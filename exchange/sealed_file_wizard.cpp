@@ -116,10 +116,7 @@ void SealedFileWizard::HandleAcceptedControl(QWidget* control) {
             Close(kRequestCompleted);
         }
     } else if (control == help_) {
-        Messages().Show(texts_.title,
-                        tr("Choose the file and enter its password, then press OK.|A sealed "
-                           "file opens only with the password it was sealed with."),
-                        MessageIcon::Information, MessageButtons::Ok);
+        OpenHelp();
     } else if (control == sheet_) {
         tabColors_.Refresh();
     } else {

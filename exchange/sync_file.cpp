@@ -8,6 +8,7 @@
 #include "core/login/user_password.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/wipe_text.h"
+#include "platform/storage/data_folder.h"
 #include "platform/storage/database.h"
 #include "platform/storage/schema.h"
 
@@ -82,6 +83,13 @@ void WriteBatch::Begin() {
     open_ = file_.file().Begin();
 }
 
+void WriteBatch::Abandon() {
+    if (open_) {
+        open_ = false;
+        file_.file().Rollback();
+    }
+}
+
 void WriteBatch::End(int64_t* failed) {
     if (!open_) {
         return;
@@ -107,14 +115,17 @@ bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
     if (!fileHasPassword || PasswordNotRequired(receiver)) {
         return !fileHasPassword && PasswordNotRequired(receiver);
     }
+    // Trailing blanks never counted in the fixed-width password field.
+    const std::string stored = ClipRight(verifier);
+    if (!IsOwnPasswordHash(stored)) {
+        return false;
+    }
     if (CheckUserPassword(receiver, password) != PasswordCheck::Match) {
         return false;
     }
     if (sodium_init() < 0) {
         return false;
     }
-    // Trailing blanks never counted in the fixed-width password field.
-    const std::string stored = ClipRight(verifier);
     std::string typed = ClipRight(password);
     const bool accepted = crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0;
     WipeText(typed);
@@ -123,12 +134,12 @@ bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
 
 bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path) {
     syncFile.Close();
-    // Sending replaces the file: one of the program's own open data files chosen by mistake
-    // in the save dialog must not be deleted.
-    if (Database::InUse(path)) {
+    // Sending replaces the file: one of the program's own data files chosen by mistake in
+    // the save dialog must not be deleted.
+    if (Database::InUse(path) || IsDataFolderFile(path)) {
         syncFile.ReportStoredError(
             kErrorFileOpen, MakeStorageError(StorageErrorCode::AccessDenied,
-                                             "the file is one of the program's open data files"));
+                                             "the file is one of the program's own data files"));
         return false;
     }
     syncFile.SetPath(path);
@@ -253,11 +264,40 @@ int64_t SyncReceiver::Total() {
         readFailed_ = true;
         return -1;
     }
-    return total;
+    return CheckWholeFile() ? total : -1;
+}
+
+bool SyncReceiver::CheckWholeFile() {
+    View view(syncFile_.file());
+    view.SetOrderKey("SF_:KEYSERVICE");
+    std::vector<Record> batch;
+    bool exhausted = false;
+    while (!exhausted) {
+        if (!ReadBatch(view, syncFile_, batch, exhausted)) {
+            readFailed_ = exhausted && batch.empty() && view.LastError();
+            return !readFailed_;
+        }
+        for (const Record& sent : batch) {
+            const std::string verifier = sent.Clipped("SF_:User");
+            if (verifier == accepted_) {
+                continue;
+            }
+            if (!SyncVerifierAccepts(verifier, user_, password_)) {
+                mismatched_ = true;
+                Messages().Show(
+                    QStringLiteral("Password mismatch"),
+                    QStringLiteral("The user receiving the synchronization file must have "
+                                   "the same password as the user that created the file."),
+                    MessageIcon::Stop, MessageButtons::Ok);
+                return false;
+            }
+            accepted_ = verifier;
+        }
+    }
+    return true;
 }
 
 bool SyncReceiver::Refill() {
-    writes_.End(&counts_.failed);
     if (exhausted_) {
         return false;
     }
@@ -265,39 +305,41 @@ bool SyncReceiver::Refill() {
     const bool more = ReadBatch(view_, syncFile_, batch_, exhausted_);
     if (!more && exhausted_ && batch_.empty() && view_.LastError()) {
         readFailed_ = true;
-    }
-    if (more) {
-        writes_.Begin();
+        writes_.Abandon();
     }
     return more;
 }
 
 void SyncReceiver::Finish() {
+    if (readFailed_ || mismatched_) {
+        writes_.Abandon();
+        return;
+    }
     writes_.End(&counts_.failed);
 }
 
 bool SyncReceiver::Step() {
     if (mismatched_ || readFailed_) {
-        writes_.End(&counts_.failed);
+        writes_.Abandon();
         return false;
     }
     if (next_ >= batch_.size() && !Refill()) {
         return false;
     }
-    const Record& sent = batch_[next_++];
-    const std::string verifier = sent.Clipped("SF_:User");
-    if (verifier != accepted_) {
-        if (!SyncVerifierAccepts(verifier, user_, password_)) {
-            mismatched_ = true;
-            Messages().Show(QStringLiteral("Password mismatch"),
-                            QStringLiteral("The user receiving the synchronization file must have "
-                                           "the same password as the user that created the file."),
-                            MessageIcon::Stop, MessageButtons::Ok);
-            writes_.End(&counts_.failed);
-            return false;
-        }
-        accepted_ = verifier;
+    if (!started_) {
+        started_ = true;
+        writes_.Begin();
     }
+    const Record& sent = batch_[next_++];
+    // The whole file was checked before the first merge; a verifier that differs now was
+    // changed meanwhile, and nothing of the run is kept.
+    const std::string verifier = sent.Clipped("SF_:User");
+    if (verifier != accepted_ && !SyncVerifierAccepts(verifier, user_, password_)) {
+        mismatched_ = true;
+        writes_.Abandon();
+        return false;
+    }
+    accepted_ = verifier;
     Merge(sent);
     return true;
 }
@@ -329,7 +371,7 @@ void SyncReceiver::Merge(const Record& sent) {
     // The record keeps its own number: the sender's belongs to the other installation
     // and may be taken here by another record.
     incoming.SetNumber("P_:ID", stored.Number("P_:ID"));
-    incoming.SetRowId(stored.RowId());
+    incoming.TakeRowOf(stored);
     if (passwords_.UpdateRecordSilently(incoming) != CompletionLevel::Benign) {
         ShowWriteFailure(passwords_, passwords_.LastError(), kUpdateFailed);
         ++counts_.failed;

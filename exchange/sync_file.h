@@ -60,6 +60,8 @@ class WriteBatch {
     void Begin();
     // Writes the batch; a failure is told and counted in `failed`.
     void End(int64_t* failed = nullptr);
+    // Drops every write of the batch.
+    void Abandon();
 
   private:
     FileManager& file_;
@@ -110,10 +112,13 @@ class SyncReceiver {
     SyncReceiver(const SyncReceiver&) = delete;
     SyncReceiver& operator=(const SyncReceiver&) = delete;
 
+    // The number of records to merge. The whole file is read through first, so a file that
+    // is damaged (told) or carries a verifier that does not accept the receiver ("Password
+    // mismatch" told) gives -1 before anything is merged.
     int64_t Total();
-    // Merges the next record; false when there is none left, the file could not be read
-    // or a record's verifier did not accept the receiver ("Password mismatch" told; what
-    // was merged before stays).
+    // Merges the next record; false when there is none left or the file could not be read.
+    // Every merge of the run is one transaction, which Finish commits; a run whose file
+    // fails to read half-way merges nothing.
     bool Step();
     void Finish();
     bool Mismatched() const { return mismatched_; }
@@ -122,6 +127,8 @@ class SyncReceiver {
 
   private:
     bool Refill();
+    // Reads every record and checks its verifier; false (told) when one fails.
+    bool CheckWholeFile();
     void Merge(const Record& sent);
 
     FileManager& passwords_;
@@ -135,6 +142,7 @@ class SyncReceiver {
     bool exhausted_ = false;
     bool mismatched_ = false;
     bool readFailed_ = false;
+    bool started_ = false;
     WriteBatch writes_;
     SyncCounts counts_;
 };

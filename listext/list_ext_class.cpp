@@ -37,11 +37,6 @@ namespace {
 
 constexpr int kMaxMenuValue = 80;
 const char kFilterName[] = "ListExt";
-const char kMessageTitle[] = "ListExt";
-// Records read from the view at a time while exporting.
-constexpr size_t kExportPage = 200;
-// The launch error told when the desktop has no program for an exported file.
-constexpr int kNoAssociation = 31;
 
 std::vector<ColumnLayout> LayoutsOf(const std::vector<ListColumn>& rows) {
     return std::vector<ColumnLayout>(rows.begin(), rows.end());
@@ -373,9 +368,13 @@ void ListExtClass::HandleEvent(int event) {
         case kGraph:
             Graph();
             return;
+        case kPrintPage:
+            PrintList(QStringLiteral("Page"));
+            return;
+        case kPrintView:
+            PrintList(QStringLiteral("View"));
+            return;
         default:
-            // The print windows are not part of the program yet; their items are never
-            // enabled.
             return;
     }
 }
@@ -868,6 +867,8 @@ void ListExtClass::PrepareMenu() {
     popup_->SetItemEnabled(QStringLiteral("SRT"), row->sortField != 0);
     popup_->SetItemText(QStringLiteral("GBR"), "Graph on " + d);
     popup_->SetItemEnabled(QStringLiteral("GBR"), graph && row->graphOk);
+    popup_->SetItemEnabled(QStringLiteral("PVW"), printView);
+    popup_->SetItemEnabled(QStringLiteral("PPG"), printPage);
 }
 
 QString ListExtClass::ShowPopup(const QPoint& globalPosition) {
@@ -941,297 +942,6 @@ void ListExtClass::PutFilterOnViews() {
     } else {
         browse_->Views().SetFilter(kFilterName, filter);
     }
-}
-
-// ----------------------------------------------------------------------------- export
-
-void ListExtClass::ExportAscii() {
-    Export(false);
-}
-
-void ListExtClass::ExportHtml() {
-    Export(true);
-}
-
-QString ListExtClass::PictureText(const Record& record, const ListColumn& column) const {
-    const std::vector<BrowseModel::Column>& columns = browse_->Model().Columns();
-    if (column.qnos < 1 || column.qnos > int(columns.size())) {
-        return QString();
-    }
-    // The value as the column's own picture shows it.
-    BrowseModel::Column shown = columns[size_t(column.qnos - 1)];
-    shown.picture = column.picture.toStdString();
-    return browse_->Model().CellText(record, shown);
-}
-
-QString ListExtClass::ExportValue(const Record& record, const ListColumn& column) const {
-    return ExportCellValue(PictureText(record, column));
-}
-
-bool ListExtClass::PrepareViewWalk(int64_t& total) {
-    // The list's current order, range and filters go on the view, as a refresh puts them;
-    // a view that refuses them has been reported by the browse.
-    if (!browse_->ReapplySortOrder(true)) {
-        return false;
-    }
-    total = 0;
-    if (!browse_->Views().view().Count(total) || total < 1) {
-        total = 1;
-    }
-    return true;
-}
-
-bool ListExtClass::WalkView(const std::function<bool(const Record&)>& visit) {
-    View& view = browse_->Views().view();
-    std::vector<Record> page;
-    bool ok = view.First(kExportPage, page);
-    while (ok && !page.empty()) {
-        for (const Record& record : page) {
-            if (!visit(record)) {
-                return true;
-            }
-        }
-        if (page.size() < kExportPage) {
-            break;
-        }
-        const ViewPosition last = view.PositionOf(page.back());
-        ok = view.After(last, kExportPage, page);
-    }
-    return ok;
-}
-
-void ListExtClass::Export(bool html) {
-    const QString fileName = (html ? htmlFileName : asciiFileName).trimmed();
-    View& view = browse_->Views().view();
-    int64_t total = 0;
-    if (!PrepareViewWalk(total)) {
-        return;
-    }
-    SyncColumnsFromList(true);
-    const std::vector<ListColumn> columns = shown_;
-
-    ListExportBuilder file(html ? ListExportBuilder::Kind::Html : ListExportBuilder::Kind::Text,
-                           separator, window_->windowTitle());
-    if (browseHeader) {
-        QStringList captions;
-        for (const ListColumn& column : columns) {
-            captions << column.header;
-        }
-        file.AddHeader(captions);
-    }
-
-    // Nothing can be chosen in the progress window and the pass cannot be cancelled: the
-    // window only shows how far it has come.
-    QProgressDialog progress(window_);
-    progress.setObjectName(QStringLiteral("listExportProgress"));
-    progress.setWindowTitle(QStringLiteral("Progress..."));
-    progress.setWindowModality(Qt::NonModal);
-    progress.setCancelButton(nullptr);
-    progress.setRange(0, 100);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    progress.show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-    int64_t written = 0;
-    const bool ok = WalkView([&](const Record& record) {
-        ++written;
-        const int percent = int(std::min<int64_t>(100, written * 100 / total));
-        if (percent != progress.value()) {
-            progress.setValue(percent);
-            progress.repaint();
-        }
-        QStringList values;
-        for (const ListColumn& column : columns) {
-            values << ExportValue(record, column);
-        }
-        file.AddRow(values);
-        return true;
-    });
-    progress.close();
-
-    // A pass that could not read every record leaves no file that looks complete.
-    if (!ok) {
-        Messages().Show(QString::fromLatin1(kMessageTitle),
-                        QString::fromStdString(view.LastError().message), MessageIcon::Stop,
-                        MessageButtons::Ok);
-        return;
-    }
-    QString error;
-    if (!WriteFileAtomically(fileName, file.Finish(), &error)) {
-        Messages().Show(QString::fromLatin1(kMessageTitle),
-                        QStringLiteral("Cannot write ") + fileName + u'|' + error,
-                        MessageIcon::Stop, MessageButtons::Ok);
-        return;
-    }
-    if (shellExecute &&
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()))) {
-        Messages().Show(QString::fromLatin1(kMessageTitle),
-                        QStringLiteral("Shell launching error:") + QString::number(kNoAssociation) +
-                            QStringLiteral("|you may need to specify a file type in Win95|Go to "
-                                           "Explorer; View; Options; File Types|and the specify "
-                                           "a type for ") +
-                            fileName,
-                        MessageIcon::None, MessageButtons::Ok);
-    }
-}
-
-// ------------------------------------------------------------------------------ graph
-
-namespace {
-
-// Records counted between two looks at the keyboard.
-constexpr int64_t kGraphKeyCheck = 50;
-
-// Notes an Esc pressed while the graph's records are read.
-class EscapeWatcher : public QObject {
-  public:
-    bool pressed = false;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            pressed = true;
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
-
-QString ListExtClass::FormatValue(const Record& record, const ListColumn& column) const {
-    QString text = PictureText(record, column);
-    qsizetype start = 0;
-    while (start < text.size() && text[start] == u' ') {
-        ++start;
-    }
-    return text.mid(start, 100);
-}
-
-void ListExtClass::Graph() {
-    const ListColumn* row = ShownRow(currentCol_);
-    if (row == nullptr) {
-        return;
-    }
-    const ListColumn column = *row;
-    const QString description = column.description.trimmed();
-    const QString title = QString::fromLatin1(kMessageTitle);
-    int64_t total = 1;
-    if (!PrepareViewWalk(total)) {
-        return;
-    }
-    std::map<QString, QString> names;
-    for (const ListColumn& c : all_) {
-        names[c.field.trimmed().toUpper()] = c.description.trimmed();
-    }
-    const QString filterText = QueryFilterText(query_, names);
-
-    QProgressDialog progress(window_);
-    progress.setObjectName(QStringLiteral("listGraphProgress"));
-    progress.setWindowTitle(QStringLiteral("Progress..."));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setCancelButton(nullptr);
-    progress.setRange(0, 100);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    progress.show();
-    EscapeWatcher escape;
-    qApp->installEventFilter(&escape);
-    QCoreApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-
-    GraphCategories categories;
-    bool abandoned = false;
-    bool quit = false;
-    const bool ok = WalkView([&](const Record& record) {
-        if (categories.Rows() % kGraphKeyCheck == 0) {
-            QCoreApplication::processEvents();
-        }
-        if (escape.pressed) {
-            escape.pressed = false;
-            QApplication::beep();
-            QApplication::restoreOverrideCursor();
-            const MessageButton answer =
-                Messages().Show(title,
-                                QStringLiteral("Are you sure you want to quit this Graphing "
-                                               "Procedure?"),
-                                MessageIcon::Exclamation, MessageButtons::YesNo, MessageButton::No);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (answer == MessageButton::Yes) {
-                quit = true;
-                return false;
-            }
-        }
-        const QString value = FormatValue(record, column);
-        categories.Add(value);
-        const int percent = int(std::min<int64_t>(100, categories.Rows() * 100 / total));
-        if (percent != progress.value()) {
-            progress.setValue(percent);
-        }
-        progress.setWindowTitle(QStringLiteral("Record=") + QString::number(categories.Rows()) +
-                                QStringLiteral(" - ") + value.trimmed());
-        if (categories.Size() > kGraphMaxCategories) {
-            QApplication::restoreOverrideCursor();
-            Messages().Show(title,
-                            QStringLiteral("Too complex to graph - exceeds max number of "
-                                           "categories: ") +
-                                QString::number(kGraphMaxCategories) + QStringLiteral(" - '") +
-                                description,
-                            MessageIcon::Exclamation, MessageButtons::Ok);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            abandoned = true;
-            return false;
-        }
-        return true;
-    });
-    qApp->removeEventFilter(&escape);
-    QApplication::restoreOverrideCursor();
-    if (quit) {
-        categories.Clear();
-    }
-    if (!ok) {
-        // A pass that could not read every record draws no graph that looks complete.
-        progress.close();
-        Messages().Show(title, QString::fromStdString(browse_->Views().view().LastError().message),
-                        MessageIcon::Stop, MessageButtons::Ok);
-        return;
-    }
-    if (abandoned) {
-        progress.close();
-        return;
-    }
-    if (categories.Size() < 2) {
-        Messages().Show(
-            title,
-            (categories.Size() == 0 ? QStringLiteral("There are no categories to Graph of '")
-                                    : QStringLiteral("There is only one category to Graph of '")) +
-                description + u'\'',
-            MessageIcon::Exclamation, MessageButtons::Ok);
-        progress.close();
-        return;
-    }
-    progress.close();
-
-    const QString caption = (QString::number(categories.Rows()) +
-                             QStringLiteral(" Categories of Field: ") + description)
-                                .left(40);
-    auto* graph = new GraphWindow(categories.Categories(), caption,
-                                  QStringLiteral("Filter: ") + filterText.trimmed(), iniFileName_);
-    graph->setObjectName(QStringLiteral("listGraph"));
-    // The graph's colours and legend font are the list preferences: the preferences window
-    // opens over the graph, which draws itself again when it closes.
-    graph->SetPreferencesRunner([this, graph](std::function<void()> closed) {
-        (new PreferencesWindow(iniFileName_))->Run(graph, [closed = std::move(closed)](int) {
-            closed();
-        });
-    });
-    graph->Run(window_, {});
 }
 
 }  // namespace ql

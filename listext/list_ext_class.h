@@ -7,15 +7,23 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "listext/format_list.h"
 #include "listext/list_column.h"
 #include "platform/ui/query_manager.h"
 
+class QProgressDialog;
+
 namespace ql {
 
+namespace report {
+class ReportPages;
+}
+
 class BrowseManager;
+class Clock;
 class PopupMenuManager;
 class Record;
 class WindowManager;
@@ -49,6 +57,8 @@ class ListExtClass {
         kHideColumn = 1065,
         kBestFitAll = 1067,
         kSortOn = 1068,
+        kPrintPage = 1069,
+        kPrintView = 1070,
         kGraph = 1071,
         kExportAscii = 1072,
         kExportHtml = 1073,
@@ -82,6 +92,12 @@ class ListExtClass {
     QChar separator = u',';     // between two values of the text export
     bool browseHeader = false;  // the exports start with the column captions
     bool shellExecute = false;  // an exported file is opened with the desktop's program
+    int maxFontSize = 14;       // the largest and smallest sizes a printout is fitted at
+    int minFontSize = 6;
+    bool allPreview = true;        // "Print All" shows the printout before it is printed
+    bool pagePreview = false;      // so does "Print Page"
+    int headerStyle = 400;         // the weight of the printed captions
+    const Clock* clock = nullptr;  // the printout's date and time; the system's when unset
 
     // Binds the extension to the browse's list: takes over the list's header (the list
     // then follows its FORMAT), creates the query the filters use, calls DescribeColumns
@@ -173,6 +189,14 @@ class ListExtClass {
     void ExportAscii();
     void ExportHtml();
 
+    // --- printing (list_print.cpp) ---
+    // Prints the list as a report fitted to the page width: "View" every record of the
+    // list in its current order and within its filters, with a totals line for the columns
+    // that carry totals; "Page" the rows the list shows. The shown columns print in list
+    // order with their captions and pictures under a header of title, date and time, page
+    // number, font, record count, order and filter. Any other mode prints nothing.
+    void PrintList(const QString& mode);
+
     // --- graph ---
     // Counts the values of CurrentColumn() over every record of the list, in its current
     // order and within its filters, and opens the graph window of those categories
@@ -249,6 +273,9 @@ class ListExtClass {
     virtual int BindSortOrder(int ordinal) = 0;
     // Told after the sort column changed.
     virtual void SortColumnChanged() {}
+    // Shows a finished printout; `done` receives true when the user asked to print it.
+    virtual void PrintPreview(std::shared_ptr<const report::ReportPages> pages,
+                              std::function<void(bool)> done);
     // A record's value in a column as the graph counts it: the field as the column's
     // picture shows it, left-justified, at most 100 characters. A derived list may
     // group values here (WeekdayName, MonthName, FourHourBand, SixHourBand).
@@ -283,6 +310,9 @@ class ListExtClass {
     QString TitleWith(const QString& middle) const;
     QString CurrentValue(const ListColumn& column, bool formatted) const;
     void Export(bool html);
+    // The "Progress..." window of a pass over the list, shown.
+    std::unique_ptr<QProgressDialog> OpenProgress(const QString& objectName,
+                                                  Qt::WindowModality modality) const;
     // Puts the list's order, range and filters on its view and gives the number of
     // records expected (at least 1); false when the view refused them.
     bool PrepareViewWalk(int64_t& total);
@@ -292,6 +322,8 @@ class ListExtClass {
     // The column's field exactly as its picture shows it.
     QString PictureText(const Record& record, const ListColumn& column) const;
     QString ExportValue(const Record& record, const ListColumn& column) const;
+
+    static constexpr char kListExtTitle[] = "ListExt";
 
     WindowManager* window_ = nullptr;
     BrowseManager* browse_ = nullptr;

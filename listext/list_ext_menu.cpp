@@ -48,16 +48,15 @@ std::vector<ListExtMenuEntry> ListExtMenuEntries(uint32_t mask, bool browseList,
     const QString filter = QString::fromLatin1(kFilterGroup);
     const QString ext = QString::fromLatin1(kListExtGroup);
     const QString box = QString::fromLatin1(kListBoxGroup);
-    // Printing is not part of the program yet: its items are shown disabled. The graph
-    // item is enabled by PrepareMenu for a column that may be graphed.
-    const bool later = false;
+    // PrepareMenu enables the print items as the list allows printing and the graph item for
+    // a column that may be graphed.
 
     if (browseList && separatorFirst) {
         m.Separator({});
     }
     m.Group(output, QStringLiteral("&Output"));
-    m.Item(QStringLiteral("PVW"), QStringLiteral("Print All"), 1070, output, 0, later);
-    m.Item(QStringLiteral("PPG"), QStringLiteral("Print Page"), 1069, output, 0, later);
+    m.Item(QStringLiteral("PVW"), QStringLiteral("Print All"), 1070, output, 0, false);
+    m.Item(QStringLiteral("PPG"), QStringLiteral("Print Page"), 1069, output, 0, false);
     m.Item(QStringLiteral("ASC"),
            QStringLiteral("Export to ASCII (") + asciiFileName.trimmed() + u')', 1072, output);
     m.Item(QStringLiteral("HTM"),

@@ -16,7 +16,9 @@
 namespace ql {
 
 MonitorOptions::MonitorOptions(SettingsStore& store, MonitorSettings& settings, QWidget* parent)
-    : WindowManager(QStringLiteral("Setup"), parent), store_(store), settings_(settings) {}
+    : WindowManager(QStringLiteral("Setup"), parent), store_(store), settings_(settings) {
+    SetKeepsPosition(false);
+}
 
 int MonitorOptions::Initialize() {
     if (const int level = WindowManager::Initialize(); level != 0) {

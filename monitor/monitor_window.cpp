@@ -5,33 +5,33 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimerEvent>
-#include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
+#include "monitor/login_windows_front.h"
+#include "monitor/monitor_about.h"
+#include "monitor/monitor_icons.h"
+#include "monitor/monitor_list.h"
 #include "monitor/monitor_options.h"
-#include "passwords/about.h"
+#include "passwords/browse/password_list.h"
 #include "passwords/form/start_program.h"
 #include "passwords/record_launcher.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
+#include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
 #include "platform/ui/clipboard.h"
-
-static void InitMonitorResources() {
-    Q_INIT_RESOURCE(quillock);
-}
+#include "platform/ui/popup_menu_manager.h"
 
 namespace ql {
 namespace {
@@ -58,33 +58,48 @@ std::vector<Record> ReadAll(View& view) {
     return result;
 }
 
-QString DateText(int64_t dayNumber) {
-    if (dayNumber == 0) {
-        return {};
+bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
+    if (a.size() != b.size()) {
+        return false;
     }
-    const CivilDate d = DateFromDayNumber(static_cast<int32_t>(dayNumber));
-    return QStringLiteral("%1/%2/%3")
-        .arg(d.month, 2, 10, QLatin1Char('0'))
-        .arg(d.day, 2, 10, QLatin1Char('0'))
-        .arg(d.year);
+    for (size_t r = 0; r < a.size(); ++r) {
+        if (a[r].RowId() != b[r].RowId() || a[r].FieldCount() != b[r].FieldCount()) {
+            return false;
+        }
+        for (size_t f = 0; f < a[r].FieldCount(); ++f) {
+            if (a[r].Text(f) != b[r].Text(f)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SameSendRecord(const SendRecord& a, const SendRecord& b) {
+    return a.service == b.service && a.name == b.name && a.storedPassword == b.storedPassword &&
+           a.url == b.url && a.notes == b.notes && a.moreNotes == b.moreNotes &&
+           a.windowTitle == b.windowTitle && a.windowContents == b.windowContents &&
+           a.paste == b.paste && a.secondsToWait == b.secondsToWait &&
+           a.doNotRepeatSeconds == b.doNotRepeatSeconds && a.directSend == b.directSend;
 }
 
 }  // namespace
 
 MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
-                             QWidget* parent)
-    : QWidget(parent),
+                             RecordLauncher* launcher, QWidget* parent)
+    : WindowManager(QStringLiteral("Main"), parent),
       dictionary_(dictionary),
       clock_(clock),
       desktop_(desktop),
+      launcher_(launcher != nullptr ? *launcher : DesktopLauncher()),
       store_(dictionary.Access(DataFileId::Configuration)),
-      watched_(dictionary.Access(DataFileId::Passwords)) {
-    InitMonitorResources();
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Main"));
+      watched_(dictionary.Access(DataFileId::Passwords)),
+      listBuffer_(PasswordsSchema()) {
+    setWindowFlags(Qt::Window);
     setWindowTitle(QString::fromLatin1(kTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/quillock/quillock.png")));
+    setWindowIcon(MonitorWindowIcon(false));
     setMinimumSize(134, 134);
+    new LogInWindowsToFront(this);
     BuildControls();
 }
 
@@ -95,17 +110,13 @@ MonitorWindow::~MonitorWindow() {
 }
 
 void MonitorWindow::BuildControls() {
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(QStringLiteral("PasswordsList"));
-    list_->setRootIsDecorated(false);
-    list_->setHeaderLabels({QString(), QStringLiteral("Service"), QStringLiteral("Name"),
-                            QStringLiteral("URL"), QStringLiteral("Notes"),
-                            QStringLiteral("Expiry Date"), QStringLiteral("Last Change Date"),
-                            QStringLiteral("Filename")});
+    listView_ = new QTableView(this);
+    listView_->setObjectName(QStringLiteral("PasswordsList"));
 
     const auto button = [this](const char* name, const char* text) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
         return b;
     };
     QPushButton* selectUser = button("SelectUser", "Select &User");
@@ -145,7 +156,7 @@ void MonitorWindow::BuildControls() {
     sending->addWidget(send);
     sending->addWidget(clipboard);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_);
+    layout->addWidget(listView_);
     layout->addLayout(buttons);
     layout->addLayout(sending);
 }
@@ -170,6 +181,7 @@ bool MonitorWindow::Start() {
     config.monitoring = settings_.monitoring;
     queues_ = std::make_unique<SendQueues>(clock_, config, *decipher_, watched_);
     engine_ = std::make_unique<SendEngine>(*queues_, desktop_, clock_);
+    engine_->SetUntitledChildren(UntitledChildren::ShownAsBrackets);
 
     // A single user without a password is logged in at once; otherwise nobody is.
     View users(dictionary_.Access(DataFileId::Users).file());
@@ -182,24 +194,52 @@ bool MonitorWindow::Start() {
     if (settings_.askImmediately != 0 && settings_.askEveryTime == 0) {
         ChooseCurrentUser();
     }
+    if (!BindList()) {
+        return false;
+    }
     RefreshWatchQueue();
     FillList();
+    setWindowIcon(MonitorWindowIcon(settings_.askEveryTime != 0));
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(windowIcon(), this);
+        tray_ = new QSystemTrayIcon(TrayIcon(trayIconName_), this);
         tray_->setToolTip(windowTitle().left(64));
-        connect(tray_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::DoubleClick) {
-                        Restore();
-                    } else if (reason == QSystemTrayIcon::Context) {
-                        ShowTrayMenu();
-                    }
-                });
+        // Queued: what the icon's clicks start may take the icon itself away, which must not
+        // happen while the icon is still handling its mouse event.
+        connect(
+            tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) {
+                    Restore();
+                } else if (reason == QSystemTrayIcon::Context) {
+                    ShowTrayMenu();
+                }
+            },
+            Qt::QueuedConnection);
     }
-    GlobalIniManager().RestoreWindowPosition(QStringLiteral("Main"), *this);
     timerId_ = startTimer(kWatchPeriodMs);
-    GoToTray();
+    // Opened where it was left, then at once into the tray.
+    if (!WindowManager::Start()) {
+        return false;
+    }
+    // Without a tray the window stays in sight, so that it can be reached.
+    if (tray_) {
+        GoToTray();
+    }
+    return true;
+}
+
+bool MonitorWindow::BindList() {
+    popup_ = new PopupMenuManager(listView_);
+    list_ = new PasswordList(*this, listView_, *popup_,
+                             dictionary_.Access(DataFileId::Passwords).file(), listBuffer_,
+                             MonitorListSetup([this] { return user_; }, clock_, PrepareCipherKey(),
+                                              [this] { return int32_t(settings_.encType); }));
+    if (list_->Open() != 0) {
+        return false;
+    }
+    AddBrowse(list_);
+    list_->SelectTab(PasswordList::kServiceTab);
     return true;
 }
 
@@ -237,17 +277,72 @@ void MonitorWindow::RefreshWatchQueue() {
         return;
     }
     queues_->RemoveWatched();
+    watchedRows_.clear();
     if (NoUser()) {
         return;
     }
-    for (const SendRecord& record : watched_.WatchedRecords(user_)) {
+    watchedRows_ = watched_.WatchedRecords(user_);
+    for (const SendRecord& record : watchedRows_) {
         queues_->AddWatched(record, true);
     }
+}
+
+void MonitorWindow::RefreshFromFile() {
+    if (!queues_) {
+        return;
+    }
+    std::vector<Record> rows = ReadUserRecords();
+    if (SameRecords(rows, rows_)) {
+        return;
+    }
+    rows_ = std::move(rows);
+    if (list_ != nullptr) {
+        list_->Refresh();
+    }
+    // A rebuilt queue starts every watched entry's wait again, so it is rebuilt only when
+    // what it sends has changed.
+    const std::vector<SendRecord> watched =
+        NoUser() ? std::vector<SendRecord>() : watched_.WatchedRecords(user_);
+    if (!std::equal(watched.begin(), watched.end(), watchedRows_.begin(), watchedRows_.end(),
+                    SameSendRecord)) {
+        RefreshWatchQueue();
+    }
+}
+
+bool MonitorWindow::CheckCipher() {
+    const int encType = static_cast<int>(store_.GetConfigNumber("EncType"));
+    if (encType == settings_.encType) {
+        return true;
+    }
+    // Every record was enciphered anew: what the queue and the list hold is the old text.
+    settings_.encType = encType;
+    RefreshWatchQueue();
+    FillList();
+    return false;
 }
 
 bool MonitorWindow::QueueSendNow(const SendRecord& record) {
     GoToTray();
     return queues_->QueueOneShot(record);
+}
+
+void MonitorWindow::ShowTrayIcons() {
+    const bool red = settings_.askEveryTime != 0;
+    setWindowIcon(MonitorWindowIcon(red));
+    const QString idle = IdleTrayIconName(red);
+    QString icon = trayIconName_;
+    if (!queues_->Empty() && queues_->Monitoring()) {
+        animationStep_ = animationStep_ % 8 + 1;
+        icon = AnimationIconName(animationStep_, red);
+    } else if (queues_->Empty()) {
+        icon = idle;
+    }
+    if (icon != trayIconName_) {
+        trayIconName_ = icon;
+        if (tray_) {
+            tray_->setIcon(TrayIcon(icon));
+        }
+    }
 }
 
 void MonitorWindow::WatchPass() {
@@ -258,12 +353,11 @@ void MonitorWindow::WatchPass() {
         RereadMonitorSettings(store_, settings_);
         queues_->SetGroupSettings(settings_.groupSize, settings_.groupDelay);
         rereadCount_ = 0;
+        if (CheckCipher()) {
+            RefreshFromFile();
+        }
     }
-    if (tray_) {
-        const bool busy = !queues_->Empty() && queues_->Monitoring();
-        tray_->setToolTip(busy ? QStringLiteral("%1 - watching").arg(windowTitle()).left(64)
-                               : windowTitle().left(64));
-    }
+    ShowTrayIcons();
 }
 
 void MonitorWindow::SetMonitoring(bool on) {
@@ -289,8 +383,14 @@ std::unique_ptr<QMenu> MonitorWindow::TrayMenu() {
         FillList();
         KeepOnTop();
     };
-    const auto doRestore = [this] { Restore(); };
-    const auto doExit = [this] { close(); };
+    // Restore takes the icon out of the tray and Exit deletes the window with its icon, so
+    // both run once the menu and the icon's own click have returned.
+    const auto doRestore = [this] {
+        QMetaObject::invokeMethod(this, &MonitorWindow::Restore, Qt::QueuedConnection);
+    };
+    const auto doExit = [this] {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    };
     const auto doAbout = [this] { ShowAbout(); };
     const auto doOptions = [this] { OpenOptions(); };
     const bool inTray = isHidden() || isMinimized();
@@ -330,7 +430,7 @@ void MonitorWindow::OpenOptions() {
 }
 
 void MonitorWindow::ShowAbout() {
-    OpenAbout(QString::fromLatin1(kProgramVersion), DesktopLauncher());
+    OpenMonitorAbout();
 }
 
 namespace {
@@ -365,6 +465,7 @@ void MonitorWindow::OpenEditor(int request) {
     if (NoUser()) {
         return;
     }
+    CheckCipher();
     FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
     FileManager& users = dictionary_.Access(DataFileId::Users);
     formUser_ = users.NewRecord();
@@ -388,6 +489,7 @@ void MonitorWindow::OpenEditor(int request) {
     formSettings_.hideClipboard = static_cast<int>(store_.GetConfigNumber("QL_HC"));
     formSettings_.skipCopyPaste = static_cast<int>(store_.GetConfigNumber("QL_Skip"));
     formSettings_.encType = settings_.encType;
+    formServices_.reset();
     formServices_ = std::make_unique<PasswordFormServices>(PasswordFormServices{dictionary_,
                                                                                 clock_,
                                                                                 desktop_,
@@ -398,7 +500,22 @@ void MonitorWindow::OpenEditor(int request) {
                                                                                 nullptr,
                                                                                 nullptr,
                                                                                 kSystemWordList,
+                                                                                {},
+                                                                                true,
                                                                                 {}});
+    // The form enciphers with the cipher of its opening; should quillock change the cipher
+    // meanwhile, what it wrote could no longer be read, so nothing is written.
+    formServices_->cipherCurrent = [this, encType = settings_.encType] {
+        if (CheckCipher() && encType == settings_.encType) {
+            return true;
+        }
+        Messages().Show(tr("Cannot Save Changes"),
+                        tr("The cipher of the password fields was changed in Quillock while "
+                           "this record was open, so it cannot be saved.|Cancel, and edit the "
+                           "record again."),
+                        MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    };
     UpdatePasswordsWindow* form =
         UpdatePasswords(this, *formServices_, *formUser_, *formRecord_, request,
                         [self = QPointer<MonitorWindow>(this)](int) {
@@ -414,8 +531,11 @@ void MonitorWindow::OpenEditor(int request) {
 
 void MonitorWindow::ShowTrayMenu() {
     std::unique_ptr<QMenu> menu = TrayMenu();
+    const QPointer<MonitorWindow> self(this);
     menu->exec(QCursor::pos());
-    KeepOnTop();
+    if (self) {
+        KeepOnTop();
+    }
 }
 
 void MonitorWindow::Restore() {
@@ -435,6 +555,7 @@ void MonitorWindow::ShowRestored() {
     if (tray_) {
         tray_->hide();
     }
+    RefreshFromFile();
     showNormal();
     raise();
     activateWindow();
@@ -463,49 +584,50 @@ void MonitorWindow::KeepOnTop() {
     }
 }
 
-void MonitorWindow::FillList() {
-    list_->clear();
-    rows_.clear();
+std::vector<Record> MonitorWindow::ReadUserRecords() {
     if (NoUser()) {
-        return;
+        return {};
     }
     FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
     if (!passwords.IsOpen()) {
-        return;
+        return {};
     }
     View view(passwords.file());
     if (!view.SetOrderKey("P_:KEYSERVICE") ||
         !view.SetRange("P_:KEYSERVICE", {FieldValue(user_)})) {
-        return;
+        return {};
     }
-    rows_ = ReadAll(view);
-    const int32_t today = clock_.Today();
-    for (const Record& r : rows_) {
-        const int64_t expiry = r.Number("P_:ExpiryDate");
-        QString mark;
-        if (r.Number("P_:Monitor") == 1) {
-            mark = QStringLiteral("watched");
-        } else if (expiry != 0 && expiry < today) {
-            mark = QStringLiteral("expired");
-        }
-        new QTreeWidgetItem(list_, {mark, QString::fromStdString(r.Clipped("P_:Service")),
-                                    QString::fromStdString(r.Clipped("P_:Name")),
-                                    QString::fromStdString(r.Clipped("P_:URL")),
-                                    QString::fromStdString(r.Clipped("P_:Notes")), DateText(expiry),
-                                    DateText(r.Number("P_:LastChangeDate")),
-                                    QString::fromStdString(r.Clipped("P_:Filename"))});
-    }
-    if (!rows_.empty()) {
-        list_->setCurrentItem(list_->topLevelItem(0));
+    return ReadAll(view);
+}
+
+void MonitorWindow::FillList() {
+    rows_ = ReadUserRecords();
+    if (list_ != nullptr) {
+        list_->Refresh();
     }
 }
 
 std::optional<Record> MonitorWindow::CurrentRecord() {
-    const int row = list_->indexOfTopLevelItem(list_->currentItem());
-    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) {
+    // Deciphered with a cipher quillock has since replaced, a password would come out wrong.
+    CheckCipher();
+    const Record* row = list_ != nullptr ? list_->CurrentRecord() : nullptr;
+    if (row == nullptr) {
         return std::nullopt;
     }
-    return rows_[static_cast<size_t>(row)];
+    // The row may be older than the file: quillock may have changed or deleted the record
+    // since the list was filled, so every action works on the record as it is now.
+    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+    Record fresh = passwords.NewRecord();
+    fresh.SetNumber("P_:ID", row->Number("P_:ID"));
+    if (passwords.FetchSilently("P_:KEYID", fresh) != CompletionLevel::Benign ||
+        fresh.Clipped("P_:User") != user_) {
+        RefreshFromFile();
+        return std::nullopt;
+    }
+    if (!SameRecords({fresh}, {*row})) {
+        RefreshFromFile();
+    }
+    return fresh;
 }
 
 void MonitorWindow::SendClicked() {
@@ -564,10 +686,11 @@ void MonitorWindow::ClipboardClicked() {
 
 void MonitorWindow::StartUrlClicked() {
     const std::optional<Record> record = CurrentRecord();
-    if (record && !record->Clipped("P_:URL").empty()) {
-        QDesktopServices::openUrl(
-            QUrl::fromUserInput(QString::fromStdString(record->Clipped("P_:URL"))));
+    if (!record) {
+        return;
     }
+    // The password browse's rule: no other text reaches the desktop.
+    StartAddress(launcher_, QString::fromStdString(record->Clipped("P_:URL")));
 }
 
 void MonitorWindow::timerEvent(QTimerEvent* event) {
@@ -575,7 +698,7 @@ void MonitorWindow::timerEvent(QTimerEvent* event) {
         WatchPass();
         return;
     }
-    QWidget::timerEvent(event);
+    WindowManager::timerEvent(event);
 }
 
 void MonitorWindow::changeEvent(QEvent* event) {
@@ -583,33 +706,30 @@ void MonitorWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_) {
         GoToTray();
     }
-    QWidget::changeEvent(event);
+    WindowManager::changeEvent(event);
 }
 
-void MonitorWindow::StorePosition() {
-    if (timerId_ == 0 || isMaximized()) {
-        return;
+bool MonitorWindow::HandleWindowEvent(QEvent* event) {
+    const int type = event->type();
+    if (list_ != nullptr && list_->HandleListEvent(type)) {
+        return true;
+    }
+    if ((type == QEvent::WindowActivate || type == QEvent::Resize) && list_ != nullptr) {
+        list_->SyncColumns();
+    }
+    // Taking the focus shows what quillock changed meanwhile.
+    if (type == QEvent::WindowActivate) {
+        RefreshFromFile();
     }
     // A window dragged off the screen's top or left edge would reopen out of reach.
-    if (x() < 0 || y() < 0) {
+    if (type == QEvent::Move && !isMaximized() && (x() < 0 || y() < 0)) {
         move(std::max(x(), 1), std::max(y(), 1));
-        return;
+        return true;
     }
-    SaveWindowPosition(QStringLiteral("Main"), *this);
+    return WindowManager::HandleWindowEvent(event);
 }
 
-void MonitorWindow::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    StorePosition();
-}
-
-void MonitorWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    StorePosition();
-}
-
-void MonitorWindow::closeEvent(QCloseEvent* event) {
-    StorePosition();
+int MonitorWindow::Shutdown() {
     if (timerId_ != 0) {
         killTimer(timerId_);
         timerId_ = 0;
@@ -617,10 +737,13 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
     if (tray_) {
         tray_->hide();
     }
+    if (list_ != nullptr) {
+        list_->SaveLayout();
+    }
     for (DataFileId id : {DataFileId::Configuration, DataFileId::Passwords}) {
         dictionary_.Access(id).Close();
     }
-    event->accept();
+    return WindowManager::Shutdown();
 }
 
 }  // namespace ql

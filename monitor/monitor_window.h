@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,14 +18,19 @@
 #include "platform/desktop/desktop.h"
 #include "platform/runtime/clock.h"
 #include "platform/storage/record.h"
+#include "platform/ui/window_manager.h"
 
 class QComboBox;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
-class QTreeWidget;
+class QTableView;
 
 namespace ql {
+
+class PasswordList;
+class PopupMenuManager;
+class RecordLauncher;
 
 // The name shown while nobody is logged in to the monitor.
 inline constexpr const char* kNoUserSelected = "No User Selected";
@@ -39,10 +43,14 @@ inline constexpr int kRereadEveryTicks = 51;
 // there is no tray), watches the current user's watched records and types them into their
 // windows through the send engine, and lists the current user's records with a Send button
 // that queues a one-shot send for the next watch pass.
-class MonitorWindow : public QWidget {
+//
+// Its list ("PasswordsList") is a password list with the list extension: sorting on any
+// column, the popup, filters and the layout kept in QLMON.INI under "Main".
+class MonitorWindow : public WindowManager {
   public:
+    // `launcher` opens a record's web address (nullptr: the desktop's URL handler).
     MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
-                  QWidget* parent = nullptr);
+                  RecordLauncher* launcher = nullptr, QWidget* parent = nullptr);
     ~MonitorWindow() override;
 
     // Loads the settings, opens the files, starts the field cipher, picks the current user,
@@ -50,6 +58,7 @@ class MonitorWindow : public QWidget {
     // program must end (no settings yet, a file that cannot be opened, no cipher): the window
     // is then never shown.
     bool Start();
+    PasswordList* List() const { return list_; }
 
     // The current user's name, kNoUserSelected when there is none.
     const std::string& CurrentUser() const { return user_; }
@@ -86,38 +95,54 @@ class MonitorWindow : public QWidget {
     // Options: the monitor's Options window, window-modal; afterwards the window is redrawn
     // and kept on top as the settings now say.
     void OpenOptions();
-    // The tray menu's About: the program's About window.
+    // The tray menu's About: the monitor's own About window.
     void ShowAbout();
+
+    // Reads the current user's records again; when they differ from the list's, the list
+    // shows them and the watch queue is rebuilt where the watched ones changed. Runs when
+    // the window is restored or activated and on the watch pass that re-reads the settings,
+    // so that quillock's changes show.
+    void RefreshFromFile();
+    // Reads EncType again; after quillock changed the field cipher, the monitor's ciphers
+    // take the new one and the watch queue and list are rebuilt from the re-enciphered
+    // records. False when it had changed.
+    bool CheckCipher();
 
     int TickTimerId() const { return timerId_; }
     const MonitorSettings& settings() const { return settings_; }
     SendQueues& queues() { return *queues_; }
     SendEngine& engine() { return *engine_; }
     bool TrayIconShown() const;
+    // The tray icon's resource name, kept up to date also when there is no tray.
+    const QString& TrayIconName() const { return trayIconName_; }
 
   protected:
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool HandleWindowEvent(QEvent* event) override;
+    int Shutdown() override;
+    // Escape leaves the monitor running.
+    void reject() override {}
 
   private:
     void BuildControls();
+    bool BindList();
     void FillList();
+    std::vector<Record> ReadUserRecords();
     std::optional<Record> CurrentRecord();
     void SendClicked();
     void ClipboardClicked();
     void StartUrlClicked();
     void ShowTrayMenu();
+    void ShowTrayIcons();
     void KeepOnTop();
     void ShowRestored();
-    void StorePosition();
     bool NoUser() const;
 
     Dictionary& dictionary_;
     const Clock& clock_;
     Desktop& desktop_;
+    RecordLauncher& launcher_;
     SettingsStore store_;
     MonitorSettings settings_;
     WatchedPasswords watched_;
@@ -127,9 +152,15 @@ class MonitorWindow : public QWidget {
     std::string user_ = kNoUserSelected;
     int timerId_ = 0;
     int rereadCount_ = 0;
+    int animationStep_ = 0;                            // TrayAnimationStep, 1..8 once animating
+    QString trayIconName_ = QStringLiteral("QL_ICO");  // the tray's icon, by resource name
     QPointer<QSystemTrayIcon> tray_;
-    std::vector<Record> rows_;  // the list's records, row by row
-    QTreeWidget* list_ = nullptr;
+    std::vector<Record> rows_;  // the user's records as last read, to see quillock's changes
+    std::vector<SendRecord> watchedRows_;  // the watched records the queue was built from
+    QTableView* listView_ = nullptr;
+    PopupMenuManager* popup_ = nullptr;
+    PasswordList* list_ = nullptr;
+    Record listBuffer_;
     QComboBox* sendChoice_ = nullptr;
 
     // What the password form works with; they outlive the form, which is window-modal.

@@ -16,6 +16,7 @@ About::About(QString version, RecordLauncher& launcher, QWidget* parent)
       version_(std::move(version)),
       launcher_(launcher) {
     setWindowFlags(Qt::Window);
+    SetKeepsPosition(false);
 }
 
 int About::Initialize() {

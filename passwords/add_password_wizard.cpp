@@ -13,16 +13,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/dictionary/dictionary.h"
+#include "core/helpers/field_history.h"
 #include "core/helpers/network_user_name.h"
 #include "core/settings/settings_store.h"
 #include "passwords/form/generate_password.h"
+#include "passwords/form/web_address.h"
 #include "passwords/record_launcher.h"
+#include "passwords/send/send_queues.h"
 #include "platform/desktop/window_search.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
@@ -56,13 +60,6 @@ QString Clipped(QString text) {
         text.chop(1);
     }
     return text;
-}
-
-// Whether a text looks like it names a web address.
-bool LooksLikeWebAddress(const QString& text) {
-    const QString upper = text.toUpper();
-    return upper.contains(QLatin1String("HTTP")) || upper.contains(QLatin1String("WWW")) ||
-           upper.contains(QLatin1String(".COM"));
 }
 
 // The wildcard match of window titles typed on the Interaction page: '*' stands for any run
@@ -172,6 +169,11 @@ int AddPasswordWizard::Initialize() {
         service_, tr("Description of password entry"), tr("Description of password entry"),
         tr("A description for this password entry"), QStringLiteral("P_:Service"), true);
     hotKey_.Init(*this, kHotKey);
+    // The password is no history field: no secret stays in memory after its window closed.
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             service_, name_, url_, windowTitle_, windowContents_, paste_, notes_, moreNotes_}) {
+        history_.Add(field);
+    }
     tabColors_.Init(*this, kNoColor, kNoColor, true, false, true, kNoColor, kNoColor);
     helpersReady_ = true;
 
@@ -202,15 +204,15 @@ int AddPasswordWizard::Initialize() {
 }
 
 void AddPasswordWizard::PrefillWebAddress() {
-    const QString clipboard = services_.form.clipboard.Text();
-    if (LooksLikeWebAddress(clipboard)) {
-        record_.SetText("P_:URL", S(clipboard.trimmed().left(kUrlWidth)));
+    // Only the address is taken out of a title or the clipboard, as the form does.
+    if (const QString url = WebAddressIn(services_.form.clipboard.Text()); !url.isEmpty()) {
+        record_.SetText("P_:URL", S(url.left(kUrlWidth)));
     }
     // An open browser window names the site better than whatever is on the clipboard.
     windows_ = ListTopWindows(services_.form.desktop);
     for (const WindowInfo& window : windows_) {
-        if (LooksLikeWebAddress(Q(window.text))) {
-            record_.SetText("P_:URL", window.text);
+        if (const QString url = WebAddressIn(Q(window.text)); !url.isEmpty()) {
+            record_.SetText("P_:URL", S(url.left(kUrlWidth)));
             break;
         }
     }
@@ -583,6 +585,16 @@ void AddPasswordWizard::RefreshTarget() {
     for (const WindowInfo& child : childWindows_) {
         windowContents_->addItem(Q(child.text));
     }
+    // Without the desktop's accessibility service most windows show no contents here; the list
+    // says why, in a line that cannot be chosen, and so does the empty entry.
+    const QString problem = Q(services_.form.desktop.WindowContentsProblem());
+    if (!problem.isEmpty()) {
+        windowContents_->addItem(problem);
+        if (auto* model = qobject_cast<QStandardItemModel*>(windowContents_->model())) {
+            model->item(windowContents_->count() - 1)->setEnabled(false);
+        }
+    }
+    windowContents_->lineEdit()->setPlaceholderText(problem);
     windowContents_->setEditText(contents);
 }
 
@@ -655,7 +667,7 @@ bool AddPasswordWizard::HandleFieldEvent(QWidget* control, QEvent* event) {
     if (!helpersReady_) {
         return WindowManager::HandleFieldEvent(control, event);
     }
-    if (hotKey_.TakeEvent(control, event)) {
+    if (hotKey_.TakeEvent(control, event) || history_.TakeEvent(control, event)) {
         return true;
     }
     if (event->type() == QEvent::FocusIn &&
@@ -693,7 +705,7 @@ void AddPasswordWizard::HandleAcceptedControl(QWidget* control) {
     } else if (control == appendPreset_) {
         TakeAppendPreset();
     } else if (control == help_) {
-        TakeHelp();
+        OpenHelp();
     } else if (control == finish_) {
         TakeFinish();
     } else {
@@ -722,19 +734,8 @@ void AddPasswordWizard::TakeUrlLookup() {
 }
 
 void AddPasswordWizard::TakeStartUrl() {
-    const QString address = url_->text().trimmed();
-    if (address.isEmpty()) {
-        return;
-    }
-    // As the browse's "Start URL": only web and mail addresses go to the desktop.
-    if (const auto url = OpenableAddress(address)) {
-        services_.launcher.OpenUrl(*url);
-        return;
-    }
-    Messages().Show(
-        tr("Start URL"),
-        tr("Only web and mail addresses (http, https, ftp, mailto) are opened:|") + address,
-        MessageIcon::Information, MessageButtons::Ok);
+    // As the browse's "Start URL".
+    StartAddress(services_.launcher, url_->text());
 }
 
 void AddPasswordWizard::TakeAppendKey() {
@@ -749,13 +750,6 @@ void AddPasswordWizard::TakeAppendPreset() {
     paste_->setText(Clipped(paste_->text()) + QLatin1Char('[') + Clipped(preset_->currentText()) +
                     QLatin1Char(']'));
     record_.SetText("P_:Paste", S(paste_->text()));
-}
-
-void AddPasswordWizard::TakeHelp() {
-    Messages().Show(tr("Help"),
-                    tr("Fill in this page and press Next to go on, or Back to change an earlier "
-                       "page.|Finish stores the new password account; it needs a description."),
-                    MessageIcon::Information, MessageButtons::Ok);
 }
 
 void AddPasswordWizard::TakeFinish() {
@@ -796,6 +790,11 @@ void AddPasswordWizard::Complete() {
     if (!StoreRecord()) {
         // The next Finish takes the password from its entry again, as typed.
         return;
+    }
+    history_.Save();
+    // A record sent automatically is watched from now on, as one added by the form.
+    if (record_.Number("P_:Monitor") != 0 && services_.form.queues != nullptr) {
+        services_.form.queues->NoteUserChanged(user_.Clipped("U_:Name"));
     }
     Close(kRequestCompleted);
 }

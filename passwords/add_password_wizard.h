@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cipher/cipher_manager.h"
+#include "core/helpers/field_history.h"
 #include "core/helpers/lookup_hot_key.h"
 #include "core/helpers/required_fields.h"
 #include "core/helpers/sheet_wizard.h"
@@ -132,7 +133,6 @@ class AddPasswordWizard : public WindowManager {
     void TakeStartUrl();
     void TakeAppendKey();
     void TakeAppendPreset();
-    void TakeHelp();
     void TakeFinish();
     void Complete();
     bool StoreRecord();
@@ -151,6 +151,7 @@ class AddPasswordWizard : public WindowManager {
     RequiredFieldsClass required_;
     TabColorClass tabColors_;
     LookupHotKey hotKey_;
+    FieldHistory history_{QStringLiteral("Wizard:AddPassword")};
     bool helpersReady_ = false;
     std::vector<WindowInfo> windows_;
     std::vector<WindowInfo> childWindows_;

@@ -14,12 +14,13 @@ static void InitQuillockResources() {
 namespace ql {
 
 Application::Application(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
-                         Clipboard& clipboard, QString sendProblem)
+                         Clipboard& clipboard, QString sendProblem, CipherLibrary& cipherLibrary)
     : dictionary_(dictionary),
       clock_(clock),
       desktop_(desktop),
       clipboard_(clipboard),
       sendProblem_(std::move(sendProblem)),
+      cipherLibrary_(cipherLibrary),
       cipherKey_(PrepareCipherKey()),
       settingsStore_(dictionary.Access(DataFileId::Configuration)),
       watched_(dictionary.Access(DataFileId::Passwords)) {
@@ -28,15 +29,16 @@ Application::Application(Dictionary& dictionary, const Clock& clock, Desktop& de
 
 Application::~Application() = default;
 
-void Application::StartSending(QObject* frame) {
+bool Application::StartSending(QObject* frame) {
     SendConfig config;
     config.groupSize = settings_.groupSize;
     config.groupPause = settings_.groupDelay;
     config.monitoring = settings_.monitorAtStart != 0;
-    decipher_ =
-        std::make_unique<CipherPasswordDecipher>(cipherKey_, [this] { return settings_.encType; });
+    decipher_ = std::make_unique<CipherPasswordDecipher>(
+        cipherKey_, [this] { return settings_.encType; }, cipherLibrary_);
     queues_ = std::make_unique<SendQueues>(clock_, config, *decipher_, watched_, frame);
     engine_ = std::make_unique<SendEngine>(*queues_, desktop_, clock_);
+    return decipher_->Started();
 }
 
 void Application::RestartInactivityTimer() {

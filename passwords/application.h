@@ -32,7 +32,7 @@ class Application {
     // `sendProblem`, when not empty, says why nothing can be typed into other windows here (no
     // display); sends are then refused with that reason.
     Application(Dictionary& dictionary, const Clock& clock, Desktop& desktop, Clipboard& clipboard,
-                QString sendProblem = {});
+                QString sendProblem = {}, CipherLibrary& cipherLibrary = SystemCipherLibrary());
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -49,8 +49,9 @@ class Application {
     Settings& settings() { return settings_; }
 
     // Makes the send queues and the engine from the loaded settings; the queues post their
-    // events to `frame`. Called once, by the frame, after LoadSettings.
-    void StartSending(QObject* frame);
+    // events to `frame`. Called once, by the frame, after LoadSettings. False when the field
+    // cipher the watched records are deciphered with did not start.
+    bool StartSending(QObject* frame);
     bool SendingStarted() const { return queues_ != nullptr; }
     SendQueues& queues() { return *queues_; }
     SendEngine& engine() { return *engine_; }
@@ -82,6 +83,7 @@ class Application {
     Desktop& desktop_;
     Clipboard& clipboard_;
     QString sendProblem_;
+    CipherLibrary& cipherLibrary_;
     std::string cipherKey_;
     SettingsStore settingsStore_;
     Settings settings_;

@@ -3,8 +3,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -148,6 +150,7 @@ int BrowsePasswords::Initialize() {
         return 3;
     }
     list_->SetPopupItemHandler([this](const QString& name) { PopupItem(name); });
+    list_->SetUpdateButtons(add_, change_, delete_);
     connect(list_, &BrowseManager::CurrentChanged, this, [this] { UpdateControlStates(); });
     AddBrowse(list_);
 
@@ -164,7 +167,12 @@ int BrowsePasswords::Initialize() {
     tabColors_.Refresh();
     WindowResizer resizer;
     resizer.Init(*this, QSize(kMinimumWidth, kMinimumHeight));
-    resize(std::max(width(), 720), std::max(height(), 380));
+    // Wide enough to show every column of the list's designed layout, the dates included.
+    const int listWidth = listView_->horizontalHeader()->length() +
+                          listView_->verticalScrollBar()->sizeHint().width() +
+                          2 * listView_->frameWidth();
+    const int extra = std::max(0, listWidth - listView_->sizeHint().width());
+    resize(std::max(sizeHint().width() + extra, 720), std::max(sizeHint().height(), 380));
 
     setWindowTitle(tr("Passwords"));
     controls_->setEnabled(false);
@@ -543,18 +551,7 @@ void BrowsePasswords::StartUrl() {
     if (!ReadHighlighted()) {
         return;
     }
-    const QString address = Q(record_.Clipped("P_:URL"));
-    if (address.trimmed().isEmpty()) {
-        return;
-    }
-    if (const auto url = OpenableAddress(address)) {
-        launcher_.OpenUrl(*url);
-        return;
-    }
-    Messages().Show(
-        tr("Start URL"),
-        tr("Only web and mail addresses (http, https, ftp, mailto) are opened:|") + address,
-        MessageIcon::Information, MessageButtons::Ok);
+    StartAddress(launcher_, Q(record_.Clipped("P_:URL")));
 }
 
 void BrowsePasswords::Send() {

@@ -62,7 +62,8 @@ std::string CopiedServiceName(const std::string& service, int32_t clock);
 // What the buttons take from the clipboard or put on it is the trimmed text (no field
 // padding). A password that cannot be deciphered is told ("Encryption failed: ...") and
 // nothing is copied, typed or shown in its place. "Start URL" opens only http, https, ftp
-// and mailto addresses, and "Send" starts the record's program without a shell.
+// and mailto addresses and existing local documents (StartAddress), and "Send" starts the
+// record's program without a shell.
 class BrowsePasswords : public WindowManager {
     Q_OBJECT
 

@@ -14,6 +14,7 @@
 #include "passwords/browse_passwords.h"
 #include "passwords/main_frame.h"
 #include "passwords/record_launcher.h"
+#include "platform/ui/help.h"
 
 namespace ql {
 namespace {
@@ -51,6 +52,16 @@ void OpenOptionsWindow(Main& frame, Application& app, QPointer<OptionsWindow>& o
          .makeBackup =
              [] { StartBackupProgram(QDir::currentPath(), {QStringLiteral("BACKUP=ENCCHG.ZIP")}); },
          .closeOtherWindows = [&frame](QWidget* options) { CloseOtherWindows(frame, options); }});
+    // The send engine reads the group settings from its queues, not from the settings, so
+    // what OK stored reaches the next send without a restart.
+    if (!open) {
+        return;
+    }
+    QObject::connect(open, &QObject::destroyed, &frame, [&app] {
+        if (app.SendingStarted()) {
+            app.queues().SetGroupSettings(app.settings().groupSize, app.settings().groupDelay);
+        }
+    });
 }
 
 }  // namespace
@@ -73,6 +84,7 @@ void ConnectFrameProcedures(Main& frame, Application& app) {
     auto options = std::make_shared<QPointer<OptionsWindow>>();
     frame.SetProcedure(FrameCommand::Options,
                        [&frame, &app, options] { OpenOptionsWindow(frame, app, *options); });
+    frame.SetProcedure(FrameCommand::HelpContents, [] { ShowHelp(); });
     frame.SetProcedure(FrameCommand::About, [&app] {
         OpenAbout(QString::fromStdString(app.settings().version), DesktopLauncher());
     });

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/dictionary/open_data_file.h"
 #include "passwords/backup_program.h"
 #include "passwords/clipboard_filter.h"
 #include "passwords/countdown.h"
@@ -76,11 +77,20 @@ int Main::Initialize() {
     if (!LoadSettings(app_.settingsStore(), app_.settings())) {
         return 3;
     }
-    app_.StartSending(this);
+    if (!app_.StartSending(this)) {
+        return 3;
+    }
 
     // The Passwords file with its users, and the settings, stay open while the frame runs.
+    // Their records and keys are checked as they open (the settings' were as they loaded), so
+    // damage is told at start, data apart from keys, and not by the first list that reads it.
     Dictionary& files = app_.dictionary();
     filesOpened_ = true;
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Users}) {
+        if (OpenDataFile(files.Access(id), true, false) != FileOpenResult::Opened) {
+            return 3;
+        }
+    }
     for (DataFileId id : {DataFileId::Configuration, DataFileId::Passwords, DataFileId::Users}) {
         if (files.Relate(id).OpenWithRelated() != CompletionLevel::Benign) {
             return 3;
@@ -173,7 +183,7 @@ void Main::BuildMenus() {
     copy_ = AddItem(edit, {"Copy", "&Copy", "", "Copy item to Windows Clipboard"});
     paste_ = AddItem(edit, {"Paste", "&Paste", "", "Paste contents of Windows Clipboard"});
     for (auto [action, slot] : {std::pair{cut_, "cut"}, {copy_, "copy"}, {paste_, "paste"}}) {
-        actionHandlers_[action] = [this, slot] {
+        actionHandlers_[action] = [this, slot = slot] {
             if (editTarget_) {
                 QMetaObject::invokeMethod(editTarget_, slot);
             }
@@ -533,11 +543,26 @@ void Main::StartBackup() {
     }
 }
 
+namespace {
+
+// Sets the window's geometry so that its frame, title bar included, fills the rectangle.
+void PlaceFrame(QWidget& window, const QRect& frame) {
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    window.setGeometry(frame.marginsRemoved(decoration));
+}
+
+}  // namespace
+
 void Main::ArrangeWindows(bool tile) {
     std::vector<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) {
+        // The splash goes away by itself; windowType() and not a flag test, for the type
+        // values share their bits with every window's.
         if (w != this && w->isVisible() && !w->isMinimized() &&
-            qobject_cast<WindowManager*>(w) != nullptr && !(w->windowFlags() & Qt::SplashScreen)) {
+            qobject_cast<WindowManager*>(w) != nullptr && w->windowType() != Qt::SplashScreen) {
             windows.push_back(w);
         }
     }
@@ -554,8 +579,8 @@ void Main::ArrangeWindows(bool tile) {
         const int h = area.height() / rows;
         for (int i = 0; i < n; ++i) {
             windows[i]->showNormal();
-            windows[i]->setGeometry(area.left() + (i % columns) * w, area.top() + (i / columns) * h,
-                                    w, h);
+            PlaceFrame(*windows[i], QRect(area.left() + (i % columns) * w,
+                                          area.top() + (i / columns) * h, w, h));
         }
         return;
     }
@@ -564,7 +589,7 @@ void Main::ArrangeWindows(bool tile) {
     int offset = 0;
     for (QWidget* w : windows) {
         w->showNormal();
-        w->setGeometry(QRect(area.topLeft() + QPoint(offset, offset), size));
+        PlaceFrame(*w, QRect(area.topLeft() + QPoint(offset, offset), size));
         w->raise();
         offset = (offset + step) % std::max(step, area.height() / 3);
     }

@@ -89,6 +89,9 @@ class Main : public WindowManager {
     bool HandleWindowEvent(QEvent* event) override;
     bool HandleFieldEvent(QWidget* control, QEvent* event) override;
     void HandleAcceptedControl(QWidget* control) override;
+    // Escape, which closes every other window, leaves the program running: it is ended from
+    // File → Exit or by closing the frame.
+    void reject() override {}
 
   private:
     struct MenuItem;

@@ -1,8 +1,12 @@
 #include "passwords/record_launcher.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
 
 #include "passwords/form/start_program.h"
+#include "platform/runtime/message_service.h"
 
 namespace ql {
 namespace {
@@ -22,13 +26,48 @@ RecordLauncher& DesktopLauncher() {
     return launcher;
 }
 
+namespace {
+
+// The local file a text names, when it names one by its full path, "~/" or a "file:" URL;
+// an empty text otherwise.
+QString LocalPath(const QString& address) {
+    if (address.startsWith(QLatin1String("~/"))) {
+        return QDir::homePath() + address.mid(1);
+    }
+    if (address.startsWith(QLatin1Char('/'))) {
+        return address;
+    }
+    if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(address, QUrl::StrictMode);
+        return url.isValid() && url.isLocalFile() ? url.toLocalFile() : QString();
+    }
+    return {};
+}
+
+// A document the desktop may open: a file that is there and is not a program, which is the
+// Send button's job and is started without the desktop's help.
+bool IsDocument(const QFileInfo& file) {
+    return file.exists() && file.isFile() && !file.isExecutable();
+}
+
+}  // namespace
+
 std::optional<QUrl> OpenableAddress(const QString& text) {
     const QString address = text.trimmed();
     if (address.isEmpty()) {
         return std::nullopt;
     }
-    // A text with a scheme is taken as written; only a bare host name gets "http://".
+    if (const QString path = LocalPath(address); !path.isEmpty()) {
+        const QFileInfo file(path);
+        return IsDocument(file) ? std::optional<QUrl>(QUrl::fromLocalFile(file.absoluteFilePath()))
+                                : std::nullopt;
+    }
+    // A text with a scheme is taken as written; of the bare names only a "www." host is an
+    // address, as "statement.doc" is no more a host than a document.
     const bool hasScheme = address.contains(QLatin1Char(':'));
+    if (!hasScheme && !address.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {
+        return std::nullopt;
+    }
     const QUrl url = hasScheme ? QUrl(address, QUrl::StrictMode) : QUrl::fromUserInput(address);
     if (!url.isValid()) {
         return std::nullopt;
@@ -42,6 +81,33 @@ std::optional<QUrl> OpenableAddress(const QString& text) {
         return std::nullopt;
     }
     return url.host().isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+}
+
+QString AddressRefusal(const QString& text) {
+    const QString address = text.trimmed();
+    if (const QString path = LocalPath(address); !path.isEmpty()) {
+        const QFileInfo file(path);
+        if (!file.exists()) {
+            return QObject::tr("There is no such document:|") + address;
+        }
+        return QObject::tr("Only documents are opened, not programs or folders:|") + address;
+    }
+    return QObject::tr(
+               "Only web and mail addresses (http, https, ftp, mailto) and documents "
+               "named by their full path are opened:|") +
+           address;
+}
+
+bool StartAddress(RecordLauncher& launcher, const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return false;
+    }
+    if (const auto url = OpenableAddress(text)) {
+        return launcher.OpenUrl(*url);
+    }
+    Messages().Show(QObject::tr("Start URL"), AddressRefusal(text), MessageIcon::Information,
+                    MessageButtons::Ok);
+    return false;
 }
 
 }  // namespace ql

@@ -21,9 +21,17 @@ class RecordLauncher {
 // The desktop's URL handler and StartRecordProgram.
 RecordLauncher& DesktopLauncher();
 
-// The address "Start URL" may open for a record's P_:URL: http, https, ftp and mailto only
-// ("www.example.com" reads as http). Anything else (a file, a program, another scheme) is
-// never handed to the desktop: nothing is answered for it.
+// The address "Start URL" may open for a record's P_:URL: an http, https, ftp or mailto
+// address ("www.example.com" reads as http), or an existing local document named by its full
+// path, "~/" or a "file:" URL. Anything else (a bare name, a program, a folder, another
+// scheme) is never handed to the desktop: nothing is answered for it.
 std::optional<QUrl> OpenableAddress(const QString& text);
+
+// Why OpenableAddress refuses `text`, as the message the user is shown; the text is named.
+QString AddressRefusal(const QString& text);
+
+// "Start URL": opens the address with the launcher, or tells the user what was refused and
+// why. False when nothing was opened.
+bool StartAddress(RecordLauncher& launcher, const QString& text);
 
 }  // namespace ql

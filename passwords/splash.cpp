@@ -12,6 +12,7 @@ namespace ql {
 
 Splash::Splash(QWidget* parent) : WindowManager(QStringLiteral("Splash"), parent) {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    SetKeepsPosition(false);
 }
 
 int Splash::Initialize() {

@@ -30,7 +30,8 @@ SendRecord SendRecordOf(const Record& p) {
     r.windowContents = p.Clipped("P_:WindowContents");
     r.paste = p.Clipped("P_:Paste");
     r.secondsToWait = static_cast<int32_t>(p.Number("P_:SecondsToWait"));
-    r.doNotRepeatSeconds = static_cast<int32_t>(p.Number("P_:DoNotRepeatSeconds"));
+    r.doNotRepeatSeconds = static_cast<int32_t>(
+        std::clamp<int64_t>(p.Number("P_:DoNotRepeatSeconds"), 0, kMostRepeatSeconds));
     r.directSend = p.Number("P_:DirectSend") != 0;
     r.monitor = p.Number("P_:Monitor") != 0;
     r.user = p.Clipped("P_:User");

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "help/help_books.h"
 #include "monitor/monitor_program.h"
 #include "monitor/monitor_window.h"
 #include "passwords/unavailable_desktop.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     ql::QtMessageService messages;
     ql::ScopedMessageService useMessages(messages);
     ql::SystemClock clock;
+    ql::UseHelpBook(ql::MonitorHelp());
 
     auto runMain = [&clock, &app](ql::Dictionary& dictionary) {
         std::string problem;
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
             desktop = std::make_unique<ql::UnavailableDesktop>(QString::fromStdString(problem));
         }
         auto* window = new ql::MonitorWindow(dictionary, clock, *desktop);
+        ql::AddHelpKey(window, QStringLiteral("Main"));
         if (!window->Start()) {
             delete window;
             return 1;

@@ -22,6 +22,17 @@ std::string CipherSeed() {
     return std::string(kBuiltInSeed);
 }
 
+bool IsFullStrengthSeed(std::string_view seed) {
+    return seed.size() == kCipherKeyLength &&
+           seed.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string WeakSeedMessage() {
+    return std::string("The setting ") + kCipherSeedSetting +
+           " cannot be used: a seed must hold exactly 64 digits (0 to 9) and nothing else. "
+           "Data files written under one seed open only under the same seed.";
+}
+
 std::string PrepareCipherKey(std::string_view seed) {
     std::string key(kCipherKeyLength, ' ');
     seed.copy(key.data(), kCipherKeyLength);

@@ -73,9 +73,16 @@ void EndConversion(std::unique_ptr<EncryptionConversion>& conversion,
         ReportFailure(*conversion, services.errors);
     }
     const ConversionResult result{outcome, conversion->Converted(), conversion->StoredType()};
-    Messages().Show(QStringLiteral("Conversion Complete"),
-                    QString::fromStdString(ConversionCompleteMessage(
-                        size_t(result.converted), conversion->OldType(), conversion->NewType())),
+    std::string text = ConversionCompleteMessage(size_t(result.converted), conversion->OldType(),
+                                                 conversion->NewType());
+    // A run that did not finish changed nothing; the count alone would not say so.
+    if (outcome != RecordProcessor::Outcome::Completed) {
+        text += outcome == RecordProcessor::Outcome::Cancelled ? "|The conversion was cancelled"
+                                                               : "|The conversion did not finish";
+        text += ": the records stay under the old encryption type (" +
+                std::string(CipherMethodName(conversion->OldType())) + ").";
+    }
+    Messages().Show(QStringLiteral("Conversion Complete"), QString::fromStdString(text),
                     MessageIcon::None, MessageButtons::Ok);
     conversion.reset();
     if (closePasswords) {

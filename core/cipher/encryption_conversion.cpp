@@ -123,6 +123,12 @@ bool EncryptionConversion::Finish() {
         return false;
     }
     DataFile& file = passwords_.file();
+    // A form (of this program or the other) that read a record before now holds its
+    // passwords under the old cipher; writing them back would make them unreadable.
+    if (const StorageError error = file.database()->InvalidateEarlierReads()) {
+        FailStorage(error);
+        return false;
+    }
     if (!file.Commit()) {
         const StorageError error = file.LastError();
         Abandon();

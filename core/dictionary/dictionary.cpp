@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/storage/data_folder.h"
+
 namespace ql {
 namespace {
 
@@ -132,6 +134,7 @@ RelationManager& Dictionary::Relate(DataFileId id) {
 void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settings,
                             const Clock& clock) {
     Shutdown();
+    AddDataFolder(settings.folder);
     const bool monitor = program_ == DictionaryProgram::Monitor;
     auto make = [&](DataFileId id, const TableSchema& schema, const char* text, bool create,
                     const FileRules& rules, FileLocation location) {

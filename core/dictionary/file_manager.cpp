@@ -152,6 +152,9 @@ CompletionLevel FileManager::RestorePosition(const Record& saved, Record& record
 
 CompletionLevel FileManager::ReportWriteFailure(int otherwise, const Record& record,
                                                 const StorageError& error) {
+    if (error.code == StorageErrorCode::ChangedElsewhere) {
+        return ReportStoredError(kErrorRecordChanged, error);
+    }
     if (error.code != StorageErrorCode::DuplicateKey) {
         return ReportStoredError(otherwise, error);
     }

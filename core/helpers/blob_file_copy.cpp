@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 namespace ql {
 
@@ -36,11 +38,9 @@ class FileDescriptor {
 
 }  // namespace
 
-bool BlobToFile(const std::filesystem::path& fileName, std::span<const uint8_t> blob) {
-    FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (file.get() < 0) {
-        return false;
-    }
+namespace {
+
+bool WriteAll(FileDescriptor& file, std::span<const uint8_t> blob) {
     std::size_t written = 0;
     while (written < blob.size()) {
         const ssize_t n = ::write(file.get(), blob.data() + written, blob.size() - written);
@@ -51,11 +51,38 @@ bool BlobToFile(const std::filesystem::path& fileName, std::span<const uint8_t> 
             return false;
         }
         if (n == 0) {
+            errno = ENOSPC;
             return false;
         }
         written += std::size_t(n);
     }
-    return file.Close();
+    return ::fsync(file.get()) == 0 && file.Close();
+}
+
+}  // namespace
+
+bool BlobToFile(const std::filesystem::path& fileName, std::span<const uint8_t> blob) {
+    // Only a regular file (or a link, which is replaced, not followed) is written over: a
+    // device or a folder in its place is no file to save into.
+    struct stat info {};
+    if (::lstat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    // The content goes into a new file of our own beside the target, which takes the
+    // target's place only when every byte is there: a failure leaves the old file whole.
+    std::string temporary = fileName.string() + ".XXXXXX";
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0) {
+        return false;
+    }
+    if (WriteAll(file, blob) && ::rename(temporary.c_str(), fileName.c_str()) == 0) {
+        return true;
+    }
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return false;
 }
 
 std::optional<std::size_t> FileToBlob(const std::filesystem::path& fileName,

@@ -73,6 +73,7 @@ int BrowseUsers::Initialize() {
     view_->AddSortOrder("U_:KEYNAME", "U_:Name");
     browse_ = new BrowseManager(*this, list_, *view_, &buffer_);
     browse_->AddColumn("U_:Name", QStringLiteral("Name"), "@s30");
+    browse_->SetUpdateButtons(add_, change_, delete_);
     list_->horizontalHeader()->setStretchLastSection(false);
     list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     RestoreLayout();
@@ -109,7 +110,7 @@ int BrowseUsers::ColumnWidthDlu() const {
 void BrowseUsers::HandleAcceptedControl(QWidget* control) {
     if (control == add_) {
         Update(kInsertRecord);
-    } else if (control == change_ || control == list_) {
+    } else if (control == change_) {
         Update(kChangeRecord);
     } else if (control == delete_) {
         Update(kDeleteRecord);

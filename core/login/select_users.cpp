@@ -76,6 +76,12 @@ void SelectUsers::Select() {
         confirming_ = false;
         if (response == kRequestCompleted) {
             session_ = chosen;
+            // An older version's hash of the upper-cased password goes at the first log-in
+            // that proves the password; should the write fail, it goes at a later one.
+            if (DropCaseHash(session_->user) &&
+                users_.file().UpdateRecordSilently(session_->user) != CompletionLevel::Benign) {
+                session_ = chosen;
+            }
             Close(kRequestCompleted);
             return;
         }

@@ -119,11 +119,28 @@ QWidget* UpdateUsers::BuildGeneralTab() {
     form->addRow(QStringLiteral("&Password:"), password_);
     form->addRow(QStringLiteral("Confirm Password:"), confirm_);
     form->addRow(QStringLiteral("Last Changed:"), lastChanged_);
-    auto* tip =
-        new QLabel(QStringLiteral("Tip:  Leave the password blank (or enter \"Not Required\") if\n"
-                                  "a password should not be required to view password information\n"
-                                  "for this user."),
-                   page);
+    // The form never shows a stored password, so for a user who has one, blank entries keep
+    // it; he drops it with the check box instead, behind the password that opened the form.
+    const bool hasPassword = Request() != kInsertRecord && !PasswordNotRequired(record_);
+    noPassword_ = new QCheckBox(QStringLiteral("&No password required"), page);
+    noPassword_->setObjectName(QStringLiteral("noPasswordCheck"));
+    noPassword_->setVisible(hasPassword);
+    connect(noPassword_, &QCheckBox::toggled, this, [this](bool none) {
+        for (QLineEdit* entry : {password_, confirm_}) {
+            entry->clear();
+            entry->setEnabled(!none);
+        }
+    });
+    form->insertRow(3, noPassword_);
+    auto* tip = new QLabel(
+        hasPassword
+            ? QStringLiteral("Tip:  Leave the password blank to keep the current one.  Check\n"
+                             "\"No password required\" if a password should not be required\n"
+                             "to view password information for this user.")
+            : QStringLiteral("Tip:  Leave the password blank (or enter \"Not Required\") if\n"
+                             "a password should not be required to view password information\n"
+                             "for this user."),
+        page);
     tip->setObjectName(QStringLiteral("passwordTip"));
     form->addRow(tip);
     return page;
@@ -186,14 +203,17 @@ bool UpdateUsers::TakeEntries(Record& record) {
     WipeText(passwordText);
     WipeText(confirmText);
     bool taken = true;
-    if (password != confirm) {
+    if (noPassword_->isChecked()) {
+        SetNoPassword(record);
+    } else if (password != confirm) {
         Messages().Show(QStringLiteral("Warning"), QStringLiteral("Passwords do not match."),
                         MessageIcon::Exclamation, MessageButtons::Ok);
         sheet_->setCurrentIndex(0);
         password_->setFocus();
         taken = false;
     } else if (password.empty()) {
-        // Blank entries give a new user no password and leave a changed user's as it is.
+        // Blank entries give a new user no password and leave a changed user's as it is (a
+        // user without one keeps none, one with a password keeps it).
         if (Request() == kInsertRecord) {
             SetNoPassword(record);
         }

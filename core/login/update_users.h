@@ -62,6 +62,7 @@ class UpdateUsers : public WindowManager {
     QLineEdit* name_ = nullptr;
     QLineEdit* password_ = nullptr;
     QLineEdit* confirm_ = nullptr;
+    QCheckBox* noPassword_ = nullptr;  // a changed user's one way to drop his password
     QLabel* lastChanged_ = nullptr;
     QCheckBox* showPasswords_ = nullptr;
     QSpinBox* passwordSize_ = nullptr;

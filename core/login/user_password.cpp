@@ -8,7 +8,7 @@ namespace ql {
 namespace {
 
 constexpr std::string_view kPasswordField = "U_:Password";
-constexpr std::string_view kUpperHashField = "U_:ConfirmPassword";
+constexpr std::string_view kCaseHashField = "U_:ConfirmPassword";
 constexpr size_t kPasswordFieldWidth = 128;
 
 // The hash string, NUL excluded, must fit the password field as it is.
@@ -24,26 +24,48 @@ std::string_view ClipRightView(std::string_view text) {
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-std::string UpperCase(std::string_view text) {
+QChar InvertedCase(QChar c) {
+    return c.isUpper() ? c.toLower() : c.isLower() ? c.toUpper() : c;
+}
+
+// The text with the case of its letters inverted: every letter's (`all`), or only the
+// first letter's. Empty when no letter changed.
+std::string WithCaseInverted(std::string_view text, bool all) {
     QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    QString upperWide = wide.toUpper();
-    QByteArray bytes = upperWide.toUtf8();
-    std::string upper(bytes.constData(), size_t(bytes.size()));
+    bool changed = false;
+    for (QChar& c : wide) {
+        const QChar inverted = InvertedCase(c);
+        if (inverted != c) {
+            c = inverted;
+            changed = true;
+            if (!all) {
+                break;
+            }
+        }
+    }
+    QByteArray bytes = wide.toUtf8();
+    std::string result = changed ? std::string(bytes.constData(), size_t(bytes.size())) : "";
     WipeText(wide);
-    WipeText(upperWide);
     sodium_memzero(bytes.data(), size_t(bytes.size()));
-    return upper;
+    return result;
+}
+
+constexpr unsigned long long kHashOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr size_t kHashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+// An empty view may carry no pointer at all; libsodium wants one either way.
+const char* Bytes(std::string_view text) {
+    return text.empty() ? "" : text.data();
 }
 
 bool Hash(std::string_view password, std::array<char, crypto_pwhash_STRBYTES>& out) {
-    return crypto_pwhash_str(out.data(), password.data(), password.size(),
-                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                             crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+    return crypto_pwhash_str(out.data(), Bytes(password), password.size(), kHashOperations,
+                             kHashMemory) == 0;
 }
 
 bool Verify(const Record& user, std::string_view field, std::string_view password) {
     const std::string stored = user.Clipped(field);
-    return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+    return crypto_pwhash_str_verify(stored.c_str(), Bytes(password), password.size()) == 0;
 }
 
 }  // namespace
@@ -61,10 +83,22 @@ PasswordCheck CheckUserPassword(const Record& user, std::string_view typed) {
     if (Verify(user, kPasswordField, password)) {
         return PasswordCheck::Match;
     }
-    std::string upper = UpperCase(password);
-    const bool caseDiffers = Verify(user, kUpperHashField, upper);
-    WipeText(upper);
+    bool caseDiffers = false;
+    for (const bool all : {true, false}) {
+        std::string inverted = WithCaseInverted(password, all);
+        caseDiffers = caseDiffers || (!inverted.empty() && Verify(user, kPasswordField, inverted));
+        WipeText(inverted);
+    }
     return caseDiffers ? PasswordCheck::CaseDiffers : PasswordCheck::Wrong;
+}
+
+bool DropCaseHash(Record& user) {
+    const std::string stored = user.Clipped(kCaseHashField);
+    if (stored.empty() || stored == kNoPasswordMarker) {
+        return false;
+    }
+    user.SetText(kCaseHashField, "");
+    return true;
 }
 
 bool SetUserPassword(Record& user, std::string_view password) {
@@ -75,21 +109,24 @@ bool SetUserPassword(Record& user, std::string_view password) {
     }
     EnsureSodium();
     std::array<char, crypto_pwhash_STRBYTES> hash{};
-    std::array<char, crypto_pwhash_STRBYTES> upperHash{};
-    std::string upper = UpperCase(clipped);
-    const bool hashed = Hash(clipped, hash) && Hash(upper, upperHash);
-    WipeText(upper);
-    if (!hashed) {
+    if (!Hash(clipped, hash)) {
         return false;
     }
     user.SetText(kPasswordField, hash.data());
-    user.SetText(kUpperHashField, upperHash.data());
+    user.SetText(kCaseHashField, "");
     return true;
+}
+
+bool IsOwnPasswordHash(std::string_view hash) {
+    EnsureSodium();
+    const std::string stored(hash);
+    return stored.size() < crypto_pwhash_STRBYTES &&
+           crypto_pwhash_str_needs_rehash(stored.c_str(), kHashOperations, kHashMemory) == 0;
 }
 
 void SetNoPassword(Record& user) {
     user.SetText(kPasswordField, kNoPasswordMarker);
-    user.SetText(kUpperHashField, kNoPasswordMarker);
+    user.SetText(kCaseHashField, kNoPasswordMarker);
 }
 
 }  // namespace ql

@@ -75,7 +75,9 @@ OptionsWindow::OptionsWindow(OptionsServices services, QWidget* parent)
     : WindowManager(QStringLiteral("Setup"), parent),
       services_(std::move(services)),
       cipher_(services_.cipherLibrary != nullptr ? *services_.cipherLibrary
-                                                 : SystemCipherLibrary()) {}
+                                                 : SystemCipherLibrary()) {
+    SetKeepsPosition(false);
+}
 
 OptionsWindow::~OptionsWindow() {
     cph::SecureWipe(&work_, sizeof work_);

@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QTableView>
 #include <algorithm>
-#include <array>
-#include <string_view>
 #include <vector>
 
 #include "listext/list_format.h"
@@ -20,27 +18,6 @@
 namespace ql {
 
 namespace {
-
-// The list's fields: the six shown columns, then the three the extension can show.
-struct QueueField {
-    const char* field;
-    const char* header;
-    const char* picture;
-};
-constexpr std::array<QueueField, 9> kQueueFields = {{
-    {"P_:Service", "Service", "@s30"},
-    {"P_:URL", "URL/Document", "@s90"},
-    {"P_:Name", "Name", "@s30"},
-    {"P_:Notes", "Notes", "@s255"},
-    {"P_:ExpiryDate", "Expiry Date", "@d17"},
-    {"P_:LastChangeDate", "Last Change Date", "@d17"},
-    {"P_:ID", "ID", "@n-14"},
-    {"P_:User", "User", "@s128"},
-    {"P_:LastChangeTime", "Last Change Time:", "@t3"},
-}};
-
-// The designed widths of the shown columns, in dialog units.
-constexpr std::array<int, 6> kDesignedWidths = {75, 74, 82, 81, 44, 45};
 
 const char kExpiredFilter[] = "Expired";
 
@@ -63,7 +40,8 @@ PasswordList::PasswordList(WindowManager& window, QTableView* list, PopupMenuMan
       views_(std::move(views)),
       window_(window),
       popup_(popup),
-      setup_(std::move(setup)) {
+      setup_(std::move(setup)),
+      ext_(setup_.columns) {
     views_->AddSortOrder("P_:KEYURL", "P_:URL");
     // The URL key tells case apart, and a locator that ignores case can only find its
     // place in an order that ignores case too.
@@ -76,8 +54,11 @@ PasswordList::PasswordList(WindowManager& window, QTableView* list, PopupMenuMan
     views_->SetOrder(kServiceOrder);
     views_->SetRange("P_:KEYSERVICE",
                      [this] { return std::vector<FieldValue>{ClipRight(setup_.currentUser())}; });
-    for (const QueueField& f : kQueueFields) {
-        AddColumn(f.field, QString::fromLatin1(f.header), f.picture);
+    for (const ColumnDescription& c : setup_.columns) {
+        AddColumn(c.field.toStdString(), c.header, c.picture.toStdString());
+    }
+    if (setup_.rowIcon) {
+        Model().SetIconColumn(setup_.iconField, setup_.rowIcon);
     }
 }
 
@@ -93,17 +74,20 @@ int PasswordList::Open() {
     ext_.separator = u',';
     ext_.browseHeader = true;
     ext_.shellExecute = true;
+    ext_.maxFontSize = 9;
+    ext_.minFontSize = 6;
+    ext_.clock = setup_.clock;
     ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false, kMask);
     // The list is designed narrower than the columns are described.
     std::vector<ColumnLayout> designed(ext_.ShownColumns().begin(), ext_.ShownColumns().end());
-    for (size_t i = 0; i < designed.size() && i < kDesignedWidths.size(); ++i) {
-        designed[i].widthDlu = kDesignedWidths[i];
+    for (size_t i = 0; i < designed.size() && i < setup_.designedWidths.size(); ++i) {
+        designed[i].widthDlu = setup_.designedWidths[i];
     }
     ext_.SetDesignedFormat(BuildFormat(designed));
 
     views_->AddSortOrder("P_:KEYSERVICE", "P_:Service");  // the free order
     ext_.AddSortOrders(true);
-    ext_.RestoreLayout(QString::fromLatin1(kListName), QString::fromLatin1(kSection));
+    ext_.RestoreLayout(setup_.listName, setup_.section);
     ext_.SetSortColumn(0);
     opened_ = true;
     return 0;
@@ -213,8 +197,8 @@ bool PasswordList::SaveLayout() {
     if (!ext_.ViewOrderRequested()) {
         ext_.SetSortColumn(0);
     }
-    return ext_.SaveLayout(ext_.SortColumn(), ext_.SortDirection(), QString::fromLatin1(kListName),
-                           QString::fromLatin1(kSection));
+    return ext_.SaveLayout(ext_.SortColumn(), ext_.SortDirection(), setup_.listName,
+                           setup_.section);
 }
 
 std::optional<int64_t> PasswordList::RecordCount() {

@@ -9,6 +9,7 @@
 
 #include "core/cipher/cipher_manager.h"
 #include "core/cipher/password_cipher.h"
+#include "core/program_startup.h"
 #include "passwords/browse/password_list_ext.h"
 #include "passwords/send/password_decipher.h"
 #include "platform/ui/browse_manager.h"
@@ -33,14 +34,28 @@ struct PasswordListSetup {
     // The cipher key, and the field cipher in use (EncType), asked at every decipher.
     std::string cipherKey;
     std::function<int32_t()> encType;
-    // The settings file of the list's layout.
-    QString iniFileName = QStringLiteral(".\\POSITION.INI");
+    // The settings file of the list's layout (the program's window-position file, found in
+    // the data folder, which is the current directory).
+    QString iniFileName = QString::fromLatin1(kPositionFileName);
     CipherLibrary* cipherLibrary = &SystemCipherLibrary();
+    // Where the layout is kept: the entry and the section in the settings file.
+    QString listName = QStringLiteral("?Browse:1");
+    QString section = QStringLiteral("BrowsePasswords");
+    // The columns in the order of the list's fields, and the designed widths (dialog units)
+    // of the first shown ones; the password browse's by default.
+    std::vector<ColumnDescription> columns = PasswordListExt::Columns();
+    std::vector<int> designedWidths = {75, 74, 82, 81, 44, 45};
+    // A column whose field is shown as an icon of the row, when rowIcon is given.
+    std::string iconField;
+    std::function<QIcon(const Record&)> rowIcon;
 };
 
 // The list of a password browse: the current user's password records on five tabs, the
 // nine columns the list extension can show, sorting on any column, the layout kept in the
 // settings file and the highlighted record's password deciphered on request.
+//
+// The tray monitor's list is one too, with its own columns, an icon column and its own
+// place in its settings file; it stays on the Service tab.
 //
 // Orders: 1 URL, 2 Name, 3 Date, 4 Expired, 5 Service (the tabs 2, 3, 4, 5 and 1), 6 the
 // free order (the "File Sequence" of the header menu), then two per column of the list

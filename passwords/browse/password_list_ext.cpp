@@ -4,10 +4,9 @@
 
 namespace ql {
 
-namespace {
-
-ColumnDescription Column(const char* field, int width, const char* header, const char* picture,
-                         const char* description, QChar justification, bool shown) {
+ColumnDescription PasswordListExt::Column(const char* field, int width, const char* header,
+                                          const char* picture, const char* description,
+                                          QChar justification, bool shown) {
     ColumnDescription c;
     c.field = QString::fromLatin1(field);
     c.width = width;
@@ -23,9 +22,8 @@ ColumnDescription Column(const char* field, int width, const char* header, const
     return c;
 }
 
-}  // namespace
-
-PasswordListExt::PasswordListExt() {
+PasswordListExt::PasswordListExt(std::vector<ColumnDescription> columns)
+    : columns_(std::move(columns)) {
     upper = true;
     graph = true;
     printView = true;
@@ -50,7 +48,7 @@ const std::vector<ColumnDescription>& PasswordListExt::Columns() {
 }
 
 void PasswordListExt::DescribeColumns() {
-    AddField(PackColumnDescriptions(Columns()), int(Columns().size()));
+    AddField(PackColumnDescriptions(columns_), int(columns_.size()));
     AddSavedFormat(1);
 }
 

@@ -176,7 +176,9 @@ int GeneratePasswordWindow::Initialize() {
     buttons->addStretch();
     ok_ = button("okButton", tr("&OK"));
     ok_->setDefault(true);
-    fast_ = button("fastGenerateButton", tr("Fast Generat&e"));
+    if (services_.fastGenerate) {
+        fast_ = button("fastGenerateButton", tr("Fast Generat&e"));
+    }
     cancel_ = button("cancelButton", tr("Cancel"));
     layout->addLayout(buttons);
     SetCloseButton(cancel_, kRequestCancelled);

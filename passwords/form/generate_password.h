@@ -27,6 +27,7 @@ struct GeneratorServices {
     SettingsStore& settings;  // "SaveSize", "SaveType", "SaveConc"
     Clipboard& clipboard;
     std::filesystem::path wordList = kSystemWordList;  // fills an empty Words file
+    bool fastGenerate = true;  // the tray monitor's generator has no "Fast Generate"
 };
 
 // The window "Generate Password": makes a new password into the Passwords buffer's

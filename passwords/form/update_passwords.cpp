@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -27,9 +26,11 @@
 #include "core/helpers/form_controls.h"
 #include "core/helpers/select_date.h"
 #include "core/settings/settings_store.h"
+#include "passwords/form/field_drag_drop.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/start_program.h"
 #include "passwords/form/update_password_adv_set.h"
+#include "passwords/form/web_address.h"
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/window_search.h"
 #include "platform/runtime/clock.h"
@@ -83,23 +84,6 @@ QString Clipped(QString text) {
         text.chop(1);
     }
     return text;
-}
-
-// The web address in a text from the position on: without spaces and double quotes.
-QString CleanPastedUrl(const QString& text, qsizetype position) {
-    QString url = text.mid(position, 255);
-    url.remove(QLatin1Char(' '));
-    url.remove(QLatin1Char('"'));
-    return url;
-}
-
-// Where a web address starts in a text: "http:" or "https:" first, else "www." (any
-// case); -1 if none.
-qsizetype WebAddressStart(const QString& text) {
-    const QString lower = text.toLower();
-    static const QRegularExpression scheme(QStringLiteral("https?:"));
-    const qsizetype http = lower.indexOf(scheme);
-    return http >= 0 ? http : lower.indexOf(QLatin1String("www."));
 }
 
 // The date entry shows dates in the user's chosen date format.
@@ -182,9 +166,14 @@ int UpdatePasswordsWindow::Initialize() {
     if (request_ == kDeleteRecord) {
         return DeleteAtOnce();
     }
-    if (request_ == kInsertRecord) {
+    // A copy arrives as the record it copies, still on that record's row; it keeps every
+    // field, so nothing is primed.
+    copying_ = request_ == kInsertRecord && record_.RowId() != 0;
+    if (request_ == kInsertRecord && !copying_) {
         PrimeInsert();
     }
+    // Seeded before the list is read, so the first opening offers the defaults too.
+    SeedDefaultScripts();
     FillDefaultScripts();
 
     // The form's own cipher object: the password fields are shown deciphered.
@@ -199,6 +188,7 @@ int UpdatePasswordsWindow::Initialize() {
     }
 
     BuildWindow();
+    new FieldDragDrop(*this);
     required_.Init(*this, tr("Missing Information"), tr("@PROMPT must be entered."), false);
     required_.SetField(service_, tr("Service"), tr("Service"), tr("Service"),
                        QStringLiteral("P_:Service"), true);
@@ -214,12 +204,11 @@ int UpdatePasswordsWindow::Initialize() {
     if (Clipped(Q(record_.Text("P_:Paste"))).isEmpty()) {
         record_.SetText("P_:Paste", kFirstScript);
     }
-    SeedDefaultScripts();
     if (user_.Number("U_:ShowPasswords") != 0) {
         password_entry_->setEchoMode(QLineEdit::Normal);
         confirm_entry_->setEchoMode(QLineEdit::Normal);
     }
-    if (request_ == kInsertRecord && Clipped(Q(record_.Text("P_:Name"))).isEmpty()) {
+    if (request_ == kInsertRecord && !copying_ && Clipped(Q(record_.Text("P_:Name"))).isEmpty()) {
         record_.SetText("P_:Name", user_.Clipped("U_:LastNameUsed"));
         PrefillWebAddress();
     }
@@ -323,18 +312,14 @@ bool UpdatePasswordsWindow::DecipherForChange() {
 
 void UpdatePasswordsWindow::PrefillWebAddress() {
     for (const WindowInfo& window : windows_) {
-        const QString title = Q(window.text);
-        const qsizetype start = WebAddressStart(title);
-        if (start >= 0) {
-            record_.SetText("P_:URL", S(CleanPastedUrl(title, start)));
+        if (const QString url = WebAddressIn(Q(window.text)); !url.isEmpty()) {
+            record_.SetText("P_:URL", S(url));
             break;
         }
     }
     if (Clipped(Q(record_.Text("P_:URL"))).isEmpty()) {
-        const QString text = services_.clipboard.Text();
-        const qsizetype start = WebAddressStart(text);
-        if (start >= 0) {
-            record_.SetText("P_:URL", S(CleanPastedUrl(text, start)));
+        if (const QString url = WebAddressIn(services_.clipboard.Text()); !url.isEmpty()) {
+            record_.SetText("P_:URL", S(url));
         }
     }
 }
@@ -530,7 +515,7 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     intervalPrompt_ = new QLabel(tr("Monitor interval:"), page);
     interval_ = new QSpinBox(page);
     interval_->setObjectName(QStringLiteral("intervalSpin"));
-    interval_->setRange(0, 8640000 / 100);
+    interval_->setRange(0, kMostRepeatSeconds);
     interval_->setToolTip(tr("Do not repeat automatic send to other app"));
     intervalPrompt_->setBuddy(interval_);
     intervalText_ = new QLabel(tr("Enter 0 to disable after first find."), page);
@@ -647,7 +632,7 @@ void UpdatePasswordsWindow::FromBuffer() {
 }
 
 void UpdatePasswordsWindow::UpdateControlStates() {
-    const bool hide = services_.settings.hideClipboard != 0;
+    const bool hide = services_.settings.hideClipboard != 0 || services_.monitorEditor;
     clipboardPrompt_->setVisible(!hide);
     clipboardBox_->setVisible(!hide);
     const bool watched = monitor_->isChecked();
@@ -782,7 +767,10 @@ void UpdatePasswordsWindow::TakeGenerate() {
     ToBuffer();
     GeneratorServices generator{services_.dictionary.Access(DataFileId::Words),
                                 services_.dictionary.Access(DataFileId::Users),
-                                services_.settingsStore, services_.clipboard, services_.wordList};
+                                services_.settingsStore,
+                                services_.clipboard,
+                                services_.wordList,
+                                !services_.monitorEditor};
     GeneratePassword(this, generator, user_, record_, [this](int) {
         FromBuffer();
         UpdateControlStates();
@@ -939,8 +927,8 @@ void UpdatePasswordsWindow::TakeSaveToDisk() {
     }
 }
 
-void UpdatePasswordsWindow::Fail(const QString& text, QWidget* focus) {
-    Messages().Show(tr("Error"), text, MessageIcon::Stop, MessageButtons::Ok);
+void UpdatePasswordsWindow::Fail(const QString& text, QWidget* focus, const QString& title) {
+    Messages().Show(title, text, MessageIcon::Stop, MessageButtons::Ok);
     SelectControl(focus);
 }
 
@@ -981,7 +969,8 @@ bool UpdatePasswordsWindow::CheckDuplicates() {
 void UpdatePasswordsWindow::TakeOk() {
     ToBuffer();
     if (Clipped(Q(record_.Text("P_:Password"))) != Clipped(Q(record_.Text("P_:ConfirmPassword")))) {
-        Fail(tr("Passwords do not match."), ok_);
+        Fail(tr("Passwords do not match."), ok_,
+             services_.monitorEditor ? tr("Cannot Save Changes") : tr("Error"));
         return;
     }
     record_.SetText("P_:ConfirmPassword", record_.Text("P_:Password"));
@@ -993,6 +982,11 @@ void UpdatePasswordsWindow::TakeOk() {
     }
     if (Clipped(Q(record_.Text("P_:Name"))).trimmed().isEmpty()) {
         Fail(tr("To identify this record, a name must be entered.") + QLatin1Char('|'), name_);
+        return;
+    }
+    // ToBuffer reads an expiry it cannot make out as none; the user is asked again instead.
+    if (!Deformat(S(expiryDate_->text()), DatePicture(services_.settings))) {
+        Fail(tr("The Expiry Date is not a date:|") + expiryDate_->text().trimmed(), expiryDate_);
         return;
     }
     if (!CheckDuplicates()) {
@@ -1011,6 +1005,9 @@ void UpdatePasswordsWindow::TakeOk() {
 }
 
 void UpdatePasswordsWindow::CompleteForm() {
+    if (services_.cipherCurrent && !services_.cipherCurrent()) {
+        return;
+    }
     const std::string password = record_.Text("P_:Password");
     password_.fill(' ');
     std::copy_n(password.begin(), std::min(password.size(), password_.size()), password_.begin());
@@ -1053,6 +1050,18 @@ bool UpdatePasswordsWindow::StoreRecord() {
         return false;
     }
     bool stored = false;
+    // A copy keeps the original's stored file unless another one was read in.
+    std::optional<std::string> copiedFile;
+    if (copying_ && !newFile_) {
+        std::string bytes;
+        if (!file.GetBlob(record_, "P_:EncryptedFile", bytes)) {
+            file.Rollback();
+            passwords.ReportErrorMessage(kErrorRecordNotAdded);
+            return false;
+        }
+        copiedFile = std::move(bytes);
+    }
+    const int64_t originalRow = record_.RowId();
     if (request_ == kInsertRecord) {
         // A new record gets its own number, also when it began as a copy of another.
         record_.SetNumber("P_:ID", 0);
@@ -1063,9 +1072,11 @@ bool UpdatePasswordsWindow::StoreRecord() {
             services_.dictionary.Relate(DataFileId::Passwords).UpdateRecord(record_, before_) ==
             CompletionLevel::Benign;
     }
-    if (stored && newFile_) {
-        const std::string_view bytes(reinterpret_cast<const char*>(newFile_->data()),
-                                     newFile_->size());
+    if (stored && (newFile_ || (copiedFile && !copiedFile->empty()))) {
+        const std::string_view bytes =
+            newFile_ ? std::string_view(reinterpret_cast<const char*>(newFile_->data()),
+                                        newFile_->size())
+                     : std::string_view(*copiedFile);
         stored = file.SetBlob(record_, "P_:EncryptedFile", bytes);
         if (!stored) {
             passwords.ReportErrorMessage(request_ == kInsertRecord ? kErrorRecordNotAdded
@@ -1077,7 +1088,8 @@ bool UpdatePasswordsWindow::StoreRecord() {
     }
     file.Rollback();
     if (request_ == kInsertRecord) {
-        record_.SetRowId(0);
+        // A copy that could not be stored is still the copy of its original.
+        record_.SetRowId(copying_ ? originalRow : 0);
     }
     return false;
 }

@@ -56,15 +56,22 @@ struct PasswordFormServices {
     // "List All Keys": shows the key names of the send scripts (SelectKeys). The button is
     // disabled while none is given.
     std::function<void(QWidget* caller)> selectKeys;
+    // The tray monitor's reduced editor: no clipboard box and no "Fast Generate", and a
+    // password mismatch is told under "Cannot Save Changes".
+    bool monitorEditor = false;
+    // Asked before the record is enciphered and written; false (the cipher changed since the
+    // form opened, the user told) keeps the form open and writes nothing. None: always.
+    std::function<bool()> cipherCurrent = {};
 };
 
 // The form "Update the Passwords File" that adds (request 1), changes (2) or deletes (3)
 // one Passwords record of the user. `record` is the caller's buffer: for a change or a
-// delete the record as read (password fields as stored), for an insert the primed buffer
-// (a copy of another record when copying). A completed insert or change leaves it as
-// stored (password fields enciphered); a delete is made at once with a confirmation and
-// the form never shows. `user` is the logged-in Users record; its U_:LastNameUsed is
-// written back on completion.
+// delete the record as read (password fields as stored), for an insert the primed buffer,
+// or, when copying, the record copied as read (its row included) with its password in clear:
+// the copy keeps every field and the stored file, and gets a new ID and change stamp. A completed
+// insert or change leaves it as stored (password fields enciphered); a delete is made at once with
+// a confirmation and the form never shows. `user` is the logged-in Users record; its
+// U_:LastNameUsed is written back on completion.
 //
 // Controls by object name: the sheet "sheet" with the pages "General", "Notes", "More
 // Notes", "Settings for Send", "Expiry", "Files"; entries "serviceEntry", "urlEntry",
@@ -143,13 +150,14 @@ class UpdatePasswordsWindow : public WindowManager {
     bool CheckDuplicates();
     void CompleteForm();
     bool StoreRecord();
-    void Fail(const QString& text, QWidget* focus);
+    void Fail(const QString& text, QWidget* focus, const QString& title = QStringLiteral("Error"));
 
     PasswordFormServices& services_;
     Record& user_;
     Record& record_;
     Record before_;
     int request_ = 0;
+    bool copying_ = false;  // an insert of a copy of another record
     bool monitorAtOpen_ = false;
     std::vector<FileManager*> openedFiles_;
 

@@ -106,6 +106,7 @@ void KeyPlayer::Start(const SendText& text, SendPlan plan) {
     awaited_ = 0;
     previousFocus_ = 0;
     target_ = 0;
+    missingWindow_.clear();
 }
 
 void KeyPlayer::Abort() {
@@ -135,21 +136,26 @@ std::optional<ClockInstant> KeyPlayer::AwaitFocus() {
     return std::nullopt;
 }
 
-void KeyPlayer::RunFocusTitle(const SendAction& action, std::optional<ClockInstant>& wait) {
+bool KeyPlayer::RunFocusTitle(const SendAction& action, std::optional<ClockInstant>& wait) {
     const WindowHandle window = FindWindowByTitle(desktop_, action.title);
     if (window != 0 && desktop_.Activate(window)) {
         awaited_ = window;
         awaitUntil_ = Now(clock_) + kActivationLimit;
         cursorToWindow_ = true;
         wait = AwaitFocus();
-        return;
+        return true;
     }
-    if (action.code != 0) {
+    if (window == 0) {
+        if (action.code == 0) {
+            missingWindow_ = action.title;
+            return false;
+        }
         SendKeyCode(action.code);
-    } else {
-        SendTextKeys(action.command);
     }
+    // A window that would not come forward is treated as one slow to take the focus: the
+    // script goes on, as the window was its author's choice.
     wait = Now(clock_) + kCommandPause;
+    return true;
 }
 
 std::optional<ClockInstant> KeyPlayer::Step() {
@@ -183,7 +189,10 @@ std::optional<ClockInstant> KeyPlayer::Step() {
                 break;
             }
             case SendAction::Kind::FocusTitle:
-                RunFocusTitle(a, wait);
+                if (!RunFocusTitle(a, wait)) {
+                    Finish();
+                    return std::nullopt;
+                }
                 break;
             case SendAction::Kind::Wait:
                 wait = Now(clock_) + a.hundredths;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "passwords/send/due_time.h"
@@ -44,10 +45,15 @@ class KeyPlayer {
     void Abort();
     bool Running() const { return text_ != nullptr; }
 
+    // The title of the "MOUSE title" command whose window did not exist, when the run stopped
+    // there; empty otherwise.
+    const std::string& MissingWindow() const { return missingWindow_; }
+
   private:
     // Returns the moment to look again while `window` has not yet got the focus.
     std::optional<ClockInstant> AwaitFocus();
-    void RunFocusTitle(const SendAction& action, std::optional<ClockInstant>& wait);
+    // False when the run stops here.
+    bool RunFocusTitle(const SendAction& action, std::optional<ClockInstant>& wait);
     void Finish();
 
     Desktop& desktop_;
@@ -63,6 +69,7 @@ class KeyPlayer {
     bool cursorToWindow_ = false;
     WindowHandle previousFocus_ = 0;
     WindowHandle target_ = 0;
+    std::string missingWindow_;
 };
 
 }  // namespace ql

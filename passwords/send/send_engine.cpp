@@ -23,6 +23,8 @@ std::string Trimmed(std::string text) {
 
 // What a sent watched entry waits before it is due again, beyond its interval.
 constexpr int32_t kRepeatMargin = 50;
+// How long a watched entry whose window shows other contents waits before the next look.
+constexpr int32_t kContentsLookInterval = 100;
 
 }  // namespace
 
@@ -123,13 +125,22 @@ void SendEngine::Begin(SendEntry& entry) {
         StartPlaying(entry);
         return;
     }
-    const WindowHandle target = FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents);
+    const WindowHandle target =
+        FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents, untitled_);
+    if (target == 0 && !IsBlank(entry.windowContents)) {
+        ExplainUnreadableContents();
+    }
     if (target == 0) {
         if (entry.immediate) {
-            CannotSend(entry, "The associated window does not exist (");
-        } else {
-            current_.reset();  // tried again on a later pass
+            CannotSend(entry, "The associated window does not exist (", entry.windowTitle);
+            return;
         }
+        if (!IsBlank(entry.windowContents)) {
+            // Reading other windows' controls can take a few tenths of a second; a window that
+            // shows other contents would otherwise be read again on every tick.
+            entry.dueAt = Now(clock_) + kContentsLookInterval;
+        }
+        current_.reset();  // tried again on a later pass
         return;
     }
     current_->target = target;
@@ -180,7 +191,7 @@ std::optional<ClockInstant> SendEngine::Advance() {
             }
             // Keys are never typed into whatever window happens to have the focus instead.
             if (e->immediate) {
-                CannotSend(*e, "The associated window could not be activated (");
+                CannotSend(*e, "The associated window could not be activated (", e->windowTitle);
             } else {
                 current_.reset();
             }
@@ -207,6 +218,12 @@ std::optional<ClockInstant> SendEngine::Advance() {
             if (const auto wake = player_.Step()) {
                 return wake;
             }
+            if (!player_.MissingWindow().empty()) {
+                // A script's own MOUSE window, like the target, is never replaced by whatever
+                // happens to have the focus.
+                CannotSend(*e, "The associated window does not exist (", player_.MissingWindow());
+                return std::nullopt;
+            }
             Finish(*e);
             current_.reset();
             return std::nullopt;
@@ -214,14 +231,28 @@ std::optional<ClockInstant> SendEngine::Advance() {
     return std::nullopt;
 }
 
-void SendEngine::CannotSend(SendEntry& entry, const char* reason) {
+void SendEngine::CannotSend(SendEntry& entry, const char* reason, const std::string& window) {
     const uint64_t id = entry.id;
-    const QString text = QString::fromUtf8(reason) +
-                         QString::fromStdString(Trimmed(entry.windowTitle)) + QStringLiteral(").");
+    const QString text =
+        QString::fromUtf8(reason) + QString::fromStdString(Trimmed(window)) + QStringLiteral(").");
     current_.reset();
     queues_.Remove(id);
     Messages().Show(QStringLiteral("Cannot Send"), text, MessageIcon::Information,
                     MessageButtons::Ok);
+}
+
+void SendEngine::ExplainUnreadableContents() {
+    if (contentsExplained_) {
+        return;
+    }
+    const std::string problem = desktop_.WindowContentsProblem();
+    if (problem.empty()) {
+        return;
+    }
+    // Once: a watched entry would otherwise be looked for in vain on every pass, unexplained.
+    contentsExplained_ = true;
+    Messages().Show(QStringLiteral("Cannot Send"), QString::fromStdString(problem),
+                    MessageIcon::Information, MessageButtons::Ok);
 }
 
 void SendEngine::Finish(SendEntry& entry) {

@@ -10,6 +10,7 @@
 #include "passwords/send/key_player.h"
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_search.h"
 #include "platform/runtime/clock.h"
 
 namespace ql {
@@ -34,9 +35,11 @@ class SendEngine : public QObject {
     // window does not exist, or will not take the focus, is reported under "Cannot Send" and
     // removed.
     // Pass 2: every other due entry is sent when its window exists and takes the focus; it
-    // stays, silently, for a later pass when not.
-    // A sent entry goes when it is a one-shot request or its interval is 0; otherwise it is
-    // due again its interval (and half a second) after the send.
+    // stays, silently, for a later pass when not (one whose window must show a contents text,
+    // for a pass a second later at the earliest).
+    // A send that stops because a MOUSE command's window is missing is reported under "Cannot Send"
+    // and its entry removed, watched or not. A sent entry goes when it is a one-shot request or its
+    // interval is 0; otherwise it is due again its interval (and half a second) after the send.
     void MonitorSendDue(bool sendNow);
     // A pass is running.
     bool Sending() const { return active_; }
@@ -45,6 +48,8 @@ class SendEngine : public QObject {
     // Runs the pass on up to its next wait. The timer calls this; tests call it after moving
     // their clock to WakeAt().
     void Step();
+    // How target windows' children are listed when a confirm text is looked for.
+    void SetUntitledChildren(UntitledChildren untitled) { untitled_ = untitled; }
 
   private:
     enum class Stage { Activating, SecondLook, Playing };
@@ -62,11 +67,16 @@ class SendEngine : public QObject {
     std::optional<ClockInstant> Advance();
     void StartActivation(WindowHandle target);
     void StartPlaying(SendEntry& entry);
-    void CannotSend(SendEntry& entry, const char* reason);
+    // Tells the user that the entry cannot be sent because of `window` and removes it.
+    void CannotSend(SendEntry& entry, const char* reason, const std::string& window);
+    // Tells the user, once, why a window's contents cannot be found when the desktop cannot
+    // read them at all.
+    void ExplainUnreadableContents();
     void Finish(SendEntry& entry);
 
     SendQueues& queues_;
     Desktop& desktop_;
+    UntitledChildren untitled_ = UntitledChildren::LeftOut;
     const Clock& clock_;
     KeyPlayer player_;
     QTimer timer_;
@@ -78,6 +88,7 @@ class SendEngine : public QObject {
     std::vector<uint64_t> order_;  // the pass's entries, last to first
     size_t cursor_ = 0;
     std::optional<Current> current_;
+    bool contentsExplained_ = false;
 };
 
 }  // namespace ql

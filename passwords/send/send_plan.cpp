@@ -72,17 +72,21 @@ SendPlan SendCommand(std::u32string_view command) {
             a.kind = SendAction::Kind::MoveBy;
             a.point = {NumberAfter(ascii, dx, 3), NumberAfter(ascii, dy, 3)};
         } else {
-            // Without such a window the command is no MOUSE command after all and goes on as
-            // any other: as a key name, else typed, in upper case.
+            // Without such a window a command that is also a key name presses that key;
+            // anything else stops the send, as its keys would go to whatever has the focus.
             a.kind = SendAction::Kind::FocusTitle;
-            a.title = EncodeUtf8(std::u32string_view(upper).substr(6));
-            a.command = upper;
+            a.title = EncodeUtf8(command.substr(6));
             a.code = ParseKeyToken(ascii).code;
         }
         plan.push_back(std::move(a));
         return plan;
     }
-    if (Upper(command) != U"PAUSE") {
+    // The key names ignore trailing blanks; so does PAUSE, or "PAUSE " would press the key.
+    std::u32string_view bare = command;
+    while (!bare.empty() && bare.back() == U' ') {
+        bare.remove_suffix(1);
+    }
+    if (Upper(bare) != U"PAUSE") {
         const KeyToken key = ParseKeyToken(TokenText(command));
         if (key.code != 0) {
             plan.push_back(Press(key.code));
@@ -123,7 +127,8 @@ SendPlan SendScript(const SendText& text, int32_t groupSize, int32_t groupPause)
         }
         if (open == pos) {
             size_t close = pos + 1;
-            while (close < text.size() && !text.literal(close) && !isClose(close)) {
+            while (close < text.size() && (!text.literal(close) || text.argument(close)) &&
+                   !isClose(close)) {
                 ++close;
             }
             const std::u32string_view command = text.chars().substr(pos + 1, close - pos - 1);
@@ -158,10 +163,12 @@ SendPlan SendKeysToWindow(WindowHandle window, const SendText& text, int focusMo
     };
     for (size_t p = 0; p < text.size(); ++p) {
         if (!text.literal(p) && text.at(p) == U'[') {
-            // The token: up to 33 script characters after the '['.
+            // The token: up to 33 script characters (or a value standing as its argument)
+            // after the '['.
             size_t close = p + 1;
-            while (close < text.size() && close <= p + 33 && !text.literal(close) &&
-                   text.at(close) != U']') {
+            while (close < text.size() && close <= p + 33 &&
+                   (!text.literal(close) || text.argument(close)) &&
+                   (text.literal(close) || text.at(close) != U']')) {
                 ++close;
             }
             if (close < text.size() && close <= p + 33 && !text.literal(close)) {

@@ -20,7 +20,7 @@ struct SendAction {
         MoveTo,        // the mouse cursor to `point`
         MoveBy,        // the mouse cursor by `point` from where it is
         FocusTitle,    // "MOUSE title": focus the window whose title matches `title`; without
-                       // one, press `code` or type `command` and wait 10 hundredths
+                       // one, press `code` and wait 10 hundredths, or with no code stop
         Wait,          // `hundredths`
         FocusTarget,   // direct send: give `window` the focus, remembering the previous one
         RestoreFocus,  // direct send: give the focus back to the window remembered
@@ -49,9 +49,9 @@ inline constexpr int32_t kDirectKeyPause = 5;
 // command goes in groups of at most `groupSize` characters, each followed by a wait of
 // `groupPause`; each bracketed command runs (SendCommand) and is followed by the same wait;
 // the text after the last command is typed in one go. Literal characters never open or close
-// a command: a command is the run of script characters from a '[' to the next ']', and a '['
-// whose command meets a field value or the end of the text is unclosed (the run up to there
-// is the command).
+// a command: a command is the run of script characters, and of the values standing as its
+// argument, from a '[' to the next script ']'; a '[' whose command meets a field value or the
+// end of the text is unclosed (the run up to there is the command).
 SendPlan SendScript(const SendText& text, int32_t groupSize, int32_t groupPause);
 
 // One bracketed command: MOUSE X=x Y=y, MOUSE X+=dx Y+=dy, MOUSE title, PAUSE, WAIT[=n], a key

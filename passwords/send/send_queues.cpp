@@ -109,7 +109,7 @@ bool SendQueues::AddWatched(const SendRecord& record, bool secondLook) {
     }
     SendEntry& e = Add(*plain);
     e.user = std::string(Trimmed(record.user));
-    e.interval = record.doNotRepeatSeconds * 100;
+    e.interval = static_cast<ClockInstant>(record.doNotRepeatSeconds) * 100;
     e.immediate = false;
     e.secondsToWait = secondLook ? record.secondsToWait : 0;
     return true;

@@ -25,7 +25,7 @@ struct SendEntry {
     std::string windowContents;  // MON:WindowContents; blank = no check
     SendText pushText;           // MON:PushText, wiped when the entry goes
     ClockInstant dueAt = 0;      // MON:DontCheckBefore, as a moment (see due_time.h)
-    int32_t interval = 0;        // MON:Interval in hundredths; 0 = send once
+    ClockInstant interval = 0;   // MON:Interval in hundredths; 0 = send once
     bool immediate = false;      // MON:Immediate: a one-shot request from a Send button
     bool directSend = false;     // MON:DirectSend
     std::string user;            // MON:User; blank for one-shot requests

@@ -11,6 +11,10 @@
 
 namespace ql {
 
+// The longest P_:DoNotRepeatSeconds a watched record waits between sends: one day, as the
+// form offers. Stored values beyond it are read as it.
+inline constexpr int32_t kMostRepeatSeconds = 86400;
+
 // What the send engine needs of one Passwords record.
 struct SendRecord {
     std::string service;  // P_:Service, also the title of its messages

@@ -48,10 +48,10 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
 }  // namespace
 
 SendText::SendText(std::u32string_view script, bool literal)
-    : chars_(script), literal_(script.size(), literal) {}
+    : chars_(script), kind_(script.size(), literal ? Kind::Value : Kind::Script) {}
 
 SendText::SendText(SendText&& other) noexcept
-    : chars_(std::move(other.chars_)), literal_(std::move(other.literal_)) {
+    : chars_(std::move(other.chars_)), kind_(std::move(other.kind_)) {
     other.Wipe();
 }
 
@@ -59,7 +59,7 @@ SendText& SendText::operator=(SendText&& other) noexcept {
     if (this != &other) {
         Wipe();
         chars_ = std::move(other.chars_);
-        literal_ = std::move(other.literal_);
+        kind_ = std::move(other.kind_);
         other.Wipe();
     }
     return *this;
@@ -67,7 +67,7 @@ SendText& SendText::operator=(SendText&& other) noexcept {
 
 void SendText::Wipe() {
     WipeText(chars_);
-    literal_.clear();
+    kind_.clear();
 }
 
 std::string SendText::Utf8(size_t begin, size_t count) const {
@@ -135,54 +135,85 @@ std::string EncodeUtf8(std::u32string_view text) {
 }
 
 SendText ExpandSendTokens(std::string_view scriptUtf8, const SendRecord& record) {
+    using Kind = SendText::Kind;
     const std::u32string script = DecodeUtf8(scriptUtf8);
-    // The whole expansion first, so that the cut below can tell a command it splits; the
-    // buffers hold the values and are wiped.
-    std::u32string full;
-    std::vector<bool> literal;
-    size_t i = 0;
-    while (i < script.size()) {
-        const Placeholder* found = nullptr;
+    // The script split into its own characters and its placeholders, so that a placeholder
+    // can be told to stand inside a command before any value is put in.
+    std::vector<const Placeholder*> at(script.size(), nullptr);
+    for (size_t i = 0; i < script.size();) {
         for (const Placeholder& p : kPlaceholders) {
             if (MatchesAt(script, i, p.token)) {
-                found = &p;
+                at[i] = &p;
                 break;
             }
         }
+        i += at[i] ? at[i]->token.size() : 1;
+    }
+    // A command runs from a script '[' to the next script ']'; the placeholders on that run
+    // are its argument. Those after a '[' that no ']' closes stay plain values.
+    std::vector<bool> argument(script.size(), false);
+    std::vector<size_t> pending;
+    bool inCommand = false;
+    for (size_t i = 0; i < script.size();) {
+        if (at[i]) {
+            if (inCommand) {
+                pending.push_back(i);
+            }
+            i += at[i]->token.size();
+            continue;
+        }
+        if (!inCommand && script[i] == U'[') {
+            inCommand = true;
+        } else if (inCommand && script[i] == U']') {
+            for (size_t p : pending) {
+                argument[p] = true;
+            }
+            pending.clear();
+            inCommand = false;
+        }
+        ++i;
+    }
+
+    // The whole expansion first, so that the cut below can tell a command it splits; the
+    // buffers hold the values and are wiped.
+    std::u32string full;
+    std::vector<Kind> kind;
+    for (size_t i = 0; i < script.size();) {
+        const Placeholder* found = at[i];
         if (found == nullptr) {
             full.push_back(script[i]);
-            literal.push_back(false);
+            kind.push_back(Kind::Script);
             ++i;
             continue;
         }
         const std::string& value = found->field ? record.*(found->field) : record.password.str();
         std::u32string chars = DecodeUtf8(WithoutTrailingBlanks(value));
         full.append(chars);
-        literal.insert(literal.end(), chars.size(), true);
+        kind.insert(kind.end(), chars.size(), argument[i] ? Kind::Argument : Kind::Value);
         WipeText(chars);
         i += found->token.size();
     }
 
     size_t keep = std::min(full.size(), kSendTextLimit);
     if (keep < full.size()) {
-        // A command runs from a script '[' over script characters to the next script ']'.
-        // When the cut falls inside one whose ']' lay beyond it, the command goes.
+        // When the cut falls inside a command whose ']' lay beyond it, the command goes.
         size_t open = keep;
         for (size_t k = keep; k-- > 0;) {
-            if (literal[k] || full[k] == U']') {
+            if (kind[k] == Kind::Value || (kind[k] == Kind::Script && full[k] == U']')) {
                 break;
             }
-            if (full[k] == U'[') {
+            if (kind[k] == Kind::Script && full[k] == U'[') {
                 open = k;
                 break;
             }
         }
         if (open < keep) {
             size_t k = keep;
-            while (k < full.size() && !literal[k] && full[k] != U']') {
+            while (k < full.size() && kind[k] != Kind::Value &&
+                   !(kind[k] == Kind::Script && full[k] == U']')) {
                 ++k;
             }
-            if (k < full.size() && !literal[k]) {
+            if (k < full.size() && kind[k] == Kind::Script) {
                 keep = open;
             }
         }
@@ -194,7 +225,7 @@ SendText ExpandSendTokens(std::string_view scriptUtf8, const SendRecord& record)
     SendText text;
     text.chars_.reserve(keep);
     text.chars_.assign(full, 0, keep);
-    text.literal_.assign(literal.begin(), literal.begin() + static_cast<std::ptrdiff_t>(keep));
+    text.kind_.assign(kind.begin(), kind.begin() + static_cast<std::ptrdiff_t>(keep));
     WipeText(full);
     return text;
 }

@@ -15,7 +15,9 @@ inline constexpr size_t kSendTextLimit = 255;
 // The text of one send: a send script with its placeholders replaced by the record's values.
 // Every character remembers whether it came from a field value ("literal"): literal characters
 // are typed as they stand, so a value holding brackets or a placeholder name is never taken
-// for a command. The characters are zeroed when the text is destroyed or wiped.
+// for a command. A value that a placeholder put inside a command's brackets is part of that
+// command (its argument, "argument"): it neither opens nor closes a command, nor ends the one it
+// stands in. The characters are zeroed when the text is destroyed or wiped.
 class SendText {
   public:
     SendText() = default;
@@ -29,7 +31,8 @@ class SendText {
     size_t size() const { return chars_.size(); }
     bool empty() const { return chars_.empty(); }
     char32_t at(size_t i) const { return chars_[i]; }
-    bool literal(size_t i) const { return literal_[i]; }
+    bool literal(size_t i) const { return kind_[i] != Kind::Script; }
+    bool argument(size_t i) const { return kind_[i] == Kind::Argument; }
     std::u32string_view chars() const { return chars_; }
     // The characters [begin, begin + count) as UTF-8.
     std::string Utf8(size_t begin, size_t count) const;
@@ -39,8 +42,9 @@ class SendText {
 
   private:
     friend SendText ExpandSendTokens(std::string_view script, const SendRecord& record);
+    enum class Kind : unsigned char { Script, Value, Argument };
     std::u32string chars_;
-    std::vector<bool> literal_;
+    std::vector<Kind> kind_;
 };
 
 // Decodes UTF-8; a byte that does not start a valid sequence stands for the character with its
@@ -51,7 +55,8 @@ std::string EncodeUtf8(std::u32string_view text);
 // Expands a send script with the record's values (each without trailing blanks) in one pass
 // over the script: "[PASSWORD]", "[NAME]", "[URL]", "[SERVICE]", "[NOTES]", "[MORENOTES]" in
 // any letter case. A value is put in as it stands and never looked at again, so a value that
-// holds a placeholder (its own included) is typed as written. The result is cut to
+// holds a placeholder (its own included) is typed as written. A placeholder between a
+// script '[' and the script ']' that closes it is the command's argument. The result is cut to
 // kSendTextLimit characters; a command of the script whose closing ']' the cut removes is
 // dropped whole rather than run in part. Trailing blanks are removed.
 SendText ExpandSendTokens(std::string_view script, const SendRecord& record);

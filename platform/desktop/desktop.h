@@ -49,7 +49,11 @@ class Desktop {
     // Top-level windows, top-most first, untitled ones included.
     virtual std::vector<WindowInfo> TopLevelWindows() = 0;
     // All windows inside `parent` (children before their own children), untitled included.
+    // Backends that read the controls a toolkit draws itself list those too, with handle 0.
     virtual std::vector<WindowInfo> ChildWindows(WindowHandle parent) = 0;
+    // Why the controls of other applications' windows cannot be read (so that a send that
+    // looks for a window's contents cannot find it), or "" when they can.
+    virtual std::string WindowContentsProblem() { return {}; }
 
     // The top-level window that is active, or 0.
     virtual WindowHandle ForegroundWindow() = 0;

@@ -46,8 +46,9 @@ std::vector<WindowInfo> WithText(std::vector<WindowInfo> windows) {
     return listed;
 }
 
-bool ShowsContents(Desktop& desktop, WindowHandle window, const QString& contents) {
-    for (const auto& child : ListChildWindows(desktop, window)) {
+bool ShowsContents(Desktop& desktop, WindowHandle window, const QString& contents,
+                   UntitledChildren untitled) {
+    for (const auto& child : ListChildWindows(desktop, window, untitled)) {
         if (Upper(child.text).contains(contents)) {
             return true;
         }
@@ -61,8 +62,17 @@ std::vector<WindowInfo> ListTopWindows(Desktop& desktop) {
     return WithText(desktop.TopLevelWindows());
 }
 
-std::vector<WindowInfo> ListChildWindows(Desktop& desktop, WindowHandle parent) {
-    return WithText(desktop.ChildWindows(parent));
+std::vector<WindowInfo> ListChildWindows(Desktop& desktop, WindowHandle parent,
+                                         UntitledChildren untitled) {
+    std::vector<WindowInfo> children = desktop.ChildWindows(parent);
+    if (untitled == UntitledChildren::ShownAsBrackets) {
+        for (auto& child : children) {
+            if (child.text.empty()) {
+                child.text = kUntitledChildText;
+            }
+        }
+    }
+    return WithText(std::move(children));
 }
 
 bool TitleMatches(std::string_view pattern, std::string_view text) {
@@ -97,12 +107,13 @@ WindowHandle FindWindowByTitle(Desktop& desktop, std::string_view pattern) {
     return 0;
 }
 
-WindowHandle FindTargetWindow(Desktop& desktop, std::string_view title, std::string_view contents) {
+WindowHandle FindTargetWindow(Desktop& desktop, std::string_view title, std::string_view contents,
+                              UntitledChildren untitled) {
     const bool anyContents = IsBlank(contents);
     const QString wanted = WithoutTrailingBlanks(Upper(contents));
     for (const auto& w : ListTopWindows(desktop)) {
         if (TitleMatches(title, w.text) &&
-            (anyContents || ShowsContents(desktop, w.handle, wanted))) {
+            (anyContents || ShowsContents(desktop, w.handle, wanted, untitled))) {
             return w.handle;
         }
     }

@@ -14,8 +14,16 @@ inline constexpr int kWindowTextLimit = 254;
 // kWindowTextLimit characters), handle and class. Windows without text are left out.
 std::vector<WindowInfo> ListTopWindows(Desktop& desktop);
 
-// The windows inside `parent`, under the same rules as ListTopWindows.
-std::vector<WindowInfo> ListChildWindows(Desktop& desktop, WindowHandle parent);
+// What becomes of child windows without text: the main program leaves them out of its
+// lists; the tray monitor lists them with the text "<>", so a confirm text "<>" can ask for a
+// window that has such a child.
+enum class UntitledChildren { LeftOut, ShownAsBrackets };
+inline constexpr char kUntitledChildText[] = "<>";
+
+// The windows inside `parent`, under the same rules as ListTopWindows except as `untitled`
+// says.
+std::vector<WindowInfo> ListChildWindows(Desktop& desktop, WindowHandle parent,
+                                         UntitledChildren untitled = UntitledChildren::LeftOut);
 
 // Whether a window text matches a title pattern, both compared in upper case:
 // - without '*', pattern and text must be equal (trailing blanks ignored);
@@ -32,6 +40,8 @@ WindowHandle FindWindowByTitle(Desktop& desktop, std::string_view pattern);
 // '~' is compared as part of the pattern) and, unless `contents` is blank, one of whose child
 // windows shows a text containing `contents` (upper case, trailing blanks ignored). 0 when no
 // window qualifies; the caller then reports the window missing rather than typing anywhere else.
-WindowHandle FindTargetWindow(Desktop& desktop, std::string_view title, std::string_view contents);
+// Children are listed as `untitled` says.
+WindowHandle FindTargetWindow(Desktop& desktop, std::string_view title, std::string_view contents,
+                              UntitledChildren untitled = UntitledChildren::LeftOut);
 
 }  // namespace ql

@@ -34,6 +34,11 @@ const std::pair<int, ErrorMessage> kStandardMessages[] = {
      {"Record was not updated",
       "An error (%ErrorText) was experienced when making changes to the %File file.",
       CompletionLevel::Notify}},
+    {kErrorRecordChanged,
+     {"Record Changed",
+      "This record was changed by another program. Your changes were not saved.|Close this "
+      "window and open the record again to see the changes, then make yours once more.",
+      CompletionLevel::Notify}},
     {kErrorRestrictUpdate,
      {"Referential Integrity Update Error",
       "This record is referenced from the file %File. Linking field(s) have been restricted "

@@ -27,6 +27,7 @@ inline constexpr int kErrorRecordNotDeleted = 24;
 inline constexpr int kErrorRecordNotUpdated = 25;
 inline constexpr int kErrorRestrictUpdate = 26;
 inline constexpr int kErrorRestrictDelete = 27;
+inline constexpr int kErrorRecordChanged = 28;
 
 struct ErrorMessage {
     QString title;

@@ -62,10 +62,13 @@ std::vector<IniFile::Line> IniFile::Parse(const QByteArray& bytes) {
         raws.removeLast();  // the end of the last line, not an empty line
     }
     for (QByteArray& raw : raws) {
+        Line line;
+        // Only the CR of the line end is taken off, and put back when the file is written,
+        // so a value that itself ends in a CR keeps it.
         if (raw.endsWith('\r')) {
             raw.chop(1);
+            line.crlf = true;
         }
-        Line line;
         line.raw = raw;
         const QByteArray text = TrimBlanks(raw);
         const qsizetype close = text.indexOf(']');
@@ -130,7 +133,10 @@ QString IniFile::Get(const QString& section, const QString& key, const QString& 
 
 bool IniFile::Set(const QString& section, const QString& key, const QString& value,
                   QString* error) {
-    if (HasLineBreak(section) || section.contains(QLatin1Char(']'))) {
+    // A section is found by its name without outer blanks, so one that has them could
+    // never be found again.
+    if (HasLineBreak(section) || section.contains(QLatin1Char(']')) ||
+        section.trimmed() != section) {
         return Refuse(error,
                       QStringLiteral("the section name \"%1\" cannot be written").arg(section));
     }
@@ -149,6 +155,7 @@ bool IniFile::Set(const QString& section, const QString& key, const QString& val
     entry.raw = key.toUtf8() + '=' + EncodeValue(value);
 
     if (const std::optional<size_t> at = FindEntry(section, key)) {
+        entry.crlf = lines_[*at].crlf;
         lines_[*at] = std::move(entry);
         return true;
     }
@@ -193,7 +200,7 @@ bool IniFile::Save(QString* error) const {
     QByteArray bytes;
     for (const Line& line : lines_) {
         bytes += line.raw;
-        bytes += '\n';
+        bytes += line.crlf ? "\r\n" : "\n";
     }
     return WriteFileAtomically(path_, bytes, error);
 }

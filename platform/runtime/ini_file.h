@@ -42,9 +42,10 @@ class IniFile {
 
   private:
     struct Line {
-        QByteArray raw;   // as read or as it will be written, without the line end
-        QString section;  // for a "[section]" line
-        QString key;      // for a "key=value" line
+        QByteArray raw;     // as read or as it will be written, without the line end
+        bool crlf = false;  // the line ended in CR LF: written back the same way
+        QString section;    // for a "[section]" line
+        QString key;        // for a "key=value" line
         bool isHeader = false;
         bool isEntry = false;
     };

@@ -1,6 +1,9 @@
 #include "platform/runtime/ini_file_manager.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <optional>
 
 #include "platform/runtime/ini_file.h"
@@ -61,26 +64,59 @@ bool IniFileManager::StoreWindowPosition(const QString& procedure, const QWidget
            ini.Save();
 }
 
-void IniFileManager::RestoreWindowPosition(const QString& procedure, QWidget& window) const {
+bool IniFileManager::RestoreWindowPosition(const QString& procedure, QWidget& window) const {
     if (file_.isEmpty()) {
-        return;
+        return false;
     }
     const IniFile ini = IniFile::Load(file_);
     const std::optional<int> x = ReadInt(ini, procedure, kXPos);
     const std::optional<int> y = ReadInt(ini, procedure, kYPos);
     const std::optional<int> width = ReadInt(ini, procedure, kWidth);
     const std::optional<int> height = ReadInt(ini, procedure, kHeight);
-    QRect place = window.geometry();
-    if (x && y) {
-        place.moveTo(*x, *y);
+    const bool placed = x && y;
+    const bool sized = width && height && *width > 0 && *height > 0;
+    // With nothing stored the window keeps its designed size and the desktop places it:
+    // setting a geometry here would pin it to the corner at the toolkit's default size.
+    if (placed || sized) {
+        QSize size = window.testAttribute(Qt::WA_Resized)
+                         ? window.size()
+                         : window.sizeHint().expandedTo(window.minimumSize());
+        if (sized) {
+            size = QSize(*width, *height).expandedTo(window.minimumSize());
+        }
+        if (placed) {
+            window.setGeometry(KeepOnScreens(QRect(QPoint(*x, *y), size)));
+        } else {
+            window.resize(size);
+        }
     }
-    if (width && height && *width > 0 && *height > 0) {
-        place.setSize(QSize(*width, *height));
-    }
-    window.setGeometry(place);
     if (ReadInt(ini, procedure, kMaximized).value_or(0) != 0) {
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     }
+    return placed;
+}
+
+QRect KeepOnScreens(const QRect& place) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) {
+        return place;
+    }
+    // The screen that shows the most of the window takes it; a window on none of them (a
+    // screen since unplugged, a smaller resolution) comes back to the primary screen.
+    QRect area = primary->availableGeometry();
+    qint64 best = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(place);
+        const qint64 shownArea = qint64(shown.width()) * shown.height();
+        if (shownArea > best) {
+            best = shownArea;
+            area = screen->availableGeometry();
+        }
+    }
+    QRect kept(place.topLeft(), place.size().boundedTo(area.size()));
+    kept.moveLeft(std::clamp(kept.left(), area.left(), area.right() - kept.width() + 1));
+    kept.moveTop(std::clamp(kept.top(), area.top(), area.bottom() - kept.height() + 1));
+    return kept;
 }
 
 IniFileManager& GlobalIniManager() {

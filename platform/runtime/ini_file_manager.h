@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -24,13 +25,19 @@ class IniFileManager {
     // "YPos", "Width", "Height" of its normal (not maximized) geometry and "Maximized"
     // (1 or 0), all in one write. Returns false when the file could not be written.
     bool StoreWindowPosition(const QString& procedure, const QWidget& window);
-    // Puts the window back where it was stored; entries that are missing or not numbers
-    // leave the window as it is. A window stored maximized is set to open maximized.
-    void RestoreWindowPosition(const QString& procedure, QWidget& window) const;
+    // Puts the window back where it was stored, pulled back onto the screens when the place
+    // lies off them; entries that are missing or not numbers leave the window as it is (at
+    // its designed size, for the desktop to place). A window stored maximized is set to
+    // open maximized. True when a place was stored for the window.
+    bool RestoreWindowPosition(const QString& procedure, QWidget& window) const;
 
   private:
     QString file_;
 };
+
+// The place moved (and, when larger, shrunk) to lie wholly in the available area of the
+// screen that shows most of it, or of the primary screen when none does.
+QRect KeepOnScreens(const QRect& place);
 
 // The program's one settings-file manager.
 IniFileManager& GlobalIniManager();

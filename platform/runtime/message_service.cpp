@@ -23,6 +23,8 @@ std::vector<MessageButton> ButtonsOf(MessageButtons set) {
             return {MessageButton::Yes, MessageButton::No};
         case MessageButtons::YesNoCancel:
             return {MessageButton::Yes, MessageButton::No, MessageButton::Cancel};
+        case MessageButtons::YesNoIgnore:
+            return {MessageButton::Yes, MessageButton::No, MessageButton::Ignore};
         case MessageButtons::RetryAbort:
             return {MessageButton::Retry, MessageButton::Abort};
         case MessageButtons::RetryCancel:

@@ -9,9 +9,17 @@ namespace ql {
 enum class MessageIcon { None, Stop, Exclamation, Question, Information };
 
 // The button sets a message box can offer, in the order they are shown.
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryAbort, RetryCancel };
+enum class MessageButtons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    YesNoIgnore,
+    RetryAbort,
+    RetryCancel
+};
 
-enum class MessageButton { Ok, Cancel, Yes, No, Retry, Abort };
+enum class MessageButton { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 // The buttons of a set, in the order they are shown.
 std::vector<MessageButton> ButtonsOf(MessageButtons set);

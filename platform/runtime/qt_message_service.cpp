@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 #include <cstdlib>
@@ -39,8 +40,26 @@ QMessageBox::StandardButton QtButton(MessageButton button) {
             return QMessageBox::Retry;
         case MessageButton::Abort:
             return QMessageBox::Abort;
+        case MessageButton::Ignore:
+            return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
+}
+
+// Room beside the title for the window manager's buttons and the icon of the title bar.
+constexpr int kTitleBarExtras = 120;
+
+// A short message under a longer title would leave the title cut in the title bar: the
+// box is made wide enough for it. A message box sizes itself from its grid, so the width
+// goes in as a spacer across the grid's bottom.
+void WidenForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 }  // namespace
@@ -71,6 +90,7 @@ MessageButton QtMessageService::Show(const MessageRequest& request) {
     }
     box.setDefaultButton(QtButton(request.defaultButton));
     box.setEscapeButton(QtButton(EscapeButtonOf(request.buttons)));
+    WidenForTitle(box);
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (MessageButton button : ButtonsOf(request.buttons)) {

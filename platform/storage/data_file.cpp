@@ -92,12 +92,10 @@ bool DataFile::Open(const std::filesystem::path& path, std::string_view password
     std::string columns;
     std::string values;
     std::string assignments;
-    storedFields_.clear();
     for (size_t i = 0; i < schema_.fields.size(); ++i) {
         if (schema_.fields[i].type == FieldType::Blob) {
             continue;
         }
-        storedFields_.push_back(i);
         std::string column = QuoteIdentifier(schema_.ColumnName(i));
         columns += (columns.empty() ? "" : ", ") + column;
         values += values.empty() ? "?" : ", ?";
@@ -105,6 +103,8 @@ bool DataFile::Open(const std::filesystem::path& path, std::string_view password
     }
     if (!Prepare(insert_, "INSERT INTO " + table_ + "(" + columns + ") VALUES(" + values + ")") ||
         !Prepare(update_, "UPDATE " + table_ + " SET " + assignments + " WHERE rowid = ?") ||
+        !Prepare(current_,
+                 "SELECT " + SelectList(schema_) + " FROM " + table_ + " WHERE rowid = ?") ||
         !Prepare(delete_, "DELETE FROM " + table_ + " WHERE rowid = ?")) {
         StorageError failure = lastError_;
         Close();
@@ -248,6 +248,7 @@ void DataFile::Close() {
     cursorPosition_.reset();
     insert_ = SqlStatement();
     update_ = SqlStatement();
+    current_ = SqlStatement();
     delete_ = SqlStatement();
     highest_.clear();
     fieldUpdates_.clear();
@@ -323,6 +324,12 @@ bool DataFile::Add(Record& record) {
         return Fail(ErrorFromSqlite(db_->handle(), rc));
     }
     numbered.SetRowId(sqlite3_last_insert_rowid(db_->handle()));
+    int64_t generation = 0;
+    if (StorageError error = db_->ReadGeneration(generation)) {
+        return Fail(error);
+    }
+    numbered.SetReadState(
+        {std::make_shared<const std::string>(StoredImage(numbered)), nullptr, generation});
     if (transaction) {
         StorageError error = transaction->Commit();
         if (error) {
@@ -364,13 +371,85 @@ bool DataFile::Get(std::string_view keyName, Record& record) {
     return true;
 }
 
-bool DataFile::Put(const Record& record) {
-    return WriteFields(update_, record, storedFields_);
+bool DataFile::Put(Record& record) {
+    if (!IsOpen()) {
+        return NotOpen();
+    }
+    if (record.RowId() == 0) {
+        return Fail(MakeStorageError(StorageErrorCode::RecordNotFound,
+                                     "the record was not read before it was changed"));
+    }
+    // The comparison and the write must see one state of the file: another process
+    // could otherwise write between them.
+    std::optional<Transaction> transaction;
+    if (db_->TransactionDepth() == 0) {
+        transaction.emplace(*db_);
+        if (transaction->error()) {
+            return Fail(transaction->error());
+        }
+    }
+    int64_t generation = 0;
+    if (StorageError error = db_->ReadGeneration(generation)) {
+        return Fail(error);
+    }
+    current_.Reset();
+    sqlite3_bind_int64(current_.get(), 1, record.RowId());
+    int rc = sqlite3_step(current_.get());
+    if (rc == SQLITE_DONE) {
+        current_.Reset();
+        return Fail(
+            MakeStorageError(StorageErrorCode::RecordNotFound, "the record has been deleted"));
+    }
+    if (rc != SQLITE_ROW) {
+        current_.Reset();
+        return Fail(ErrorFromSqlite(db_->handle(), rc));
+    }
+    Record stored(schema_);
+    LoadRow(current_.get(), stored, generation);
+    current_.Reset();
+    const Record::ReadState& read = record.readState();
+    const std::string& now = *stored.readState().image;
+    std::shared_ptr<const std::string> matched;
+    if (read.image && *read.image == now) {
+        matched = read.image;
+    } else if (read.beforeOpenWrite && *read.beforeOpenWrite == now) {
+        matched = read.beforeOpenWrite;
+    }
+    if (!matched || read.generation != generation) {
+        return Fail(MakeStorageError(StorageErrorCode::ChangedElsewhere, schema_.label));
+    }
+    update_.Reset();
+    int index = 1;
+    for (size_t i = 0; i < schema_.fields.size(); ++i) {
+        if (schema_.fields[i].type != FieldType::Blob) {
+            BindField(update_.get(), index++, record, i);
+        }
+    }
+    sqlite3_bind_int64(update_.get(), index, record.RowId());
+    rc = sqlite3_step(update_.get());
+    update_.Reset();
+    if (rc != SQLITE_DONE) {
+        return Fail(ErrorFromSqlite(db_->handle(), rc));
+    }
+    if (transaction) {
+        StorageError error = transaction->Commit();
+        if (error) {
+            return Fail(error);
+        }
+    }
+    record.SetReadState({std::make_shared<const std::string>(StoredImage(record)),
+                         transaction ? nullptr : std::move(matched), generation});
+    lastError_ = {};
+    return true;
 }
 
 bool DataFile::PutFields(const Record& record, std::span<const size_t> fields) {
     if (!IsOpen()) {
         return NotOpen();
+    }
+    if (record.RowId() == 0) {
+        return Fail(MakeStorageError(StorageErrorCode::RecordNotFound,
+                                     "the record was not read before it was changed"));
     }
     if (fields.empty()) {
         return Fail(MakeStorageError(StorageErrorCode::BadExpression, "no field to write"));
@@ -390,27 +469,14 @@ bool DataFile::PutFields(const Record& record, std::span<const size_t> fields) {
         fieldUpdates_.erase(sql);
         return false;
     }
-    return WriteFields(statement, record, fields);
-}
-
-// Runs an UPDATE that sets `fields` in order and ends in "WHERE rowid = ?".
-bool DataFile::WriteFields(SqlStatement& update, const Record& record,
-                           std::span<const size_t> fields) {
-    if (!IsOpen()) {
-        return NotOpen();
-    }
-    if (record.RowId() == 0) {
-        return Fail(MakeStorageError(StorageErrorCode::RecordNotFound,
-                                     "the record was not read before it was changed"));
-    }
-    update.Reset();
+    statement.Reset();
     int index = 1;
     for (size_t field : fields) {
-        BindField(update.get(), index++, record, field);
+        BindField(statement.get(), index++, record, field);
     }
-    sqlite3_bind_int64(update.get(), index, record.RowId());
-    int rc = sqlite3_step(update.get());
-    update.Reset();
+    sqlite3_bind_int64(statement.get(), index, record.RowId());
+    const int rc = sqlite3_step(statement.get());
+    statement.Reset();
     if (rc != SQLITE_DONE) {
         return Fail(ErrorFromSqlite(db_->handle(), rc));
     }
@@ -762,8 +828,24 @@ bool DataFile::CheckKeys() {
         result = sqlite3_column_int64(statement.get(), 0);
         return true;
     };
+    // The records are read whole (every column's bytes, overflow pages included): damage
+    // there is the data's, which no key rebuild mends, and is told as such.
+    std::string lengths;
+    for (size_t i = 0; i < schema_.fields.size(); ++i) {
+        if (schema_.fields[i].type != FieldType::Blob) {
+            lengths += (lengths.empty() ? "length(CAST(" : " + length(CAST(") +
+                       QuoteIdentifier(schema_.ColumnName(i)) + " AS BLOB))";
+        }
+    }
     int64_t records = 0;
-    if (!count("SELECT count(rowid) FROM " + table_ + " NOT INDEXED", records)) {
+    if (!count("SELECT count(rowid) FROM " + table_ + " NOT INDEXED" +
+                   (lengths.empty() ? "" : " WHERE " + lengths + " >= 0"),
+               records)) {
+        if (lastError_.code == StorageErrorCode::KeyDamaged) {
+            lastError_ = MakeDriverError(lastError_.driverCode,
+                                         "the records of " + schema_.label +
+                                             " are damaged; rebuilding the keys cannot mend them");
+        }
         return false;
     }
     for (const KeyDef& key : schema_.keys) {

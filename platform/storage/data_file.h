@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/storage/database.h"
 #include "platform/storage/record.h"
@@ -55,11 +54,15 @@ class DataFile {
     bool Add(Record& record);
     // Reads the first record (in key order) whose key fields equal the record's.
     bool Get(std::string_view keyName, Record& record);
-    // Writes the record back over the record it was last read as.
-    bool Put(const Record& record);
+    // Writes the record back over the record it was last read as. Refused with 89 when
+    // that row has changed since (another program wrote it) or when the file's read
+    // generation has moved on (Database::InvalidateEarlierReads); the record then counts
+    // as read anew with the values written.
+    bool Put(Record& record);
     // Writes back only these fields (by index; no BLOB) of a record read before, so that a
     // pass that changes one or two columns of every record leaves the other columns, and the
-    // keys built only on them, untouched.
+    // keys built only on them, untouched. It checks nothing of what others wrote: it is for
+    // passes that read and write inside one transaction of their own.
     bool PutFields(const Record& record, std::span<const size_t> fields);
     bool Delete(Record& record);
     bool Count(int64_t& count);
@@ -89,9 +92,10 @@ class DataFile {
     bool Commit();
     bool Rollback();
 
-    // Reads every key of the table through and compares its entries with the records:
-    // a key that cannot be read or misses (or has extra) entries reports 46, which
-    // RebuildKeys mends. Costs one pass over each key and the table.
+    // Reads every record whole and every key of the table through and compares the key's
+    // entries with the records: a key that cannot be read or misses (or has extra) entries
+    // reports 46, which RebuildKeys mends; records that cannot be read report 90 (damaged
+    // data, which no rebuild mends). Costs one pass over each key and the table.
     bool CheckKeys();
     // Rebuilds every key of the table from the records (damaged keys, error 46).
     bool RebuildKeys();
@@ -101,7 +105,6 @@ class DataFile {
 
   private:
     bool Prepare(SqlStatement& statement, const std::string& sql);
-    bool WriteFields(SqlStatement& update, const Record& record, std::span<const size_t> fields);
     bool EnsureStructure(bool create);
     bool NumberAutoKey(Record& record);
     // One record on from the cursor, forward (Next) or backward (Previous).
@@ -118,10 +121,10 @@ class DataFile {
     std::string blobTable_;  // quoted
     SqlStatement insert_;
     SqlStatement update_;
+    SqlStatement current_;  // the stored row of one rowid, for Put
     SqlStatement delete_;
     std::map<std::string, SqlStatement> highest_;       // auto-number queries by SQL text
     std::map<std::string, SqlStatement> fieldUpdates_;  // PutFields statements by SQL text
-    std::vector<size_t> storedFields_;                  // every field but the BLOBs, in order
     std::unique_ptr<View> cursor_;
     std::optional<ViewPosition> cursorPosition_;
     bool cursorInclusive_ = false;

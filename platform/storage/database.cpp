@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -246,6 +247,37 @@ Database::~Database() {
     if (it != Registry().end() && it->second.expired()) {
         Registry().erase(it);
     }
+}
+
+StorageError Database::ReadGeneration(int64_t& generation) {
+    SqlStatement statement;
+    int rc = statement.Prepare(db_, "PRAGMA user_version");
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement.get());
+    }
+    if (rc != SQLITE_ROW) {
+        return ErrorFromSqlite(db_, rc);
+    }
+    generation = sqlite3_column_int64(statement.get(), 0);
+    return {};
+}
+
+StorageError Database::InvalidateEarlierReads() {
+    Transaction transaction(*this);
+    if (transaction.error()) {
+        return transaction.error();
+    }
+    int64_t generation = 0;
+    if (StorageError error = ReadGeneration(generation)) {
+        return error;
+    }
+    // user_version is a signed 32-bit header field.
+    const int64_t next = generation >= INT32_MAX ? 1 : generation + 1;
+    int rc = ExecuteSql(db_, "PRAGMA user_version = " + std::to_string(next));
+    if (rc != SQLITE_OK) {
+        return ErrorFromSqlite(db_, rc);
+    }
+    return transaction.Commit();
 }
 
 StorageError Database::Begin() {

@@ -52,6 +52,13 @@ class Database {
     StorageError Rollback();
     int TransactionDepth() const { return depth_; }
 
+    // Every record read carries the file's read generation (Record::ReadState). A change
+    // that makes the values of every earlier read wrong to write back (records
+    // re-enciphered under a new cipher) advances it inside its transaction, so that such
+    // a write is refused however it was timed.
+    StorageError ReadGeneration(int64_t& generation);
+    StorageError InvalidateEarlierReads();
+
   private:
     Database(std::filesystem::path path, std::string password, sqlite3* db)
         : path_(std::move(path)), password_(std::move(password)), db_(db) {}

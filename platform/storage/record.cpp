@@ -60,6 +60,7 @@ void Record::Clear() {
         ClearSlot(i);
     }
     rowId_ = 0;
+    readState_ = {};
 }
 
 std::string Record::Text(size_t field) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,26 @@ class Record {
     int64_t RowId() const { return rowId_; }
     void SetRowId(int64_t rowId) { rowId_ = rowId; }
 
+    // What the stored row held when this buffer last read, added or wrote it, and the
+    // data file's read generation then. DataFile::Put writes only over that same row:
+    // another program's change in between, or a change that makes every earlier read
+    // stale (a new cipher), makes the write fail instead of undoing it.
+    struct ReadState {
+        std::shared_ptr<const std::string> image;
+        // The row as it was before a write made inside the caller's transaction: until
+        // that commits or rolls back, the stored row may be either.
+        std::shared_ptr<const std::string> beforeOpenWrite;
+        int64_t generation = 0;
+    };
+    const ReadState& readState() const { return readState_; }
+    void SetReadState(ReadState state) { readState_ = std::move(state); }
+    // Takes over the stored row `read` was read as, so that this buffer's values are
+    // written over it.
+    void TakeRowOf(const Record& read) {
+        rowId_ = read.rowId_;
+        readState_ = read.readState_;
+    }
+
   private:
     struct Slot {
         std::string bytes;  // text fields
@@ -68,6 +89,7 @@ class Record {
     const TableSchema* schema_;
     std::vector<Slot> slots_;
     int64_t rowId_ = 0;
+    ReadState readState_;
 };
 
 }  // namespace ql

@@ -1,5 +1,9 @@
 #include "platform/storage/row_codec.h"
 
+#include <cstring>
+#include <type_traits>
+#include <variant>
+
 #include "platform/storage/sql_statement.h"
 
 namespace ql {
@@ -28,7 +32,7 @@ std::string SelectList(const TableSchema& schema) {
     return list;
 }
 
-void LoadRow(sqlite3_stmt* statement, Record& record) {
+void LoadRow(sqlite3_stmt* statement, Record& record, int64_t generation) {
     const TableSchema& schema = record.schema();
     record.SetRowId(sqlite3_column_int64(statement, 0));
     int column = 1;
@@ -51,6 +55,31 @@ void LoadRow(sqlite3_stmt* statement, Record& record) {
         }
         ++column;
     }
+    record.SetReadState(
+        {std::make_shared<const std::string>(StoredImage(record)), nullptr, generation});
+}
+
+std::string StoredImage(const Record& record) {
+    std::string image;
+    const TableSchema& schema = record.schema();
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        if (schema.fields[i].type == FieldType::Blob) {
+            continue;
+        }
+        std::visit(
+            [&image](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    image += std::to_string(value.size()) + ':' + value;
+                } else {
+                    char bytes[sizeof value];
+                    std::memcpy(bytes, &value, sizeof value);
+                    image.append(bytes, sizeof bytes);
+                }
+            },
+            StoredValue(record, i));
+    }
+    return image;
 }
 
 int BindField(sqlite3_stmt* statement, int index, const Record& record, size_t field) {

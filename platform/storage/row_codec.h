@@ -15,8 +15,14 @@ namespace ql {
 
 // "rowid", then every column of the schema's non-BLOB fields, quoted.
 std::string SelectList(const TableSchema& schema);
-// Reads the columns of SelectList (starting at column 0) into the record.
-void LoadRow(sqlite3_stmt* statement, Record& record);
+// Reads the columns of SelectList (starting at column 0) into the record; the record
+// then counts as read under the file's read generation (Record::ReadState), which the
+// caller took before the statement ran: a generation that moves on in between makes
+// the read stale, never the other way round.
+void LoadRow(sqlite3_stmt* statement, Record& record, int64_t generation);
+// The record's non-BLOB fields as they are stored, in one string: two images are equal
+// exactly when the stored rows are.
+std::string StoredImage(const Record& record);
 // Binds a field of the record as it is stored.
 int BindField(sqlite3_stmt* statement, int index, const Record& record, size_t field);
 // Binds an outside value for comparison with a field, converted to the field's kind.

@@ -26,6 +26,8 @@ const char* StorageErrorText(StorageErrorCode code) {
             return "Record declaration does not match file";
         case StorageErrorCode::AlreadyOpen:
             return "File already open";
+        case StorageErrorCode::ChangedElsewhere:
+            return "Record changed by another program";
         case StorageErrorCode::DriverError:
             return "File system error";
         case StorageErrorCode::BadExpression:

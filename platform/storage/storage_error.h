@@ -18,8 +18,9 @@ enum class StorageErrorCode : int {
     KeyDamaged = 46,  // the keys must be rebuilt
     BadLayout = 47,   // the file's structure does not match this program's
     AlreadyOpen = 52,
-    DriverError = 90,     // anything else; driverCode/driverText say what
-    BadExpression = 801,  // an order, range or filter names what the table lacks
+    ChangedElsewhere = 89,  // the row changed since it was read (Put)
+    DriverError = 90,       // anything else; driverCode/driverText say what
+    BadExpression = 801,    // an order, range or filter names what the table lacks
 };
 
 struct StorageError {

@@ -298,10 +298,15 @@ bool View::Fetch(bool forward, const ViewPosition* position, bool inclusive, siz
     if (statement == nullptr || !Bind(*statement, bindings)) {
         return false;
     }
+    int64_t generation = 0;
+    if (StorageError error = file_.database()->ReadGeneration(generation)) {
+        statement->Reset();
+        return Fail(error);
+    }
     int rc;
     while ((rc = sqlite3_step(statement->get())) == SQLITE_ROW) {
         rows.emplace_back(schema);
-        LoadRow(statement->get(), rows.back());
+        LoadRow(statement->get(), rows.back(), generation);
     }
     statement->Reset();
     if (rc != SQLITE_DONE) {

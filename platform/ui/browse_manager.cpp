@@ -1,5 +1,6 @@
 #include "platform/ui/browse_manager.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -38,7 +39,29 @@ BrowseManager::BrowseManager(WindowManager& window, QTableView* list, ViewManage
             list_->verticalScrollBar()->setValue(value + added);
         }
     });
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            PressUpdateButton(change_, true);
+        }
+    });
     window_.AddBrowse(this);
+}
+
+void BrowseManager::SetUpdateButtons(QAbstractButton* insert, QAbstractButton* change,
+                                     QAbstractButton* remove) {
+    insert_ = insert;
+    change_ = change;
+    remove_ = remove;
+}
+
+bool BrowseManager::PressUpdateButton(QAbstractButton* button, bool needsRow) {
+    if (button == nullptr) {
+        return false;
+    }
+    if (button->isEnabled() && (!needsRow || HasRows())) {
+        button->click();
+    }
+    return true;
 }
 
 void BrowseManager::AddColumn(const std::string& field, const QString& header,
@@ -221,6 +244,16 @@ bool BrowseManager::HandleKey(QKeyEvent& event) {
             model_.ExtendBackward();
         }
         return false;
+    }
+    const bool plain = !(event.modifiers() & ~Qt::KeypadModifier);
+    if (plain && key == Qt::Key_Insert) {
+        return PressUpdateButton(insert_, false);
+    }
+    if (plain && key == Qt::Key_Delete) {
+        return PressUpdateButton(remove_, true);
+    }
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        return PressUpdateButton(change_, true);
     }
     if (key == Qt::Key_Backspace && !locator_.isEmpty()) {
         Locate(locator_.left(locator_.size() - 1));

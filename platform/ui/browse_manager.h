@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <string>
 
 #include "platform/ui/browse_model.h"
 #include "platform/ui/view_manager.h"
 
+class QAbstractButton;
 class QKeyEvent;
 class QTableView;
 
@@ -19,7 +21,9 @@ class WindowManager;
 // types ahead on the order's locator field, and refreshes keeping its place.
 // Keys on the list: Up/Down/PageUp/PageDown move and read more pages as needed,
 // Home and End (with Ctrl or without) go to the first and last record, typed text locates,
-// Backspace takes a character off the locator.
+// Backspace takes a character off the locator. With update buttons set, Insert presses the
+// insert button, Delete the delete button, and Enter or a double-click on a row the change
+// button.
 class BrowseManager : public QObject {
     Q_OBJECT
 
@@ -52,6 +56,11 @@ class BrowseManager : public QObject {
     const Record* CurrentRecord() const;
     bool SelectRow(int row);
 
+    // The window's buttons that add, change and delete the list's records (any may be
+    // nullptr); the list's keys press them while they are enabled.
+    void SetUpdateButtons(QAbstractButton* insert, QAbstractButton* change,
+                          QAbstractButton* remove);
+
   signals:
     // The highlighted record changed (and was copied into the buffer).
     void CurrentChanged();
@@ -67,6 +76,7 @@ class BrowseManager : public QObject {
     void ReportFailure();
     void TakeCurrent();
     bool HandleKey(QKeyEvent& event);
+    bool PressUpdateButton(QAbstractButton* button, bool needsRow);
     FieldValue LocatorValue(const QString& text) const;
 
     WindowManager& window_;
@@ -76,6 +86,7 @@ class BrowseManager : public QObject {
     BrowseModel model_;
     QString locator_;
     int appliedOrder_ = 0;
+    QPointer<QAbstractButton> insert_, change_, remove_;
 };
 
 }  // namespace ql

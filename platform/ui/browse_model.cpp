@@ -49,12 +49,28 @@ QString BrowseModel::CellText(const Record& record, const Column& column) const 
     return QString::fromStdString(ClipRight(shown.value_or(std::string())));
 }
 
+void BrowseModel::SetIconColumn(const std::string& field,
+                                std::function<QIcon(const Record&)> icon) {
+    const int index = schema_.FieldIndex(field);
+    if (index < 0) {
+        throw std::out_of_range("no field " + field + " in " + schema_.label);
+    }
+    iconField_ = size_t(index);
+    icon_ = std::move(icon);
+}
+
 QVariant BrowseModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(rows_.size()) ||
-        index.column() >= int(columns_.size())) {
+    if ((role != Qt::DisplayRole && role != Qt::DecorationRole) || !index.isValid() ||
+        index.row() >= int(rows_.size()) || index.column() >= int(columns_.size())) {
         return {};
     }
-    return CellText(rows_[size_t(index.row())], columns_[size_t(index.column())]);
+    const Column& column = columns_[size_t(index.column())];
+    const bool iconColumn = icon_ && column.field == iconField_;
+    if (role == Qt::DecorationRole) {
+        return iconColumn ? QVariant(icon_(rows_[size_t(index.row())])) : QVariant();
+    }
+    return iconColumn ? QVariant(QString())
+                      : QVariant(CellText(rows_[size_t(index.row())], column));
 }
 
 QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ class BrowseModel : public QAbstractTableModel {
     // A column of a field ("P_:Service"); throws std::out_of_range for an unknown field.
     void AddColumn(const std::string& field, const QString& header, const std::string& picture);
     const std::vector<Column>& Columns() const { return columns_; }
+    // The column of `field` shows, in place of its text, the icon `icon` gives for the row;
+    // throws std::out_of_range for an unknown field.
+    void SetIconColumn(const std::string& field, std::function<QIcon(const Record&)> icon);
 
     // Rows read per page (default 100); the window holds at most five pages.
     void SetPageSize(int rows) { pageSize_ = rows < 1 ? 1 : rows; }
@@ -72,6 +77,8 @@ class BrowseModel : public QAbstractTableModel {
     View& view_;
     const TableSchema& schema_;
     std::vector<Column> columns_;
+    size_t iconField_ = SIZE_MAX;
+    std::function<QIcon(const Record&)> icon_;
     std::deque<Record> rows_;
     int pageSize_ = 100;
     bool atStart_ = true;

@@ -19,7 +19,9 @@ TextFileViewer::TextFileViewer(QWidget* parent) : QWidget(parent), list_(new QLi
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     list_->setFont(font);
-    list_->setUniformItemSizes(true);
+    // Every line shows whole; a line wider than the window scrolls sideways.
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);

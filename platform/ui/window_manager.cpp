@@ -7,14 +7,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <utility>
 
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/ui/browse_manager.h"
+#include "platform/ui/help.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -61,6 +64,7 @@ class WindowEventDispatcher : public QObject {
             case QEvent::KeyPress:
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
             case QEvent::ContextMenu:
             case QEvent::FocusIn:
                 return true;
@@ -89,6 +93,7 @@ WindowManager::WindowManager(QString procedureName, QWidget* parent)
     : QDialog(parent), procedureName_(std::move(procedureName)) {
     setObjectName(procedureName_);
     WindowEventDispatcher::Install();
+    AddHelpKey(this, procedureName_);
 }
 
 WindowManager::~WindowManager() = default;
@@ -100,6 +105,7 @@ bool WindowManager::Open() {
         Finish();
         return false;
     }
+    KeepLayoutMinimum();
     RestorePosition();
     return true;
 }
@@ -126,6 +132,10 @@ void WindowManager::Run(QWidget* caller, DoneHandler done) {
 void WindowManager::Close(int response) {
     response_ = response;
     close();
+}
+
+void WindowManager::OpenHelp() const {
+    ShowHelp(HelpPageOf(procedureName_));
 }
 
 void WindowManager::RefreshWindow(bool force) {
@@ -272,6 +282,11 @@ bool IsWindowEvent(QEvent::Type type) {
 
 bool WindowManager::event(QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutRequest) {
+        const bool result = QDialog::event(event);
+        KeepLayoutMinimum();
+        return result;
+    }
     if (shutDown_ || !IsWindowEvent(type)) {
         return QDialog::event(event);
     }
@@ -325,14 +340,55 @@ void WindowManager::Finish() {
         Qt::QueuedConnection);
 }
 
+// A minimum given in dialog units may be smaller than what the controls need in the
+// current font; the window never goes below what its layout needs, or labels get cut and
+// controls overlap.
+void WindowManager::KeepLayoutMinimum() {
+    if (layout() == nullptr) {
+        return;
+    }
+    const QSize needed = minimumSize().expandedTo(layout()->totalMinimumSize());
+    if (needed != minimumSize()) {
+        setMinimumSize(needed);
+    }
+}
+
 void WindowManager::StorePosition() {
-    if (opened_) {
+    if (opened_ && keepsPosition_) {
         SaveWindowPosition(procedureName_, *this);
     }
 }
 
 void WindowManager::RestorePosition() {
-    GlobalIniManager().RestoreWindowPosition(procedureName_, *this);
+    if (!keepsPosition_ || !GlobalIniManager().RestoreWindowPosition(procedureName_, *this)) {
+        PlaceBelowActiveWindow();
+    }
+}
+
+// A window of its own (not a dialog over its caller) with no stored place opens below the
+// window it was started from when it fits there: a desktop that puts new windows under the
+// mouse would otherwise lay it over the frame whose menu started it, hiding the frame.
+void WindowManager::PlaceBelowActiveWindow() {
+    QWidget* owner = QApplication::activeWindow();
+    if (parentWidget() != nullptr || testAttribute(Qt::WA_Moved) || owner == nullptr ||
+        owner == this || !owner->isVisible() || owner->screen() == nullptr) {
+        return;
+    }
+    const QRect area = owner->screen()->availableGeometry();
+    const QRect ownerFrame = owner->frameGeometry();
+    // The new window's title bar and borders are taken to be the owner's.
+    const int titleBar = owner->geometry().top() - ownerFrame.top();
+    const int border = owner->geometry().left() - ownerFrame.left();
+    const QSize size =
+        testAttribute(Qt::WA_Resized) ? this->size() : sizeHint().expandedTo(minimumSize());
+    QRect place(QPoint(ownerFrame.left() + border, ownerFrame.bottom() + 1 + titleBar), size);
+    if (place.right() + border > area.right()) {
+        place.moveRight(area.right() - border);
+    }
+    if (place.left() - border < area.left() || place.bottom() + border > area.bottom()) {
+        return;
+    }
+    setGeometry(place);
 }
 
 void WindowManager::RegisterProcedureName() {

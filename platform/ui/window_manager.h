@@ -73,8 +73,18 @@ class WindowManager : public QDialog {
     // Sets the response and closes the window (through its close event).
     void Close(int response);
 
+    // Whether the window keeps its place in the window-position file (the default). A
+    // window that opens where its owner or the desktop puts it each time turns it off in
+    // its constructor.
+    void SetKeepsPosition(bool keeps) { keepsPosition_ = keeps; }
+    bool KeepsPosition() const { return keepsPosition_; }
+
     // True from the first showing of the window until it closes.
     bool Opened() const { return opened_; }
+
+    // Opens the help window at this window's page, the help's contents when it has none: what
+    // a Help button does. F1 does the same in every window.
+    void OpenHelp() const;
 
     // Re-reads and redraws the window's lists.
     virtual void RefreshWindow(bool force = false);
@@ -133,6 +143,8 @@ class WindowManager : public QDialog {
     void RestorePosition();
     void RegisterProcedureName();
     void UnregisterProcedureName();
+    void KeepLayoutMinimum();
+    void PlaceBelowActiveWindow();
 
     QString procedureName_;
     int request_ = 0;
@@ -140,6 +152,7 @@ class WindowManager : public QDialog {
     bool opened_ = false;
     bool shutDown_ = false;
     bool nameRegistered_ = false;
+    bool keepsPosition_ = true;
     DoneHandler done_;
     std::map<int, UpdateProcedure> updateProcedures_;
     std::map<QAbstractButton*, int> closeButtons_;

@@ -2,6 +2,7 @@
 // closed the way the desktop closes windows.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,10 +30,15 @@ using std::chrono::steady_clock;
 // The program started with its own process, so its exit status can be read.
 class Quillock {
   public:
-    Quillock(const std::string& display, const QString& dataFolder) {
+    // `coreDumps`: started the way a user with core dumps switched on starts it.
+    Quillock(const std::string& display, const QString& dataFolder, bool coreDumps = false) {
         const std::string data = "Data=" + dataFolder.toStdString();
         pid_ = fork();
         if (pid_ == 0) {
+            if (coreDumps) {
+                const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+                setrlimit(RLIMIT_CORE, &unlimited);
+            }
             setenv("DISPLAY", display.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
@@ -151,6 +157,25 @@ TEST_F(FrameE2E, SigtermEndsTheProgramCleanly) {
     kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0);
     ExpectEncryptedDataFiles();
+}
+
+// Its memory holds the cipher key and typed passwords: a crash must not leave them in a core
+// file in the data folder, even for a user who has core dumps switched on.
+TEST_F(FrameE2E, ACrashLeavesNoCoreFile) {
+    Quillock program(server_->display(), data_.path(), true);
+    ASSERT_NE(WaitForFrame(std::chrono::seconds(30)), 0u);
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(program.pid()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString coreLimit = QString::fromLatin1(limits.readAll())
+                                  .split(QLatin1Char('\n'))
+                                  .filter(QStringLiteral("Max core file size"))
+                                  .value(0)
+                                  .simplified();
+    EXPECT_EQ(coreLimit, "Max core file size 0 0 bytes");
+    kill(program.pid(), SIGSEGV);
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 128 + SIGSEGV);
+    EXPECT_TRUE(QDir(data_.path()).entryList({"core*"}, QDir::Files).isEmpty())
+        << QDir(data_.path()).entryList().join(' ').toStdString();
 }
 
 }  // namespace

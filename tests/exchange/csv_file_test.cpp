@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "exchange/csv_password_fields.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "platform/storage/data_folder.h"
 
 namespace ql {
 namespace {
@@ -225,6 +227,39 @@ TEST_F(CsvFileTest, FailedCreateAndWriteAreTold) {
     EXPECT_EQ(asked.buttons, MessageButtons::RetryAbort);
     EXPECT_EQ(asked.defaultButton, MessageButton::Abort);
     EXPECT_EQ(asked.icon, MessageIcon::Stop);
+}
+
+TEST_F(CsvFileTest, AnExportNeverReplacesOneOfTheProgramsOwnFiles) {
+    // The data folder's own files, reached by name, by a hard link and by a symbolic link;
+    // an earlier export in the same folder is the user's to replace.
+    const std::string data = Write("QL_DATA.TPS", "data");
+    const std::string settings = Write("QUILLOCK.INI", "[Main]");
+    const std::string journal = Write("ZDQMDATA.TPS-journal", "journal");
+    const std::string earlier = Write("passwords.csv", "old export");
+    AddDataFolder(dir_.path().toStdString());
+    QTemporaryDir elsewhere;
+    const std::string hard = (elsewhere.path() + "/hard.csv").toStdString();
+    const std::string soft = (elsewhere.path() + "/soft.csv").toStdString();
+    ASSERT_EQ(::link(data.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(::symlink(settings.c_str(), soft.c_str()), 0);
+    const std::pair<std::string, bool> targets[] = {
+        {data, false}, {settings, false}, {journal, false},
+        {hard, false}, {soft, false},     {earlier, true},
+    };
+    for (const auto& [target, allowed] : targets) {
+        SCOPED_TRACE(target);
+        const std::string before = Read(target);
+        messages_ = {};
+        CsvFile csv;
+        EXPECT_EQ(csv.OpenExport(QString::fromStdString(target)), allowed);
+        csv.Close();
+        if (!allowed) {
+            EXPECT_EQ(Read(target), before);
+            ASSERT_EQ(messages_.Shown().size(), 1u);
+            EXPECT_EQ(messages_.Shown()[0].request.text,
+                      "Error #13 - The file is one of the program's own data files");
+        }
+    }
 }
 
 TEST(CsvPasswordFields, StoredPasswordsTravelAsHexadecimalAndNumbersKeepToTheirField) {

@@ -14,8 +14,10 @@
 #include "exchange/export_passwords.h"
 #include "exchange/import_passwords.h"
 #include "exchange/import_progress.h"
+#include "help/help_books.h"
 #include "passwords/browse_fixture.h"
 #include "platform/runtime/picture.h"
+#include "support/help_shown.h"
 
 namespace ql::testing {
 namespace {
@@ -87,18 +89,6 @@ class ExchangeTest : public BrowseFixture {
         T* control = window->findChild<T*>(QLatin1String(name));
         EXPECT_NE(control, nullptr) << name;
         return control;
-    }
-
-    void ChooseUser(const char* name) {
-        SelectUsers* select = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
-        auto* list = Child<QTableView>(select, "userList");
-        for (int row = 0; row < list->model()->rowCount(); ++row) {
-            if (list->model()->index(row, 0).data().toString().trimmed() == name) {
-                list->setCurrentIndex(list->model()->index(row, 0));
-            }
-        }
-        Child<QPushButton>(select, "selectButton")->click();
     }
 
     // Starts the import of the file and waits for its assignment window.
@@ -335,6 +325,19 @@ TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Clipped("P_:Service"), "svc1");
     EXPECT_EQ(records[1].Clipped("P_:Service"), "https://a.example");
+}
+
+TEST_F(ExchangeTest, HelpOpensTheImportPageAndKeepsTheAssignments) {
+    UseHelpBook(QuillockHelp());
+    ImportPasswords* importer = StartImport(WriteCsv("help.csv", "\"svc1\",\"name\"\r\n"));
+    ASSERT_NE(importer, nullptr);
+    Assign(importer, 0, 2);
+    Press(importer, "helpButton");
+    EXPECT_EQ(TakeHelpPageShown(), "import.html");
+    EXPECT_TRUE(importer->isVisible());
+    EXPECT_EQ(importer->Sources()[2], "Field_1");
+    UseHelpBook({});
+    Press(importer, "cancelButton");
 }
 
 TEST_F(ExchangeTest, CancelEndsTheRunAndSaysHowFarItGot) {

@@ -1,7 +1,11 @@
 #include "exchange/sealed_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sodium.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,10 +21,12 @@
 #include "exchange/decrypt_file.h"
 #include "exchange/encrypt_file_wizard.h"
 #include "exchange/sealed_file_menu.h"
+#include "help/help_books.h"
 #include "passwords/application.h"
 #include "passwords/fake_clipboard.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/fake/fake_desktop.h"
+#include "support/help_shown.h"
 
 namespace ql::testing {
 namespace {
@@ -104,6 +110,44 @@ TEST(SealedContent, VerifierIsArgon2idAndMatchesOnlyItsPassword) {
     EXPECT_FALSE(SealVerifierMatches(*verifier, "secret word"));
     EXPECT_FALSE(SealVerifierMatches("", ""));
     EXPECT_FALSE(SealVerifierMatches("Secret Word", "Secret Word"));
+}
+
+// An archive is someone else's until checked: its verifier and its content's head name the
+// key derivation's cost, and only the cost this program writes is accepted.
+TEST(SealedContent, AForeignCostIsRefusedBeforeItIsSpent) {
+    char foreign[crypto_pwhash_STRBYTES] = {};
+    ASSERT_EQ(crypto_pwhash_str(foreign, "pw", 2, crypto_pwhash_OPSLIMIT_INTERACTIVE + 1,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    EXPECT_FALSE(SealVerifierMatches(foreign, "pw"));
+    const std::optional<std::string> empty = MakeSealVerifier("");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(SealVerifierMatches(*empty, ""));
+
+    QTemporaryDir dir;
+    const fs::path plain = dir.filePath("plain").toStdString();
+    const fs::path sealed = dir.filePath("sealed").toStdString();
+    WriteFile(plain, "content");
+    ASSERT_EQ(SealContent(plain, sealed, "pw"), SealOutcome::Done);
+    const std::string content = ReadFile(sealed);
+    // Operations, then memory, little-endian, after the magic and the salt.
+    const size_t costs = 8 + crypto_pwhash_SALTBYTES;
+    const std::pair<size_t, uint64_t> forged[] = {
+        {costs, 100},                    // a hundred passes
+        {costs + 8, uint64_t(4) << 30},  // four gigabytes
+        {costs, crypto_pwhash_OPSLIMIT_INTERACTIVE + 1},
+    };
+    for (const auto& [offset, value] : forged) {
+        SCOPED_TRACE(value);
+        std::string changed = content;
+        for (size_t i = 0; i < 8; ++i) {
+            changed[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        WriteFile(sealed, changed);
+        const fs::path restored = dir.filePath("restored").toStdString();
+        EXPECT_EQ(UnsealContent(sealed, restored, "pw"), SealOutcome::Damaged);
+        EXPECT_FALSE(fs::exists(restored));
+    }
 }
 
 // The two wizards driven as a user drives them, over real archives in a temporary folder.
@@ -320,6 +364,97 @@ TEST_F(SealedFiles, ArchiveWithoutStoredNameAsksWhereToSave) {
     EXPECT_FALSE(fs::exists(archive));
 }
 
+// The archive may be someone else's: its stored name picks the file's name, never its folder,
+// and never one of the program's own files.
+TEST_F(SealedFiles, TheStoredNameOnlyNamesAFileInTheArchivesFolder) {
+    const fs::path file = Folder() / "notes.txt";
+    const fs::path archive = Folder() / "notes.txt.ENC";
+    WriteFile(file, "sealed text");
+    ASSERT_TRUE(Seal(file, "pw", true));
+    for (const char* own : {"QL_DATA.TPS", "ZDQMDATA.TPS"}) {
+        if (!fs::exists(Folder() / own)) {
+            WriteFile(Folder() / own, "the program's own file");
+        }
+    }
+    QTemporaryDir outside;
+    const fs::path escape = fs::path(outside.path().toStdString()) / "autostart.desktop";
+    const struct {
+        std::string stored;
+        fs::path restored;  // empty: refused
+    } cases[] = {
+        {"../escaped.txt", Folder() / "escaped.txt"},
+        {escape.string(), Folder() / "autostart.desktop"},
+        {"C:\\Users\\me\\win.txt", Folder() / "win.txt"},
+        {"sub/..", Folder() / "notes.txt"},
+        {"QL_DATA.TPS", {}},
+        {"ZDQMDATA.TPS", {}},
+    };
+    for (const auto& [stored, restored] : cases) {
+        SCOPED_TRACE(stored);
+        const std::string before = ReadFile(Folder() / stored);
+        Tamper(archive, [&stored](DataFile& data, Record& record) {
+            record.SetText("EF:OriginalFileName", stored);
+            ASSERT_TRUE(data.Put(record));
+        });
+        EXPECT_TRUE(Restore(archive, "pw", false));
+        if (restored.empty()) {
+            EXPECT_EQ(LastMessage().text,
+                      QString::fromStdString("The file " + (Folder() / stored).string() +
+                                             " is one of the program's own "
+                                             "data files. Nothing was written."));
+            EXPECT_EQ(ReadFile(Folder() / stored), before);
+        } else {
+            EXPECT_EQ(LastMessage().title, "Decryption Complete");
+            EXPECT_EQ(ReadFile(restored), "sealed text");
+            fs::remove(restored);
+        }
+        EXPECT_FALSE(fs::exists(escape));
+        EXPECT_FALSE(fs::exists(Folder().parent_path() / "escaped.txt"));
+    }
+}
+
+// A restore killed half-way must leave nothing readable behind, and what an earlier one
+// left is removed by the next.
+TEST_F(SealedFiles, KilledRestoresLeaveNothingReadableAndAreCleanedUp) {
+    const fs::path file = Folder() / "diary.txt";
+    const fs::path archive = Folder() / "diary.txt.ENC";
+    WriteFile(file, "dear diary");
+    ASSERT_TRUE(Seal(file, "pw"));
+    // What a restore killed before this program wrote without names looks like.
+    const fs::path leftover = Folder() / ".quillock-restore-AbC123";
+    fs::create_directory(leftover);
+    WriteFile(leftover / "content", "dear diary");
+    fs::create_directory(Folder() / ".quillock-open-XyZ789");
+
+    // A child restoring a large content is killed while it works: whenever that happens,
+    // the content it was writing has either no name or all of its bytes.
+    const std::string large = Bytes(24 << 20, 7);
+    WriteFile(Folder() / "large", large);
+    ASSERT_EQ(SealContent(Folder() / "large", Folder() / "large.sealed", "pw"), SealOutcome::Done);
+    const fs::path target = Folder() / ".quillock-restore-child" / "content";
+    fs::create_directory(target.parent_path());
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(UnsealContent(Folder() / "large.sealed", target, "pw") == SealOutcome::Done ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ::usleep(400 * 1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (fs::exists(target)) {
+        EXPECT_EQ(ReadFile(target).size(), large.size());
+    }
+    fs::remove(Folder() / "large");
+    fs::remove(Folder() / "large.sealed");
+
+    EXPECT_TRUE(Restore(archive, "pw"));
+    EXPECT_EQ(ReadFile(file), "dear diary");
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".quillock-")) << entry.path();
+    }
+}
+
 TEST_F(SealedFiles, SealingRefusalsKeepTheSource) {
     const fs::path file = Folder() / "keep.txt";
     WriteFile(file, "original");
@@ -355,10 +490,16 @@ TEST_F(SealedFiles, FrameMenuItemsOpenTheWizards) {
     QPointer<Main> frame = new Main(app);
     ASSERT_TRUE(frame->Start());
     ConnectSealedFiles(*frame, app);
+    UseHelpBook(QuillockHelp());
 
-    const std::pair<const char*, const char*> items[] = {{"EncryptFile", "Encryption Wizard"},
-                                                         {"DecryptFile", "Decryption Wizard"}};
-    for (const auto& [item, title] : items) {
+    struct Item {
+        const char* action;
+        const char* title;
+        const char* helpPage;
+    };
+    const Item items[] = {{"EncryptFile", "Encryption Wizard", "encrypt_file.html"},
+                          {"DecryptFile", "Decryption Wizard", "decrypt_file.html"}};
+    for (const auto& [item, title, helpPage] : items) {
         SCOPED_TRACE(item);
         auto* action = frame->findChild<QAction*>(item);
         ASSERT_NE(action, nullptr);
@@ -373,6 +514,9 @@ TEST_F(SealedFiles, FrameMenuItemsOpenTheWizards) {
         }
         ASSERT_FALSE(wizard.isNull());
         EXPECT_EQ(wizard->windowTitle(), title);
+        wizard->findChild<QPushButton*>("helpButton")->click();
+        EXPECT_EQ(TakeHelpPageShown(), helpPage);
+        EXPECT_TRUE(wizard->isVisible());
         wizard->findChild<QPushButton*>("cancelButton")->click();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

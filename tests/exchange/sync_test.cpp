@@ -1,7 +1,10 @@
 // Synchronisation between two real data folders: a file sent from installation A is
 // received into installation B through the command-line runs, on real encrypted files.
+#include <sodium.h>
+
 #include <QFile>
 #include <fstream>
+#include <functional>
 
 #include "exchange/sync_fixture.h"
 
@@ -9,6 +12,43 @@ namespace ql::testing {
 namespace {
 
 using SyncTest = SyncFixture;
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A received file names the cost of checking its verifier. Only the cost this program
+// writes is accepted, so a forged one is refused before any of it is spent; a verifier that
+// is right for the password but made with another cost is refused as well.
+TEST(SyncVerifier, OnlyTheProgramsOwnHashCostIsAccepted) {
+    Record receiver(UsersSchema());
+    receiver.SetText("U_:Name", "Ann");
+    ASSERT_TRUE(SetUserPassword(receiver, "s3cret"));
+    const auto hashWith = [](unsigned long long operations, size_t memory) {
+        char hash[crypto_pwhash_STRBYTES] = {};
+        EXPECT_EQ(crypto_pwhash_str(hash, "s3cret", 6, operations, memory), 0);
+        return std::string(hash);
+    };
+    const std::string own = SyncVerifierOf(receiver);
+    const std::pair<std::string, bool> cases[] = {
+        {own, true},
+        {hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE),
+         false},
+        {hashWith(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE / 2),
+         false},
+        {"$argon2id$v=19$m=4194304,t=100,p=1$c29tZXNhbHRzb21lc2FsdA$"
+         "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g",
+         false},
+        {"$argon2id$garbled", false},
+    };
+    for (const auto& [verifier, accepted] : cases) {
+        SCOPED_TRACE(verifier);
+        EXPECT_EQ(SyncVerifierAccepts(verifier, receiver, "s3cret"), accepted);
+    }
+    // An empty typed password is checked like any other.
+    EXPECT_FALSE(SyncVerifierAccepts(own, receiver, ""));
+}
 
 TEST_F(SyncTest, ReceiveAddsNewUpdatesOlderAndKeepsNewerRecords) {
     a_.AddUser("Ann", "s3cret");
@@ -83,11 +123,29 @@ TEST_F(SyncTest, SendingReplacesAnExistingFile) {
 TEST_F(SyncTest, SendingNeverReplacesOneOfTheProgramsOwnDataFiles) {
     a_.AddUser("Ann", "s3cret");
     a_.Add("Ann", {"Bank", "ann", "bank-pw"});
-    const std::filesystem::path own = a_.Folder() / kMainDataFileName;
-    const QString target = QString::fromStdString(own.string());
-    EXPECT_NE(Run({"Sync=Out", "UserName=Ann", "Password=s3cret", "File=" + target}, a_), 0);
+    // Every data file of the folder, by its name and through a link: whichever program has
+    // it open, and under whatever name it is reached.
+    std::vector<std::filesystem::path> targets;
+    for (const auto& entry : std::filesystem::directory_iterator(a_.Folder())) {
+        if (entry.path().extension() == ".TPS" || entry.path().extension() == ".tps") {
+            targets.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(targets.empty());
+    const std::filesystem::path link = a_.Folder().parent_path() / "levels-link.syn";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(a_.Folder() / kMainDataFileName, link);
+    targets.push_back(link);
+    for (const std::filesystem::path& own : targets) {
+        SCOPED_TRACE(own.string());
+        const std::string before = ReadAll(own);
+        const QString target = QString::fromStdString(own.string());
+        EXPECT_NE(Run({"Sync=Out", "UserName=Ann", "Password=s3cret", "File=" + target}, a_), 0);
+        EXPECT_EQ(ReadAll(own), before);
+        EXPECT_FALSE(Shown().empty());
+    }
+    std::filesystem::remove(link);
     ASSERT_TRUE(a_.Find("Ann", "Bank").has_value());
-    EXPECT_FALSE(Shown().empty());
 }
 
 TEST_F(SyncTest, ReceiverWithAnotherPasswordMergesNothing) {
@@ -169,6 +227,50 @@ TEST_F(SyncTest, ForeignOrDamagedFilesAreRefused) {
     const auto size = std::filesystem::file_size(file_.toStdString());
     refused("main data file");
     EXPECT_EQ(std::filesystem::file_size(file_.toStdString()), size);
+}
+
+// The whole file is read before the first record is merged, and the merge is one
+// transaction: damage or a forged verifier late in the file leaves the receiver as it was.
+TEST_F(SyncTest, AFileThatFailsLateMergesNothing) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    ASSERT_TRUE(a_.Passwords().file().Begin());
+    for (int i = 0; i < 500; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(1000 + i), "ann", "pw", 80000, 100,
+                       "https://example.org/", std::string(300, 'n')});
+    }
+    ASSERT_TRUE(a_.Passwords().file().Commit());
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    const std::string sent = ReadAll(file_.toStdString());
+
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a damaged page near the end",
+         [&] {
+             std::string damaged = sent;
+             const size_t page = (damaged.size() / 4096 - 2) * 4096;
+             for (size_t i = 100; i < 400; ++i) {
+                 damaged[page + i] = static_cast<char>(damaged[page + i] ^ 0x5a);
+             }
+             std::ofstream(file_.toStdString(), std::ios::binary | std::ios::trunc) << damaged;
+         }},
+        {"a forged verifier on the last record",
+         [&] {
+             std::ofstream(file_.toStdString(), std::ios::binary | std::ios::trunc) << sent;
+             RawDatabase raw(file_.toStdString(), kTestCipherKey);
+             ASSERT_EQ(
+                 raw.Run("UPDATE SyncFile SET USER = 's3cret' WHERE SERVICE = 'Service 1499'"), 0);
+         }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        spoil();
+        EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 1);
+        EXPECT_NE(Shown().back().first, "Done");
+        EXPECT_TRUE(b_.Records("Ann").empty());
+    }
 }
 
 TEST_F(SyncTest, RecordsCarryingAForgedVerifierAreNotMerged) {

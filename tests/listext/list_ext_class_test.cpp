@@ -400,7 +400,7 @@ TEST(ListExtClass, PopupItemsFollowTheMaskAndTheColumn) {
     EXPECT_NE(w.ext.EventOfItem("MCL"), 0);
     EXPECT_EQ(w.ext.EventOfItem("FXD"), 0);  // not in the password list's mask
     EXPECT_EQ(w.ext.EventOfItem("XPS"), 0);
-    EXPECT_FALSE(popup.ItemEnabled("PVW"));  // printing comes later
+    EXPECT_FALSE(popup.ItemEnabled("PVW"));  // this list does not print
     EXPECT_TRUE(popup.ItemEnabled("HDR"));
     EXPECT_TRUE(popup.ItemEnabled("PRP"));
 

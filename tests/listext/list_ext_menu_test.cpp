@@ -71,8 +71,8 @@ TEST(ListExtMenu, OutputListAndFilterGroups) {
             EXPECT_EQ(e.text, "Add = to Filter");
             EXPECT_EQ(e.event, 1079);
         }
-        // Printing comes later: never enabled. The graph is offered by PrepareMenu, for a
-        // column that may be graphed.
+        // PrepareMenu offers printing as the list allows it, and the graph for a column
+        // that may be graphed.
         const bool later = e.name == "PVW" || e.name == "PPG" || e.name == "GBR";
         EXPECT_EQ(e.available, !later) << e.name.toStdString();
     }

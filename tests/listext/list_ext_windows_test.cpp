@@ -471,9 +471,10 @@ TEST(ListExtWindows, PreferencesFontChangeIsWrittenAndShown) {
     font.setItalic(true);
     font.setUnderline(true);
     dialog->setCurrentFont(font);
+    // The dialog deletes itself once it has closed: read it before.
+    const QString family = dialog->currentFont().family();
     dialog->accept();
     Settle();
-    const QString family = dialog->currentFont().family();
     const QString sample = window->findChild<QLabel*>("fontSample")->text();
     EXPECT_TRUE(sample.endsWith("11 pt Italic Underline")) << sample.toStdString();
     window->close();  // the font is kept without OK

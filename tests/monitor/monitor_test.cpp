@@ -3,36 +3,48 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimerEvent>
-#include <QTreeWidget>
+#include <QUrl>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/cipher/cipher_key.h"
+#include "core/cipher/encryption_conversion.h"
 #include "core/dictionary/dictionary.h"
 #include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
+#include "monitor/monitor_about.h"
+#include "monitor/monitor_icons.h"
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
 #include "passwords/about.h"
+#include "passwords/browse/password_list.h"
+#include "passwords/form/generate_password.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/send/due_time.h"
 #include "passwords/watched_passwords.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
+#include "support/fake_launcher.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -95,7 +107,7 @@ class MonitorTest : public ::testing::Test {
         AddUser("alice");
     }
     bool Open() {
-        window_ = new MonitorWindow(dictionary_, clock_, desktop_);
+        window_ = new MonitorWindow(dictionary_, clock_, desktop_, &launcher_);
         return window_->Start();
     }
     // One timer tick, with the send it starts played to its end on the fake clock.
@@ -110,6 +122,12 @@ class MonitorTest : public ::testing::Test {
             engine.Step();
         }
     }
+    // The list's rows as the model gives them.
+    int Rows() { return window_->List()->Model().rowCount(); }
+    QVariant Cell(int row, int column, int role = Qt::DisplayRole) {
+        BrowseModel& model = window_->List()->Model();
+        return model.data(model.index(row, column), role);
+    }
     int Typed(const std::string& text) {
         const auto& log = desktop_.Log();
         return static_cast<int>(std::count(log.begin(), log.end(), "text " + text));
@@ -123,6 +141,7 @@ class MonitorTest : public ::testing::Test {
     DataFileSettings files_;
     Dictionary dictionary_{DictionaryProgram::Monitor};
     FakeDesktop desktop_;
+    FakeLauncher launcher_;
     QPointer<MonitorWindow> window_;
 };
 
@@ -320,6 +339,30 @@ TEST_F(MonitorTest, TheWindowKeepsItsPlaceInQlmonIniUnderMain) {
     GlobalIniManager().Shutdown();
 }
 
+TEST_F(MonitorTest, TheListKeepsItsLayoutInQlmonIniUnderMain) {
+    MainProgramHasRun();
+    GlobalIniManager().Initialize(dir_.filePath("QLMON.INI"));
+    ASSERT_TRUE(Open());
+    PasswordListExt& ext = window_->List()->Extension();
+    const size_t designed = ext.ShownColumns().size();
+    EXPECT_EQ(designed, 8u);
+    ext.SetCurrentColumn(4);
+    ext.HideColumn();
+    window_->close();
+    delete window_.data();
+
+    QFile ini(dir_.filePath("QLMON.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains("[Main]"));
+    EXPECT_TRUE(text.contains("?List"));
+    EXPECT_FALSE(text.contains("BrowsePasswords"));
+
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->List()->Extension().ShownColumns().size(), designed - 1);
+    GlobalIniManager().Shutdown();
+}
+
 // Runs events until `done` holds, for at most a few seconds.
 template <typename F>
 bool WaitFor(F done) {
@@ -359,7 +402,7 @@ TEST_F(MonitorTest, RestoreWithoutAUserAsksForOneFirst) {
     ShowingSelectUsers(window_)->findChild<QPushButton*>("selectButton")->click();
     ASSERT_TRUE(WaitFor([&] { return window_->CurrentUser() == "alice"; }));
     EXPECT_EQ(window_->queues().Entries().size(), 1u);
-    EXPECT_EQ(window_->findChild<QTreeWidget*>("PasswordsList")->topLevelItemCount(), 1);
+    EXPECT_EQ(Rows(), 1);
     EXPECT_TRUE(window_->isVisible());
 }
 
@@ -387,13 +430,300 @@ Record ReadPassword(Dictionary& dictionary, const char* service) {
     return rows.empty() ? Record(PasswordsSchema()) : rows[0];
 }
 
-TEST_F(MonitorTest, AboutOpensFromTheTrayMenu) {
+TEST_F(MonitorTest, RestoreAndExitRunOnlyOnceTheTrayMenuHasReturned) {
+    // Both take the tray icon away; the menu and the icon's click are still on the stack
+    // when an item is triggered.
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    window_->hide();
+    window_->TrayMenu()->findChild<QAction*>("Restore")->trigger();
+    EXPECT_FALSE(window_->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return window_->isVisible(); }));
+
+    window_->TrayMenu()->findChild<QAction*>("Exit")->trigger();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return window_.isNull() || !window_->isVisible(); }));
+}
+
+TEST_F(MonitorTest, AChildWithoutTextConfirmsAWindowAsAngleBrackets) {
+    // Two windows of the record's title; only the second has a child without text.
+    MainProgramHasRun();
+    AddPassword("Mail", true, 0);
+    {
+        Record r = ReadPassword(dictionary_, "Mail");
+        r.SetText("P_:WindowContents", "<>");
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+    }
+    const WindowHandle first = desktop_.AddWindow("Mail log-in");
+    desktop_.AddChild(first, "User name");
+    const WindowHandle second = desktop_.AddWindow("Mail log-in");
+    desktop_.AddChild(second, "");
+    ASSERT_TRUE(Open());
+    Tick();
+    EXPECT_EQ(Typed("me"), 1);
+    const auto& log = desktop_.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "activate " + std::to_string(second)), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "activate " + std::to_string(first)), log.end());
+    // The main program's lists leave such a child out.
+    EXPECT_TRUE(ListChildWindows(desktop_, second).empty());
+    EXPECT_EQ(ListChildWindows(desktop_, second, UntitledChildren::ShownAsBrackets).front().text,
+              "<>");
+}
+
+TEST_F(MonitorTest, LogInWindowsComeToTheFrontWhenTheyShow) {
+    MainProgramHasRun();
+    ASSERT_TRUE(Open());
+    for (const char* name : {"SelectUsers", "ConfirmPassword", "Other"}) {
+        SCOPED_TRACE(name);
+        QWidget shown;
+        shown.setObjectName(name);
+        shown.showMinimized();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(shown.isMinimized(), std::string(name) == "Other");
+    }
+}
+
+TEST_F(MonitorTest, AboutIsTheMonitorsOwn) {
     MainProgramHasRun();
     ASSERT_TRUE(Open());
     window_->TrayMenu()->findChild<QAction*>("About")->trigger();
-    About* about = Showing<About>();
+    MonitorAbout* about = Showing<MonitorAbout>();
     ASSERT_NE(about, nullptr);
-    about->close();
+    EXPECT_EQ(about->windowTitle(), "About");
+    EXPECT_EQ(about->findChild<QLabel*>("nameLabel")->text(), "<b>Quillock Monitor</b>");
+    about->findChild<QPushButton*>("okButton")->click();
+    EXPECT_TRUE(WaitFor([&] { return Showing<MonitorAbout>() == nullptr; }));
+}
+
+// What quillock does to a record while the monitor runs: a plain update of the file.
+void ChangeAsQuillockDoes(Dictionary& dictionary, const char* service, const char* name,
+                          const char* notes) {
+    Record r = ReadPassword(dictionary, service);
+    r.SetText("P_:Name", name);
+    r.SetText("P_:Notes", notes);
+    ASSERT_EQ(dictionary.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+              CompletionLevel::Benign);
+}
+
+template <class T>
+T* WaitShowing() {
+    T* shown = nullptr;
+    WaitFor([&] { return (shown = Showing<T>()) != nullptr; });
+    return shown;
+}
+
+TEST_F(MonitorTest, QuillocksChangesReachTheListAndEveryActionAndAreNeverOverwritten) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Cell(0, 2).toString(), "me");
+
+    ChangeAsQuillockDoes(dictionary_, "Bank", "newer", "from quillock");
+    // The watch pass that re-reads the settings shows the change.
+    for (int i = 0; i < kRereadEveryTicks; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(Cell(0, 2).toString(), "newer");
+
+    // Changed again, with the list not yet refreshed: each action reads the record anew.
+    ChangeAsQuillockDoes(dictionary_, "Bank", "newest", "changed again");
+    auto* choice = window_->findChild<QComboBox*>("SendChoice");
+    choice->setCurrentText("Notes");
+    window_->findChild<QPushButton*>("Clipboard")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "changed again");
+    choice->setCurrentText("Name");
+    window_->findChild<QPushButton*>("Send")->click();
+    clock_.Advance(100);
+    Tick();
+    EXPECT_EQ(Typed("newest"), 1);
+    EXPECT_EQ(Typed("newer") + Typed("me"), 0);
+
+    ChangeAsQuillockDoes(dictionary_, "Bank", "latest", "kept");
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLineEdit*>("nameEntry")->text(), "latest");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("pw");
+    form->findChild<QCheckBox*>("monitorCheck")->setChecked(true);
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    const Record stored = ReadPassword(dictionary_, "Bank");
+    EXPECT_EQ(stored.Clipped("P_:Name"), "latest");
+    EXPECT_EQ(stored.Clipped("P_:Notes"), "kept");
+    EXPECT_EQ(stored.Number("P_:Monitor"), 1);
+}
+
+// quillock's change of the field cipher: every record enciphered anew, then EncType.
+void ChangeCipherAsQuillockDoes(Dictionary& dictionary, int32_t from, int32_t to) {
+    SettingsStore store(dictionary.Access(DataFileId::Configuration));
+    EncryptionConversion conversion(dictionary.Access(DataFileId::Passwords), store,
+                                    PrepareCipherKey(), from, to);
+    ASSERT_TRUE(conversion.Begin());
+    RecordProcessor::Step step;
+    while ((step = conversion.Next()) == RecordProcessor::Step::Continue) {
+    }
+    ASSERT_EQ(step, RecordProcessor::Step::Finished);
+    ASSERT_TRUE(conversion.Finish());
+}
+
+std::string StoredPassword(Dictionary& dictionary, const char* service, int32_t encType) {
+    const SendRecord send = SendRecordOf(ReadPassword(dictionary, service));
+    CipherPasswordDecipher decipher(PrepareCipherKey(), [encType] { return encType; });
+    const DecipheredPassword plain = decipher.Decipher(*send.storedPassword);
+    return plain.ok ? plain.password.str() : std::string("(not deciphered)");
+}
+
+TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCipher) {
+    MainProgramHasRun();
+    PutSetting("EncType", "0");
+    AddPassword("Bank", false, 0);
+    {
+        Record r = ReadPassword(dictionary_, "Bank");
+        r.SetText("P_:ConfirmPassword", "pw");
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+    }
+    ASSERT_TRUE(Open());
+    ChangeCipherAsQuillockDoes(dictionary_, 0, 1);
+    ASSERT_EQ(StoredPassword(dictionary_, "Bank", 1), "pw");
+
+    window_->findChild<QComboBox*>("SendChoice")->setCurrentText("Password");
+    window_->findChild<QPushButton*>("Clipboard")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "pw");
+
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLineEdit*>("passwordEntry")->text(), "pw");
+    form->findChild<QLineEdit*>("passwordEntry")->setText("new pw");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("new pw");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    EXPECT_EQ(StoredPassword(dictionary_, "Bank", 1), "new pw");
+
+    // Changed again while the editor is open: the editor's cipher is the old one, so nothing
+    // is written and the user is told.
+    window_->findChild<QPushButton*>("Edit")->click();
+    form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    ChangeCipherAsQuillockDoes(dictionary_, 1, 2);
+    form->findChild<QLineEdit*>("passwordEntry")->setText("lost");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("lost");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Cannot Save Changes");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(StoredPassword(dictionary_, "Bank", 2), "new pw");
+    form->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    window_->findChild<QComboBox*>("SendChoice")->setCurrentText("Password");
+    window_->findChild<QPushButton*>("Clipboard")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "new pw");
+}
+
+TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    ASSERT_TRUE(Open());
+    const QString document = dir_.filePath("statement.doc");
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::pair<QString, QString> cases[] = {
+        {"https://bank.example/login", "https://bank.example/login"},
+        {"ftp://files.example/x", "ftp://files.example/x"},
+        {"mailto:me@example.com", "mailto:me@example.com"},
+        {"www.example.com", "http://www.example.com"},
+        {document, QUrl::fromLocalFile(document).toString()},
+        {"statement.doc", {}},
+        {"/bin/sh -c 'rm -rf ~'", {}},
+        {"javascript:alert(1)", {}},
+        {"smb://server/share", {}},
+    };
+    for (const auto& [text, opened] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        Record r = ReadPassword(dictionary_, "Bank");
+        r.SetText("P_:URL", text.toStdString());
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+        launcher_.urls.clear();
+        const size_t told = messages_.Shown().size();
+        window_->findChild<QPushButton*>("StartUrl")->click();
+        if (!opened.isEmpty()) {
+            EXPECT_EQ(launcher_.urls, std::vector<QString>{opened});
+            EXPECT_EQ(messages_.Shown().size(), told);
+        } else {
+            EXPECT_TRUE(launcher_.urls.empty());
+            ASSERT_EQ(messages_.Shown().size(), told + 1);
+            EXPECT_EQ(messages_.Shown().back().request.title, "Start URL");
+        }
+    }
+    EXPECT_TRUE(launcher_.programs.empty());
+}
+
+TEST_F(MonitorTest, TheTrayIconAnimatesOnlyWhileItWatches) {
+    MainProgramHasRun();
+    AddPassword("Mail", true, 60);
+    ASSERT_TRUE(Open());
+    std::vector<QString> shown;
+    for (int i = 0; i < 9; ++i) {
+        Tick();
+        shown.push_back(window_->TrayIconName());
+    }
+    EXPECT_EQ(shown,
+              (std::vector<QString>{"bar1_ico", "bar2_ico", "bar3_ico", "bar4_ico", "bar5_ico",
+                                    "bar4_ico", "bar3_ico", "bar2_ico", "bar1_ico"}));
+    // Monitoring off: it stands still.
+    window_->SetMonitoring(false);
+    Tick();
+    Tick();
+    EXPECT_EQ(window_->TrayIconName(), "bar1_ico");
+    // Nothing to watch: the idle icon, red while every restore asks for the user.
+    window_->SetMonitoring(true);
+    window_->SetCurrentUser({});
+    Tick();
+    EXPECT_EQ(window_->TrayIconName(), "QL_ICO");
+    PutSetting("QL_ASK", "1");
+    for (int i = 0; i < kRereadEveryTicks; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(window_->TrayIconName(), "RED_ICO");
+    window_->SetCurrentUser("alice");
+    Tick();
+    EXPECT_EQ(window_->TrayIconName(), AnimationIconName(2, true));
+    EXPECT_EQ(AnimationIconName(2, true), "rbar2_ico");
+}
+
+TEST_F(MonitorTest, RowsShowTheirIconAndDatesInTheProgramsPicture) {
+    MainProgramHasRun();
+    AddPassword("Expired", false, 0);
+    AddPassword("Plain", false, 0);
+    AddPassword("Watched", true, 0);
+    {
+        Record r = ReadPassword(dictionary_, "Expired");
+        r.SetNumber("P_:ExpiryDate", clock_.Today() - 1);
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
+    }
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Rows(), 3);
+    const auto iconOf = [](RowIconKind kind) { return RowIcon(kind).pixmap(16).toImage(); };
+    const auto rowIcon = [&](int row) {
+        return Cell(row, 0, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    EXPECT_EQ(rowIcon(0), iconOf(RowIconKind::Expired));
+    EXPECT_EQ(rowIcon(1), iconOf(RowIconKind::Blank));
+    EXPECT_EQ(rowIcon(2), iconOf(RowIconKind::Watched));
+    EXPECT_TRUE(Cell(0, 0).toString().isEmpty());
+    EXPECT_EQ(Cell(0, 5).toString().toStdString(),
+              ClipRight(Format(double(clock_.Today() - 1), "@d17").value_or("")));
+    // Watched wins over expired; a record without an expiry date never expires.
+    EXPECT_EQ(RowIconOf(1, clock_.Today() - 1, clock_.Today()), RowIconKind::Watched);
+    EXPECT_EQ(RowIconOf(0, 0, clock_.Today()), RowIconKind::Blank);
+    EXPECT_EQ(RowIconOf(0, clock_.Today(), clock_.Today()), RowIconKind::Blank);
 }
 
 TEST_F(MonitorTest, AddStoresTheUsersRecordEncipheredAndCancelStoresNothing) {
@@ -428,8 +758,7 @@ TEST_F(MonitorTest, AddStoresTheUsersRecordEncipheredAndCancelStoresNothing) {
     ASSERT_TRUE(plain.ok);
     EXPECT_EQ(plain.password.str(), "s3cret pw");
     EXPECT_NE(stored.Clipped("P_:Password"), "s3cret pw");
-    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
-    EXPECT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 1; }));
 }
 
 TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
@@ -444,8 +773,7 @@ TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
     }
     ASSERT_TRUE(Open());
     ASSERT_TRUE(window_->queues().Empty());
-    auto* list = window_->findChild<QTreeWidget*>("PasswordsList");
-    list->setCurrentItem(list->topLevelItem(0));
+    ASSERT_TRUE(window_->List()->SelectRow(0));
     window_->findChild<QPushButton*>("Edit")->click();
     UpdatePasswordsWindow* form = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
@@ -458,6 +786,37 @@ TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
     EXPECT_EQ(stored.Number("P_:Monitor"), 1);
     EXPECT_EQ(stored.Number("P_:DirectSend"), 1);
     EXPECT_TRUE(WaitFor([&] { return window_->queues().Entries().size() == 1u; }));
+}
+
+TEST_F(MonitorTest, TheEditorKeepsItsReducedFormThroughout) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 60);
+    ASSERT_TRUE(Open());
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    // Its own updates (a control accepted, the focus regained) leave the clipboard box away.
+    form->findChild<QCheckBox*>("monitorCheck")->click();
+    form->findChild<QLineEdit*>("serviceEntry")->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->findChild<QLineEdit*>("clipboardBox")->isVisibleTo(form));
+
+    // The generator offers no fast generate.
+    form->findChild<QPushButton*>("generateButton")->click();
+    auto* generator = WaitShowing<GeneratePasswordWindow>();
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->findChild<QPushButton*>("fastGenerateButton"), nullptr);
+    generator->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<GeneratePasswordWindow>() == nullptr; }));
+
+    form->findChild<QLineEdit*>("passwordEntry")->setText("one");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("other");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Cannot Save Changes");
+    EXPECT_EQ(messages_.Shown().back().request.text, "Passwords do not match.");
+    EXPECT_TRUE(form->isVisible());
+    form->findChild<QPushButton*>("cancelButton")->click();
 }
 
 std::string Setting(Dictionary& dictionary, const char* key) {

@@ -4,11 +4,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 
 #include "browse_fixture.h"
 #include "core/cipher/failing_cipher_library.h"
+#include "help/help_books.h"
 #include "passwords/form/generate_password.h"
+#include "support/help_shown.h"
 
 namespace ql::testing {
 namespace {
@@ -50,7 +53,7 @@ class Wizard : public BrowseFixture {
                                                                         app_->settingsStore(),
                                                                         app_->settings(),
                                                                         app_->CipherKey(),
-                                                                        nullptr,
+                                                                        &app_->queues(),
                                                                         library,
                                                                         kSystemWordList,
                                                                         {}});
@@ -223,6 +226,10 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     desktop_.AddChild(bank, "Customer number");
     desktop_.AddWindow("Terminal");
     app_->lastForeignWindow = bank;
+    // alice's browse is open, so her watched records are in the queue.
+    app_->queues().NoteUserOpened("alice");
+    app_->queues().MonitorProcessQueue();
+    ASSERT_TRUE(app_->queues().Empty());
     Start();
     Click("kindAutomaticSend");
     Click("nextButton");
@@ -287,6 +294,11 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     EXPECT_EQ(stored->Number("P_:SecondsToWait"), 3);
     EXPECT_EQ(stored->Number("P_:LastChangeDate"), clock_.Today());
     EXPECT_EQ(stored->Number("P_:LastChangeTime"), clock_.Hundredths());
+
+    // The new watched record is watched from now on, as the form's are.
+    app_->queues().MonitorProcessQueue();
+    ASSERT_EQ(app_->queues().Entries().size(), 1u);
+    EXPECT_EQ(app_->queues().Entries().front().windowTitle, "*Banking*");
 }
 
 TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
@@ -335,16 +347,109 @@ TEST_F(Wizard, TheWindowTextQuestionIsHiddenForBlankAndBrowserTitles) {
     }
 }
 
-TEST_F(Wizard, TheWebAddressIsTakenFromABrowserWindowElseFromTheClipboard) {
-    clipboard_.Copy("   www.example.com/sign-in");
-    Start();
-    EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), "www.example.com/sign-in");
-    Click("cancelButton");
-    ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
+TEST_F(Wizard, TheWebAddressIsTakenOutOfABrowserWindowElseOutOfTheClipboard) {
+    const struct {
+        const char* clipboard;
+        const char* window;
+        const char* url;
+    } cases[] = {
+        {"   www.example.com/sign-in", nullptr, "www.example.com/sign-in"},
+        {"Sign in - https://mail.example.com/login", nullptr, "https://mail.example.com/login"},
+        {"no address here", nullptr, ""},
+        {"www.example.com", "Sign in - https://mail.example.com/login",
+         "https://mail.example.com/login"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        desktop_ = FakeDesktop();
+        clipboard_.Copy(c.clipboard);
+        if (c.window != nullptr) {
+            desktop_.AddWindow(c.window);
+        }
+        Start();
+        EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), c.url);
+        Click("cancelButton");
+        ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
+    }
+}
 
-    desktop_.AddWindow("Sign in - https://mail.example.com - Browser");
+TEST_F(Wizard, TheContentsListSaysWhyWhenTheDesktopCannotReadWindowContents) {
+    const char* const problem = "Window contents cannot be read: the service is not running.";
+    const WindowHandle bank = desktop_.AddWindow("Online Banking");
+    desktop_.AddChild(bank, "Customer number");
     Start();
-    EXPECT_EQ(Find<QLineEdit>("urlEntry")->text(), "Sign in - https://mail.example.com - Browser");
+    for (int i = 0; i < 5; ++i) {
+        Click("nextButton");
+    }
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kInteraction);
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    auto* contents = Find<QComboBox>("windowContentsCombo");
+    title->setEditText("Online Banking");
+    emit title->lineEdit()->editingFinished();
+    EXPECT_EQ(contents->count(), 1);
+    EXPECT_EQ(contents->findText(problem), -1);
+    EXPECT_EQ(contents->lineEdit()->placeholderText(), "");
+
+    // The reason comes after what can still be read, and choosing it takes nothing.
+    desktop_.SetWindowContentsProblem(problem);
+    emit title->lineEdit()->editingFinished();
+    ASSERT_EQ(contents->count(), 2);
+    EXPECT_EQ(contents->itemText(0), "Customer number");
+    EXPECT_EQ(contents->itemText(1), problem);
+    const auto* model = qobject_cast<QStandardItemModel*>(contents->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(1)->isEnabled());
+    EXPECT_EQ(contents->currentText(), "");
+    EXPECT_EQ(contents->lineEdit()->placeholderText(), problem);
+    contents->lineEdit()->setFocus();
+    QTest::keyClicks(contents->lineEdit(), "Win");
+    EXPECT_EQ(contents->currentText(), "Win");  // never completed to the reason
+}
+
+TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("statement.doc");
+    QFile document(path);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.close();
+    Start();
+    Type("urlEntry", path);
+    Click("startUrlButton");
+    EXPECT_EQ(launcher_.urls, (std::vector<QString>{QUrl::fromLocalFile(path).toString()}));
+    EXPECT_TRUE(messages_.Shown().empty());
+    Type("urlEntry", "statement.doc");
+    Click("startUrlButton");
+    EXPECT_EQ(launcher_.urls.size(), 1u);
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Start URL");
+    EXPECT_TRUE(messages_.Shown().back().request.text.endsWith("|statement.doc"));
+}
+
+// Ctrl+H in a history field brings back what it held when the last wizard finished; the
+// password is never kept.
+TEST_F(Wizard, TheHistoryKeyRecallsTheLastFinishedWizardsEntries) {
+    const auto recall = [this](const char* name) {
+        QWidget* field = Find(name);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_H, Qt::ControlModifier);
+    };
+    Start();
+    Type("serviceEntry", "Bank");
+    Type("nameEntry", "jsmith");
+    Type("passwordEntry", "secret");
+    Find<QPlainTextEdit>("notesEntry")->setPlainText("branch 12");
+    Finish();
+    ASSERT_FALSE(wizard_);
+
+    Start();
+    Type("nameEntry", "other");
+    for (const char* name : {"serviceEntry", "nameEntry", "passwordEntry", "notesEntry"}) {
+        recall(name);
+    }
+    EXPECT_EQ(Find<QLineEdit>("serviceEntry")->text(), "Bank");
+    EXPECT_EQ(Find<QLineEdit>("nameEntry")->text(), "jsmith");
+    EXPECT_EQ(Find<QLineEdit>("passwordEntry")->text(), "");
+    EXPECT_EQ(Find<QPlainTextEdit>("notesEntry")->toPlainText(), "branch 12");
 }
 
 TEST_F(Wizard, CancelStoresNothingAndAnswersCancelled) {
@@ -357,6 +462,18 @@ TEST_F(Wizard, CancelStoresNothingAndAnswersCancelled) {
     ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
     EXPECT_EQ(response_, WindowManager::kRequestCancelled);
     EXPECT_EQ(StoredCount(), 0);
+}
+
+TEST_F(Wizard, HelpOpensTheWizardsPageAndLeavesThePageShown) {
+    UseHelpBook(QuillockHelp());
+    Start();
+    Click("nextButton");
+    const int page = wizard_->CurrentPage();
+    Click("helpButton");
+    EXPECT_EQ(TakeHelpPageShown(), "add_password_wizard.html");
+    ASSERT_TRUE(wizard_);
+    EXPECT_EQ(wizard_->CurrentPage(), page);
+    UseHelpBook({});
 }
 
 TEST_F(Wizard, AFailedEncipherWritesNothingAndKeepsThePasswordAsTyped) {

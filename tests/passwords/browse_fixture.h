@@ -28,6 +28,7 @@
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
+#include "support/fake_launcher.h"
 
 namespace ql::testing {
 
@@ -54,21 +55,6 @@ Window* Showing() {
     }
     return nullptr;
 }
-
-// Remembers what the browse asked the desktop to open or start.
-class FakeLauncher final : public RecordLauncher {
-  public:
-    bool OpenUrl(const QUrl& url) override {
-        urls.push_back(url.toString());
-        return true;
-    }
-    bool StartProgram(const QString& commandLine) override {
-        programs.push_back(commandLine);
-        return true;
-    }
-    std::vector<QString> urls;
-    std::vector<QString> programs;
-};
 
 struct SamplePassword {
     const char* user;
@@ -219,6 +205,19 @@ class BrowseFixture : public DictionaryFixture {
             }
         }
         FAIL() << "no row " << service;
+    }
+    // Waits for "Select User" and picks the user in it.
+    static void ChooseUser(const char* name) {
+        SelectUsers* select = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (select = Showing<SelectUsers>()) != nullptr; }));
+        auto* list = select->findChild<QTableView*>(QStringLiteral("userList"));
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data().toString().trimmed() == name) {
+                list->setCurrentIndex(list->model()->index(row, 0));
+            }
+        }
+        Press(select, "selectButton");
     }
     static void Press(QWidget* window, const char* button) {
         auto* b = window->findChild<QPushButton*>(QLatin1String(button));

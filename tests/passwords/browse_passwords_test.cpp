@@ -2,8 +2,11 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 #include <fstream>
+#include <functional>
 
 #include "browse_fixture.h"
 #include "core/cipher/failing_cipher_library.h"
@@ -117,10 +120,20 @@ TEST(CopiedServiceName, CopyOfOnceThenWithTheClock) {
     EXPECT_EQ(CopiedServiceName(std::string(128, 'x'), 1).size(), 128u);
 }
 
-TEST_F(Browse, CopyKeepsTheOriginalsPassword) {
+TEST_F(Browse, CopyKeepsEveryFieldOfTheOriginalAndItsStoredFile) {
     StartApplication();
     AddUser("alice");
     AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    {
+        FileManager& passwords = Access(DataFileId::Passwords);
+        Record original = *Stored("alice", "Mail");
+        original.SetText("P_:MoreNotes", "kept as it was");
+        original.SetNumber("P_:SecondsToWait", 7);
+        original.SetText("P_:EncryptedFileName", "/home/alice/key.txt");
+        ASSERT_EQ(passwords.UpdateRecordSilently(original), CompletionLevel::Benign);
+        ASSERT_TRUE(passwords.file().SetBlob(original, "P_:EncryptedFile", "file bytes"));
+    }
+    clock_.Set(clock_.Today() + 3, 123456);
     BrowsePasswords* browse = OpenLoggedIn(1);
     Highlight(browse, "Mail");
     Press(browse, "copyButton");
@@ -134,8 +147,89 @@ TEST_F(Browse, CopyKeepsTheOriginalsPassword) {
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->Clipped("P_:Name"), "me@example.com");
     EXPECT_EQ(PlainPassword(*copy), "s3cret pass");
+    const Record original = *Stored("alice", "Mail");
+    EXPECT_NE(copy->Number("P_:ID"), original.Number("P_:ID"));
+    EXPECT_EQ(copy->Number("P_:LastChangeDate"), clock_.Today());
+    EXPECT_EQ(copy->Number("P_:LastChangeTime"), 123456);
+    for (const char* same : {"P_:MoreNotes", "P_:Notes", "P_:URL", "P_:Paste",
+                             "P_:EncryptedFileName", "P_:SecondsToWait", "P_:User"}) {
+        EXPECT_EQ(copy->Text(same), original.Text(same)) << same;
+    }
+    std::string bytes;
+    EXPECT_TRUE(Access(DataFileId::Passwords).file().GetBlob(*copy, "P_:EncryptedFile", bytes));
+    EXPECT_EQ(bytes, "file bytes");
     EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "s3cret pass");
     EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 2; }, 2000));
+}
+
+TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    QTableView* list = browse->List()->List();
+    QApplication::processEvents();
+    const QHeaderView* header = list->horizontalHeader();
+    int right = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i)) {
+            right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
+        }
+    }
+    // The dates, the last columns, are not pushed off to the right.
+    EXPECT_LE(right, list->viewport()->width());
+}
+
+TEST_F(Browse, ListShortcutsOpenTheForm) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    QTableView* list = browse->List()->List();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* formTitle;  // nullptr: the delete question instead of a form
+    };
+    const auto key = [list](Qt::Key k) { return [list, k] { QTest::keyClick(list, k); }; };
+    const Case cases[] = {
+        {"double-click",
+         [list] {
+             const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+             // A double-click as the desktop delivers it: press, release, then the second
+             // press as a double-click.
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+         },
+         "Change Password Information"},
+        {"Enter", key(Qt::Key_Return), "Change Password Information"},
+        {"keypad Enter", key(Qt::Key_Enter), "Change Password Information"},
+        {"Insert", key(Qt::Key_Insert), "Add Password Information"},
+        {"Delete", key(Qt::Key_Delete), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Highlight(browse, "Mail");
+        list->setFocus();
+        const size_t shown = messages_.Shown().size();
+        messages_.Answer(MessageButton::No);
+        c.act();
+        if (c.formTitle == nullptr) {
+            ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() == shown + 1; }));
+            EXPECT_EQ(messages_.Shown().back().request.title, "Confirm Delete");
+            EXPECT_TRUE(Stored("alice", "Mail").has_value());
+            continue;
+        }
+        messages_ = {};
+        UpdatePasswordsWindow* form = nullptr;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+        EXPECT_EQ(form->windowTitle(), c.formTitle);
+        form->findChild<QPushButton*>("cancelButton")->click();
+        ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    }
 }
 
 TEST_F(Browse, SendQueuesTheExpandedScriptAndStartsTheProgramWithoutAShell) {
@@ -226,29 +320,50 @@ TEST_F(Browse, CopyButtonsPutTrimmedValuesAndTheBoxFollowsTheClipboard) {
     EXPECT_EQ(box->toolTip(), "Clipboard contains:\n**************");
 }
 
-TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddresses) {
-    const std::pair<const char*, const char*> cases[] = {
+TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddressesAndLocalDocuments) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    QFile document(home.filePath("statement.doc"));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.close();
+    const QString doc = QUrl::fromLocalFile(document.fileName()).toString();
+    const std::pair<QString, QString> cases[] = {
         {"https://bank.example/login", "https://bank.example/login"},
         {"http://a.example", "http://a.example"},
         {"ftp://files.example/x", "ftp://files.example/x"},
         {"mailto:me@example.com", "mailto:me@example.com"},
         {"www.example.com", "http://www.example.com"},
-        {"file:///etc/passwd", nullptr},
-        {"/usr/bin/xterm", nullptr},
-        {"javascript:alert(1)", nullptr},
-        {"smb://server/share", nullptr},
-        {"C:\\Windows\\notepad.exe", nullptr},
-        {"   ", nullptr},
+        {document.fileName(), doc},
+        {"~/statement.doc", doc},
+        {doc, doc},
+        {"statement.doc", {}},
+        {"~/missing.doc", {}},
+        {home.path(), {}},
+        {"/bin/sh", {}},
+        {"file://server/share/x.doc", {}},
+        {"javascript:alert(1)", {}},
+        {"smb://server/share", {}},
+        {"C:\\Windows\\notepad.exe", {}},
+        {"   ", {}},
     };
     for (const auto& [text, opened] : cases) {
-        const auto url = OpenableAddress(QString::fromUtf8(text));
-        if (opened == nullptr) {
-            EXPECT_FALSE(url.has_value()) << text;
+        const auto url = OpenableAddress(text);
+        if (opened.isEmpty()) {
+            EXPECT_FALSE(url.has_value()) << text.toStdString();
         } else {
-            ASSERT_TRUE(url.has_value()) << text;
+            ASSERT_TRUE(url.has_value()) << text.toStdString();
             EXPECT_EQ(url->toString(), opened);
         }
     }
+    EXPECT_EQ(AddressRefusal("statement.doc"),
+              "Only web and mail addresses (http, https, ftp, mailto) and documents named by their "
+              "full path are opened:|statement.doc");
+    EXPECT_EQ(AddressRefusal("~/missing.doc"), "There is no such document:|~/missing.doc");
+    EXPECT_EQ(AddressRefusal("/bin/sh"),
+              "Only documents are opened, not programs or folders:|/bin/sh");
+    qputenv("HOME", oldHome);
 
     StartApplication();
     AddUser("alice");

@@ -5,19 +5,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
 #include <map>
 #include <memory>
 
+#include "core/cipher/failing_cipher_library.h"
 #include "core/dictionary/dictionary.h"
+#include "core/dictionary/dictionary_schemas.h"
 #include "core/options/options_window.h"
 #include "fake_clipboard.h"
+#include "help/help_books.h"
 #include "passwords/about.h"
 #include "passwords/application.h"
 #include "passwords/backup_program.h"
@@ -26,10 +31,13 @@
 #include "passwords/main_frame.h"
 #include "passwords/record_launcher.h"
 #include "passwords/splash.h"
+#include "passwords/watched_passwords.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_shown.h"
+#include "support/raw_database.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -181,6 +189,17 @@ TEST_F(FrameTest, MenusCarryTheirKeysOnceAndWaitForTheirWindows) {
     EXPECT_TRUE(Control<QAction>("Import")->isEnabled());
     Control<QAction>("Import")->trigger();
     EXPECT_EQ(imports, 1);
+}
+
+TEST_F(FrameTest, HelpContentsOpensTheHelpAtItsContents) {
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    UseHelpBook(QuillockHelp());
+    QAction* contents = Control<QAction>("HelpContents");
+    ASSERT_TRUE(contents->isEnabled());
+    contents->trigger();
+    EXPECT_EQ(TakeHelpPageShown(), "contents.html");
+    UseHelpBook({});
 }
 
 TEST_F(FrameTest, UserButtonsLogInTheFirstThreeUsers) {
@@ -409,6 +428,47 @@ TEST_F(FrameTest, ClosingLeavesTheClearedTextOnlyWhenClearingIsOn) {
     }
 }
 
+TEST_F(FrameTest, EscapeLeavesTheProgramRunning) {
+    Open();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(frame_.data(), &escape);
+    Process();
+    ASSERT_TRUE(frame_);
+    EXPECT_TRUE(frame_->isVisible());
+}
+
+TEST_F(FrameTest, DamagedPasswordKeysAreToldWhenTheFrameOpens) {
+    for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
+        SCOPED_TRACE(answer == MessageButton::Yes ? "rebuild" : "end");
+        AddUser("alice");
+        AddPassword("alice", "Bank", false);
+        dictionary_.Access(DataFileId::Passwords).Close();
+        dictionary_.Access(DataFileId::Users).Close();
+        testing::InsertBehindKey(files_.folder / "QL_DATA.TPS", files_.cipherKey, "Pwd_KEYSERVICE",
+                                 "INSERT INTO Pwd(USER, SERVICE) VALUES('alice', 'Mail')");
+        messages_.Answer(answer);
+        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
+        frame_ = new Main(*app_);
+        EXPECT_EQ(frame_->Start(), answer == MessageButton::Yes);
+        Process();
+        ASSERT_FALSE(messages_.Shown().empty());
+        EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
+        if (answer == MessageButton::Yes) {
+            EXPECT_TRUE(dictionary_.Access(DataFileId::Passwords).file().CheckKeys());
+            frame_->close();
+            Process();
+        } else {
+            EXPECT_TRUE(messages_.Ended());
+        }
+        messages_ = ScriptedMessageService();
+        app_.reset();
+        dictionary_.Access(DataFileId::Passwords).Close();
+        dictionary_.Access(DataFileId::Users).Close();
+        dictionary_.Access(DataFileId::Configuration).Close();
+        std::filesystem::remove(files_.folder / "QL_DATA.TPS");
+    }
+}
+
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
     Open();
     qputenv(kBackupProgramSetting, QByteArray("/nonexistent/qlback"));
@@ -481,6 +541,73 @@ TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChang
     EXPECT_EQ(messages_.Shown().back().request.text,
               "1 records converted from the old encryption type (Normal) to the new encryption "
               "type (DES).");
+}
+
+// Without its field cipher the frame could decipher no watched record: it does not open, and
+// the program ends, rather than failing every send one by one.
+TEST_F(FrameTest, AFieldCipherThatDoesNotStartKeepsTheFrameFromOpening) {
+    FailingCipherLibrary failing("InitLib");
+    app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_, QString(),
+                                         failing);
+    frame_ = new Main(*app_);
+    EXPECT_FALSE(frame_->Start());
+    Process();
+    EXPECT_TRUE(!frame_ || !frame_->isVisible());
+}
+
+TEST_F(FrameTest, GroupSettingsChangedInOptionsReachTheSendEngineOnOk) {
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    Control<QAction>("Options")->trigger();
+    Process();
+    QPointer<OptionsWindow> window = OpenWindow<OptionsWindow>();
+    ASSERT_TRUE(window);
+    window->findChild<QSpinBox*>("groupSize")->setValue(2);
+    window->findChild<QSpinBox*>("sendInterval")->setValue(40);
+    window->findChild<QPushButton*>("okButton")->click();
+    Process();
+    EXPECT_FALSE(window);
+
+    Click("MonitorButton");
+    desktop_.Focus(desktop_.AddWindow("Editor"));
+    SendRecord record;
+    record.paste = "abcdef[Tab]";
+    ASSERT_TRUE(app_->queues().StartSend(record));
+    Process();
+    SendEngine& engine = app_->engine();
+    std::vector<std::string> played;
+    for (int steps = 0; engine.Sending() && steps < 1000; ++steps) {
+        for (const std::string& line : desktop_.Log()) {
+            if (line.starts_with("text ")) {
+                played.push_back(line);
+            }
+        }
+        desktop_.ClearLog();
+        if (const auto wake = engine.WakeAt()) {
+            const auto wait = static_cast<int32_t>(std::max<ClockInstant>(0, *wake - Now(clock_)));
+            played.push_back("wait " + std::to_string(wait));
+            clock_.Advance(wait);
+        }
+        engine.Step();
+    }
+    played.resize(std::min<size_t>(played.size(), 6));
+    EXPECT_EQ(played, (std::vector<std::string>{"text ab", "wait 40", "text cd", "wait 40",
+                                                "text ef", "wait 40"}));
+}
+
+// A repeat interval from the file is kept to what the form can set, so a hostile or damaged
+// value can neither make a watched record due at every tick nor wrap around.
+TEST(SendRecordOf, BoundsTheStoredRepeatInterval) {
+    const struct {
+        int64_t stored;
+        int32_t loaded;
+    } cases[] = {
+        {60, 60}, {0, 0}, {-5, 0}, {30000000, kMostRepeatSeconds}, {INT32_MAX, kMostRepeatSeconds}};
+    for (const auto& c : cases) {
+        Record r(PasswordsSchema());
+        r.SetNumber("P_:DoNotRepeatSeconds", c.stored);
+        EXPECT_EQ(SendRecordOf(r).doNotRepeatSeconds, c.loaded) << c.stored;
+    }
 }
 
 TEST(BackupProgram, IsFoundOnlyWhereItIsNamed) {

@@ -1,521 +1,41 @@
-// Renders each window to build/screenshots/<name>.png so the windows can be looked at
-// without running the programs. A window is added as one entry of Shots(): a name and
-// a function that builds the window with sample data and returns it.
-#include <QAbstractButton>
+// Renders each window to build/screenshots/<name>.png at the size it opens with, and to
+// <name>-min.png at its minimum size, so the windows can be looked at without running the
+// programs.
 #include <QApplication>
 #include <QDir>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QTimerEvent>
-#include <QVBoxLayout>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <vector>
 
-#include "core/dictionary/dictionary.h"
-#include "core/helpers/select_date.h"
-#include "core/login/browse_users.h"
-#include "core/login/confirm_password.h"
-#include "core/login/select_users.h"
-#include "core/login/update_users.h"
-#include "core/login/user_password.h"
-#include "core/options/options_window.h"
-#include "core/settings/settings_store.h"
-#include "exchange/encrypt_file_wizard.h"
-#include "exchange/export_passwords.h"
-#include "exchange/sync_window.h"
-#include "passwords/about.h"
-#include "passwords/add_password_wizard.h"
-#include "passwords/application.h"
-#include "passwords/browse_passwords.h"
-#include "passwords/display_all.h"
-#include "passwords/form/generate_password.h"
-#include "passwords/form/update_password_adv_set.h"
-#include "passwords/form/update_passwords.h"
-#include "passwords/main_frame.h"
-#include "passwords/record_launcher.h"
-#include "passwords/select_keys.h"
-#include "passwords/send/key_names.h"
-#include "platform/desktop/fake/fake_desktop.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/error_manager.h"
-#include "platform/storage/data_file.h"
-#include "platform/ui/browse_manager.h"
-#include "platform/ui/clipboard.h"
-#include "platform/ui/record_processor.h"
-#include "platform/ui/text_file_viewer.h"
+#include "platform/runtime/ini_file_manager.h"
 #include "platform/ui/window_manager.h"
+#include "window_gallery.h"
 
-namespace ql {
 namespace {
 
-struct Shot {
-    const char* name;
-    // Builds and shows the window; returns the widget to render.
-    std::function<QWidget*(QWidget& caller, const QDir& scratch)> make;
-};
-
-const FakeClock& SampleClock() {
-    static const FakeClock clock(DayNumberFromDate({2026, 3, 14}), 4500000);
-    return clock;
-}
-
-// A sample list: the framework's browse over a small data file.
-const TableSchema& SampleSchema() {
-    static const TableSchema schema = [] {
-        TableSchema s;
-        s.label = "Samples";
-        s.prefix = "S_";
-        s.table = "Samples";
-        s.fields = {{"Service", FieldType::String, 40},
-                    {"Name", FieldType::String, 40},
-                    {"Changed", FieldType::Date}};
-        s.keys = {{"S_:KEYSERVICE", "Service", {{"S_:Service"}}, false, true}};
-        return s;
-    }();
-    return schema;
-}
-
-class SampleBrowse : public WindowManager {
-  public:
-    explicit SampleBrowse(const QDir& scratch)
-        : WindowManager("SampleBrowse"), file_(SampleSchema()), scratch_(scratch) {}
-
-  protected:
-    int Initialize() override {
-        WindowManager::Initialize();
-        if (!file_.Open(scratch_.filePath("SAMPLES.TPS").toStdString(), "", {.create = true})) {
-            return 3;
-        }
-        const char* rows[][2] = {{"Bank", "jsmith"},
-                                 {"Mail", "john.smith"},
-                                 {"Cloud storage", "js@example.com"},
-                                 {"Library", "0012345"},
-                                 {"Shop", "johnny"}};
-        Record record(SampleSchema());
-        for (int i = 0; i < 5; ++i) {
-            record.Clear();
-            record.SetText("S_:Service", rows[i][0]);
-            record.SetText("S_:Name", rows[i][1]);
-            record.SetNumber("S_:Changed", DayNumberFromDate({2026, 1 + i, 3 + 4 * i}));
-            file_.Add(record);
-        }
-        setWindowTitle("Sample list");
-        auto* layout = new QVBoxLayout(this);
-        auto* list = new QTableView(this);
-        list->setObjectName("list");
-        layout->addWidget(list);
-        views_ = std::make_unique<ViewManager>(file_);
-        views_->AddSortOrder("S_:KEYSERVICE", "S_:Service");
-        auto* browse = new BrowseManager(*this, list, *views_);
-        browse->AddColumn("S_:Service", "Service", "@s30");
-        browse->AddColumn("S_:Name", "Name", "@s30");
-        browse->AddColumn("S_:Changed", "Last Change Date", "@d6");
-        browse->ReapplySortOrder(true);
-        resize(460, 220);
-        return 0;
-    }
-
-  private:
-    DataFile file_;
-    QDir scratch_;
-    std::unique_ptr<ViewManager> views_;
-};
-
-// The application of the sample frame, for the windows it starts.
-Application* sampleApp = nullptr;
-
-// The frame over a scratch data folder with two users, monitoring one of them.
-QWidget* MakeFrame(const QDir& scratch) {
-    static ErrorManager errors;
-    static Dictionary dictionary;
-    static FakeDesktop desktop;
-    static SystemClipboard clipboard;
-    static std::unique_ptr<Application> app;
-    DataFileSettings files;
-    // A folder of its own: the log-in windows' sample users live in the scratch folder.
-    scratch.mkpath("frame");
-    files.folder = scratch.filePath("frame").toStdString();
-    files.cipherKey = std::string(64, '7');
-    errors.Initialize();
-    dictionary.Initialize(errors, files, SampleClock());
-    FileManager& users = dictionary.Access(DataFileId::Users);
-    if (users.EnsureFileOpen() == CompletionLevel::Benign) {
-        for (const char* name : {"Alice", "Bob"}) {
-            Record r = users.NewRecord();
-            users.ClearAndPrime(r);
-            r.SetText("U_:Name", name);
-            SetNoPassword(r);
-            users.StorePrimedRecordSilently(r);
-        }
-    }
-    app = std::make_unique<Application>(dictionary, SampleClock(), desktop, clipboard);
-    sampleApp = app.get();
-    auto* frame = new Main(*app);
-    if (!frame->Start()) {
-        return nullptr;
-    }
-    frame->SetProcedure(FrameCommand::BrowsePasswords, [] {});
-    app->queues().NoteUserOpened("Alice");
-    QTimerEvent tick(frame->TickTimerId());
-    QApplication::sendEvent(frame, &tick);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w != frame && w->objectName() == QLatin1String("Splash")) {
-            w->close();
-        }
-    }
-    return frame;
-}
-
-// Sample users in a data folder of the scratch directory, made on first use.
-RelationManager& SampleUsers(const QDir& scratch) {
-    static Dictionary* dictionary = [&scratch] {
-        auto* made = new Dictionary;
-        DataFileSettings settings;
-        settings.folder = scratch.path().toStdString();
-        settings.cipherKey = std::string(64, '7');
-        settings.syncFile = settings.folder / kDefaultSyncFileName;
-        settings.seefFile = settings.folder / kDefaultSeefFileName;
-        made->Initialize(GlobalErrorManager(), settings, SampleClock());
-        RelationManager& users = made->Relate(DataFileId::Users);
-        users.OpenWithRelated();
-        const char* names[][2] = {
-            {"Default User", ""}, {"ann", "apple"}, {"bob", ""}, {"carol", "kiwi"}};
-        for (const auto& [name, password] : names) {
-            Record user = users.file().NewRecord();
-            users.file().ClearAndPrime(user);
-            user.SetText("U_:Name", name);
-            if (*password == 0) {
-                SetNoPassword(user);
-            } else {
-                SetUserPassword(user, password);
-            }
-            user.SetNumber("U_:LastDateChanged", SampleClock().Today());
-            user.SetNumber("U_:LastTimeChanged", SampleClock().Hundredths());
-            user.SetNumber("U_:PasswordSize", 12);
-            user.SetText("U_:PasswordType", "Alphanumeric");
-            users.file().StorePrimedRecord(user);
-        }
-        return made;
-    }();
-    return dictionary->Relate(DataFileId::Users);
-}
-
-Record SampleUser(const QDir& scratch, const char* name) {
-    FileManager& users = SampleUsers(scratch).file();
-    Record user = users.NewRecord();
-    user.SetText("U_:Name", name);
-    users.FetchSilently("U_:KEYNAME", user);
-    return user;
-}
-
-QWidget* SampleUpdateUsers(QWidget& caller, const QDir& scratch, int tab) {
-    auto* form =
-        new UpdateUsers(SampleUsers(scratch), SampleUser(scratch, "bob"), SampleClock(), &caller);
-    form->SetRequest(WindowManager::kChangeRecord);
-    form->Run(&caller, {});
-    form->findChild<QTabWidget*>("sheet")->setCurrentIndex(tab);
-    return form;
-}
-
-// The password windows over a small data folder of their own, with one user.
-class SamplePasswordData {
-  public:
-    explicit SamplePasswordData(const QDir& scratch) {
-        DataFileSettings files;
-        files.folder = scratch.filePath("data").toStdString();
-        QDir().mkpath(QString::fromStdString(files.folder.string()));
-        files.cipherKey = std::string(64, '7');
-        dictionary_.Initialize(GlobalErrorManager(), files, SampleClock());
-        store_ = std::make_unique<SettingsStore>(dictionary_.Access(DataFileId::Configuration));
-        LoadSettings(*store_, settings_);
-        dictionary_.Access(DataFileId::Users).EnsureFileOpen();
-        user_.SetText("U_:Name", "alice");
-        user_.SetText("U_:LastNameUsed", "alice@example.com");
-        dictionary_.Access(DataFileId::Users).StorePrimedRecord(user_);
-        desktop_.AddWindow("Sign in - https://mail.example.com/login");
-        clipboard_.SetText("Meeting notes for Tuesday");
-        services_ = std::make_unique<PasswordFormServices>(PasswordFormServices{
-            dictionary_, SampleClock(), desktop_, clipboard_, *store_, settings_, files.cipherKey,
-            nullptr, nullptr, kSystemWordList, [](QWidget*) {}});
-        dictionary_.Access(DataFileId::Passwords).ClearAndPrime(record_);
-        record_.SetText("P_:WindowTitleToLocate", "Sign in*");
-    }
-
-    PasswordFormServices& services() { return *services_; }
-    Record& user() { return user_; }
-    Record& record() { return record_; }
-
-  private:
-    Dictionary dictionary_;
-    std::unique_ptr<SettingsStore> store_;
-    Settings settings_;
-    FakeDesktop desktop_;
-    SystemClipboard clipboard_;
-    Record user_{UsersSchema()};
-    Record record_{PasswordsSchema()};
-    std::unique_ptr<PasswordFormServices> services_;
-};
-
-// A password browse of "Alice" over the frame's data folder, with a few records enciphered
-// under the field cipher in use.
-QWidget* MakeBrowse(Application& app) {
-    static bool filled = false;
-    FileManager& passwords = app.dictionary().Access(DataFileId::Passwords);
-    if (!filled && passwords.EnsureFileOpen() == CompletionLevel::Benign) {
-        filled = true;
-        const char* rows[][4] = {{"Bank", "https://bank.example", "jsmith", "Branch 12"},
-                                 {"Mail", "https://mail.example", "john.smith", ""},
-                                 {"Cloud storage", "https://cloud.example", "js@example.com", ""},
-                                 {"Library", "", "0012345", "Card on the fridge"}};
-        for (const auto& row : rows) {
-            Record r = passwords.NewRecord();
-            passwords.ClearAndPrime(r);
-            r.SetText("P_:User", "Alice");
-            r.SetText("P_:Service", row[0]);
-            r.SetText("P_:URL", row[1]);
-            r.SetText("P_:Name", row[2]);
-            r.SetText("P_:Notes", row[3]);
-            r.SetText("P_:Password", "not shown");
-            r.SetNumber("P_:LastChangeDate", SampleClock().Today() - 30);
-            passwords.StorePrimedRecordSilently(r);
-        }
-    }
-    app.autoLoginUser = 1;
-    app.clipboard().SetText(QStringLiteral("Meeting notes for Tuesday"));
-    BrowsePasswords* browse = OpenBrowsePasswords(app);
-    for (int i = 0; browse != nullptr && !browse->Session() && i < 200; ++i) {
-        QApplication::processEvents();
-    }
-    return browse;
-}
-
-SamplePasswordData& PasswordData(const QDir& scratch) {
-    static SamplePasswordData data(scratch);
-    return data;
-}
-
-// The Options window of the sample frame, on one of its tabs.
-QWidget* SampleOptions(int tab) {
-    if (sampleApp == nullptr) {
-        return nullptr;
-    }
-    Application& app = *sampleApp;
-    OptionsWindow* window =
-        OpenOptions({.passwords = app.dictionary().Access(DataFileId::Passwords),
-                     .store = app.settingsStore(),
-                     .settings = app.settings(),
-                     .cipherKey = app.CipherKey(),
-                     .makeBackup = [] {},
-                     .closeOtherWindows = [](QWidget*) {}});
-    if (window != nullptr) {
-        window->findChild<QTabWidget*>("sheet")->setCurrentIndex(tab);
-    }
-    return window;
-}
-
-// The add-password wizard, stepped forward to `page` after the buttons `clicks` were pressed.
-QWidget* SampleWizard(QWidget& caller, const QDir& scratch, std::vector<const char*> clicks,
-                      int page) {
-    SamplePasswordData& data = PasswordData(scratch);
-    auto* wizard =
-        AddPassword(&caller, {data.services(), DesktopLauncher(), [] { return WindowHandle(0); }},
-                    data.user(), [](int) {});
+void Settle() {
     for (int i = 0; i < 10; ++i) {
         QApplication::processEvents();
     }
-    for (const char* name : clicks) {
-        wizard->findChild<QAbstractButton*>(QLatin1String(name))->click();
-    }
-    auto* next = wizard->findChild<QAbstractButton*>(QStringLiteral("nextButton"));
-    while (wizard->CurrentPage() < page && next->isEnabled()) {
-        next->click();
-    }
-    return wizard;
 }
 
-std::vector<Shot> Shots() {
-    return {
-        {"Main", [](QWidget&, const QDir& scratch) { return MakeFrame(scratch); }},
-        {"SelectDate",
-         [](QWidget& caller, const QDir&) -> QWidget* {
-             SelectDate(&caller, "Expiry Date", DayNumberFromDate({2026, 3, 14}), SampleClock(),
-                        [](int32_t) {});
-             return caller.findChild<SelectDateWindow*>();
-         }},
-        {"TextFileViewer",
-         [](QWidget&, const QDir& scratch) -> QWidget* {
-             QFile file(scratch.filePath("KEYCODES.TXT"));
-             file.open(QIODevice::WriteOnly);
-             for (int i = 1; i <= 12; ++i) {
-                 file.write(QStringLiteral("F%1%2%3\n")
-                                .arg(i)
-                                .arg(QString(), 8 - QString::number(i).size())
-                                .arg(111 + i)
-                                .toLatin1());
-             }
-             file.close();
-             auto* viewer = new TextFileViewer;
-             viewer->Load(file.fileName());
-             viewer->resize(360, 260);
-             viewer->show();
-             return viewer;
-         }},
-        {"BrowseList",
-         [](QWidget&, const QDir& scratch) -> QWidget* {
-             auto* window = new SampleBrowse(scratch);
-             return window->Start() ? window : nullptr;
-         }},
-        {"ConfirmPassword",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             ConfirmUserPassword(&caller, SampleUser(scratch, "ann"), [](int) {});
-             return caller.findChild<ConfirmPassword*>();
-         }},
-        {"SelectUsers",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SelectUser(&caller, SampleUsers(scratch), [](std::optional<UserSession>) {});
-             return caller.findChild<SelectUsers*>();
-         }},
-        {"BrowseUsers",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return OpenUserSetup(&caller, SampleUsers(scratch), SampleClock());
-         }},
-        {"UpdateUsers",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleUpdateUsers(caller, scratch, 0);
-         }},
-        {"UpdateUsersPreferences",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleUpdateUsers(caller, scratch, 1);
-         }},
-        {"UpdatePasswords",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
-             return UpdatePasswords(&caller, data.services(), data.user(), data.record(),
-                                    WindowManager::kInsertRecord, [](int) {});
-         }},
-        {"UpdatePasswords-Send",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
-             auto* form = UpdatePasswords(&caller, data.services(), data.user(), data.record(),
-                                          WindowManager::kInsertRecord, [](int) {});
-             form->findChild<QTabWidget*>("sheet")->setCurrentIndex(3);
-             return form;
-         }},
-        {"GeneratePassword",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
-             FileManager& words = data.services().dictionary.Access(DataFileId::Words);
-             return GeneratePassword(&caller,
-                                     {words, data.services().dictionary.Access(DataFileId::Users),
-                                      data.services().settingsStore, data.services().clipboard},
-                                     data.user(), data.record(), [](int) {});
-         }},
-        {"UpdatePasswordAdvSet",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
-             data.record().SetText("P_:WindowContents", "Sign in");
-             auto* window = new UpdatePasswordAdvSetWindow(data.record());
-             window->Run(&caller, [](int) {});
-             return window;
-         }},
-        {"BrowsePasswords",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? MakeBrowse(*sampleApp) : nullptr;
-         }},
-        {"AddPasswordWizard",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {}, AddPasswordWizard::kIntroduction);
-         }},
-        {"AddPasswordWizard-Password",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {"kindAutomaticSend"},
-                                 AddPasswordWizard::kPassword);
-         }},
-        {"AddPasswordWizard-Interaction",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {}, AddPasswordWizard::kInteraction);
-         }},
-        {"AddPasswordWizard-Send",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {"sendOther"}, AddPasswordWizard::kSend);
-         }},
-        {"DisplayAll",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
-             Record record = data.record();
-             record.SetText("P_:User", "alice");
-             record.SetText("P_:Service", "Mail");
-             record.SetText("P_:Name", "alice@example.com");
-             record.SetText("P_:Password", "correct horse");
-             record.SetText("P_:URL", "https://mail.example.com");
-             record.SetText("P_:Paste", "[Name][Tab][Password][Enter]");
-             record.SetText("P_:Notes", "Second factor on the phone.");
-             record.SetNumber("P_:LastChangeDate", SampleClock().Today());
-             record.SetNumber("P_:LastChangeTime", SampleClock().Hundredths());
-             record.SetNumber("P_:SecondsToWait", 2);
-             return DisplayAll(&caller, record, {std::string(64, '7'), 0});
-         }},
-        {"SelectKeys",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             QFile file(scratch.filePath("KEYS.TXT"));
-             file.open(QIODevice::WriteOnly);
-             file.write(QByteArray::fromStdString(KeyCodesText()));
-             file.close();
-             return SelectKeys(&caller, file.fileName());
-         }},
-        {"Options", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(1); }},
-        {"Options-Encryption", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(2); }},
-        {"Options-Reports", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(4); }},
-        {"ExportPasswords",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? OpenExportPasswords(*sampleApp) : nullptr;
-         }},
-        {"Synchronize",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? OpenSynchronize(sampleApp->dictionary()) : nullptr;
-         }},
-        {"EncryptFile",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? OpenEncryptFile(sampleApp->dictionary(), SampleClock())
-                                         : nullptr;
-         }},
-        {"About",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
-         }},
-        {"RecordProcessor",
-         [](QWidget& caller, const QDir&) -> QWidget* {
-             auto* pass = new RecordProcessor(&caller, "Exporting Passwords");
-             pass->SetText("Exporting records...");
-             pass->SetTotal(400);
-             pass->SetBatchSize(1);
-             auto count = std::make_shared<int>(0);
-             pass->Start(
-                 [count] {
-                     return ++*count < 400 ? RecordProcessor::Step::Continue
-                                           : RecordProcessor::Step::Finished;
-                 },
-                 [](RecordProcessor::Outcome, int64_t) {});
-             for (int i = 0; i < 170; ++i) {
-                 QApplication::processEvents();
-             }
-             return pass;
-         }},
-    };
+bool Save(QWidget& window, const QString& file) {
+    if (!window.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
 }
 
 }  // namespace
-}  // namespace ql
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
     QDir().mkpath(out.path());
     QTemporaryDir scratch;
+    // Positions and list layouts go to the scratch folder, as on a fresh installation.
+    ql::GlobalIniManager().Initialize(QDir(scratch.path()).filePath("POSITION.INI"));
     int failures = 0;
     for (const ql::Shot& shot : ql::Shots()) {
         QWidget caller;
@@ -527,16 +47,15 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-        }
-        const QString file = out.filePath(QString::fromLatin1(shot.name) + ".png");
-        if (!window->grab().save(file)) {
-            std::fprintf(stderr, "%s: cannot write %s\n", shot.name, qPrintable(file));
+        Settle();
+        if (!Save(*window, out.filePath(QString::fromLatin1(shot.name) + ".png"))) {
             ++failures;
-            continue;
         }
-        std::printf("%s\n", qPrintable(file));
+        window->resize(window->minimumSize());
+        Settle();
+        if (!Save(*window, out.filePath(QString::fromLatin1(shot.name) + "-min.png"))) {
+            ++failures;
+        }
         window->close();
         if (window->parent() == nullptr && qobject_cast<ql::WindowManager*>(window) == nullptr) {
             delete window;  // a window procedure deletes itself once closed

@@ -29,12 +29,15 @@ class FakeDesktop final : public Desktop {
     void RefuseFocus(WindowHandle window) { refused_ = window; }
     // Makes the window the foreground window with the focus, as if the user had clicked it.
     void Focus(WindowHandle window);
+    // What WindowContentsProblem() answers from now on.
+    void SetWindowContentsProblem(std::string problem) { contentsProblem_ = std::move(problem); }
 
     const std::vector<std::string>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
 
     std::vector<WindowInfo> TopLevelWindows() override;
     std::vector<WindowInfo> ChildWindows(WindowHandle parent) override;
+    std::string WindowContentsProblem() override { return contentsProblem_; }
     WindowHandle ForegroundWindow() override { return foreground_; }
     WindowHandle FocusWindow() override { return foreground_; }
     bool Activate(WindowHandle window) override;
@@ -72,6 +75,7 @@ class FakeDesktop final : public Desktop {
     int pollsLeft_ = 0;
     bool capsLock_ = false;
     ScreenPoint mouse_;
+    std::string contentsProblem_;
     std::vector<std::string> log_;
 };
 

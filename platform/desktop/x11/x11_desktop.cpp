@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/desktop/typed_text.h"
+#include "platform/desktop/x11/accessibility_tree.h"
 #include "platform/desktop/x11/keymap_guard.h"
 #include "platform/desktop/x11/virtual_keys.h"
 
@@ -59,10 +60,11 @@ std::string Latin1ToUtf8(const unsigned char* text, size_t length) {
 struct X11Desktop::Impl {
     Display* dpy = nullptr;
     Window root = 0;
+    std::unique_ptr<AccessibilityTree> accessibility;
     unsigned long lastErrorSerial = 0;
 
     Atom netClientListStacking = 0, netActiveWindow = 0, netWmName = 0, utf8String = 0, wmState = 0,
-         netSupportingWmCheck = 0, netSupported = 0;
+         netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0;
 
     // The core keyboard map as last read, one row of symsPerCode keysyms per key code.
     int minCode = 8, maxCode = 255, symsPerCode = 0;
@@ -189,6 +191,12 @@ struct X11Desktop::Impl {
         XFree(hint.res_name);
         XFree(hint.res_class);
         return name;
+    }
+
+    uint32_t ProcessId(Window w) {
+        unsigned long count = 0;
+        const auto raw = Property(w, netWmPid, XA_CARDINAL, 32, &count);
+        return count == 1 ? static_cast<uint32_t>(*reinterpret_cast<const long*>(raw.data())) : 0;
     }
 
     WindowInfo Info(Window w) { return {static_cast<WindowHandle>(w), Text(w), ClassName(w)}; }
@@ -459,6 +467,8 @@ X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->wmState = atom("WM_STATE");
     d_->netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
     d_->netSupported = atom("_NET_SUPPORTED");
+    d_->netWmPid = atom("_NET_WM_PID");
+    d_->accessibility = std::make_unique<AccessibilityTree>(display);
 }
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std::string* error) {
@@ -523,9 +533,14 @@ std::vector<WindowInfo> X11Desktop::TopLevelWindows() {
 std::vector<WindowInfo> X11Desktop::ChildWindows(WindowHandle parent) {
     std::vector<WindowInfo> out;
     if (parent != 0) {
+        out = d_->accessibility->Controls(d_->ProcessId(parent), d_->Text(parent));
         d_->CollectChildren(parent, out);
     }
     return out;
+}
+
+std::string X11Desktop::WindowContentsProblem() {
+    return d_->accessibility->Problem();
 }
 
 WindowHandle X11Desktop::ForegroundWindow() {

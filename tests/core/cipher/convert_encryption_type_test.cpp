@@ -191,6 +191,28 @@ TEST_F(ConvertEncryptionTypeTest, AConversionWritesNothingButTheTwoPasswordField
     EXPECT_EQ(raw.Text("SELECT count(*) FROM written"), "0");
 }
 
+// A form that read a record before the change enciphers its passwords with the old
+// cipher; its write must be refused, or that record's password is lost.
+TEST_F(ConvertEncryptionTypeTest, ARecordReadBeforeAChangeCannotBeWrittenAfterIt) {
+    Fill(1, 3);
+    Record before = Passwords().NewRecord();
+    before.SetText("P_:User", "alice");
+    before.SetText("P_:Service", "service 1");
+    before.SetText("P_:Name", "alice@example.org");
+    ASSERT_EQ(Passwords().FetchSilently("P_:KEYSERVICE", before), CompletionLevel::Benign);
+
+    ASSERT_EQ(Convert(1, 5, SystemCipherLibrary()).outcome, RecordProcessor::Outcome::Completed);
+    messages_ = {};
+
+    before.SetText("P_:Notes", "changed in a form opened before the change");
+    EXPECT_EQ(Passwords().UpdateRecord(before), CompletionLevel::Notify);
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Record Changed");
+    EXPECT_TRUE(messages_.Shown()[0].request.text.startsWith(
+        "This record was changed by another program."));
+    EXPECT_EQ(Readable(5), 6);
+}
+
 TEST_F(ConvertEncryptionTypeTest, AnEmptyFileConvertsNothingAndTakesTheNewType) {
     store_->PutConfigNumber(1, "EncType");
     const ConversionResult result = Convert(1, 5, SystemCipherLibrary());
@@ -210,13 +232,23 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
         RecordProcessor::Outcome outcome;
         QString failureTitle;  // empty: no failure message
         QString failureText;   // contained in it
+        QString ending;        // the last line of "Conversion Complete"
     };
+    const QString didNotFinish =
+        "The conversion did not finish: the records stay under the "
+        "old encryption type (Blowfish).";
     const Case cases[] = {
-        {"cancel", RecordProcessor::Outcome::Cancelled, {}, {}},
+        {"cancel",
+         RecordProcessor::Outcome::Cancelled,
+         {},
+         {},
+         "The conversion was cancelled: the records stay under the old encryption type "
+         "(Blowfish)."},
         {"write", RecordProcessor::Outcome::Failed, "Record was not updated",
-         "disk refused) was experienced when making changes to the Process:View file."},
+         "disk refused) was experienced when making changes to the Process:View file.",
+         didNotFinish},
         {"cipher", RecordProcessor::Outcome::Failed, "Processing Records",
-         "Encryption failed: _CPH_EncryptBuf"},
+         "Encryption failed: _CPH_EncryptBuf", didNotFinish},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +295,8 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
         }
         EXPECT_EQ(messages_.Shown().back().request.text,
                   "0 records converted from the old encryption type (Blowfish) to the new "
-                  "encryption type (RC4).");
+                  "encryption type (RC4).|" +
+                      c.ending);
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "support/raw_database.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -54,40 +54,6 @@ class DictionaryFixture : public ::testing::Test {
     FakeClock clock_{80000, 100};
     DataFileSettings settings_;
     Dictionary dictionary_;
-};
-
-// A second connection to a data file, as another process (or a damaged disk) would
-// touch it, keyed like the program's own.
-class RawDatabase {
-  public:
-    RawDatabase(const std::filesystem::path& path, const std::string& key) {
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        if (!key.empty()) {
-            sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
-            Run("PRAGMA cipher_page_size = 4096");
-        }
-    }
-    ~RawDatabase() { sqlite3_close_v2(db_); }
-    RawDatabase(const RawDatabase&) = delete;
-    RawDatabase& operator=(const RawDatabase&) = delete;
-
-    int Run(const std::string& sql) {
-        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
-    }
-    std::string Text(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        std::string result;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-        }
-        sqlite3_finalize(statement);
-        return result;
-    }
-
-  private:
-    sqlite3* db_ = nullptr;
 };
 
 }  // namespace ql::testing

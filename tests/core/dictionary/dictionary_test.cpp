@@ -174,6 +174,34 @@ TEST_F(DictionaryTest, RangeChecksReportRangeError16) {
     }
 }
 
+// quillock and qlmon edit one record at once: the second write would silently undo the
+// first, so it is refused with a message that lets the user reload.
+TEST_F(DictionaryTest, AWriteOverAnotherProgramsChangeIsRefusedWithAMessage) {
+    AddUser("bob");
+    ASSERT_EQ(AddPassword("bob", "Mail", "me", "https://mail.example"), CompletionLevel::Benign);
+    FileManager& passwords = Access(DataFileId::Passwords);
+    Record record = passwords.NewRecord();
+    record.SetText("P_:User", "bob");
+    record.SetText("P_:Service", "Mail");
+    record.SetText("P_:Name", "me");
+    ASSERT_EQ(passwords.FetchSilently("P_:KEYSERVICE", record), CompletionLevel::Benign);
+    const Record before = record;
+
+    RawDatabase other(Folder() / "QL_DATA.TPS", kTestCipherKey);
+    ASSERT_EQ(other.Run("UPDATE Pwd SET URL = 'https://theirs.example'"), SQLITE_OK);
+
+    record.SetText("P_:Notes", "mine");
+    EXPECT_EQ(Relate(DataFileId::Passwords).UpdateRecord(record, before), CompletionLevel::Notify);
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Record Changed");
+    EXPECT_EQ(messages_.Shown()[0].request.text,
+              "This record was changed by another program. Your changes were not saved.|Close "
+              "this window and open the record again to see the changes, then make yours once "
+              "more.");
+    EXPECT_EQ(other.Text("SELECT URL FROM Pwd"), "https://theirs.example");
+    EXPECT_EQ(other.Text("SELECT NOTES FROM Pwd"), "");
+}
+
 TEST_F(DictionaryTest, RenamingAUserMovesHisRecords) {
     Record bob = AddUser("bob");
     AddUser("ann");

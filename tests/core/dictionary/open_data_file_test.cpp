@@ -38,32 +38,8 @@ class OpenDataFileTest : public DictionaryFixture {
             ASSERT_EQ(Scripts().StorePrimedRecord(record), CompletionLevel::Benign);
         }
         Scripts().Close();
-        const std::filesystem::path file = Folder() / "QLOCK_S.TPS";
-        std::string root;
-        std::string sql;
-        {
-            RawDatabase raw(file, "");
-            root =
-                raw.Text("SELECT rootpage FROM sqlite_master WHERE name = 'ScriptPaste_KEYPASTE'");
-            sql = raw.Text("SELECT sql FROM sqlite_master WHERE name = 'ScriptPaste_KEYPASTE'");
-            ASSERT_FALSE(root.empty());
-            ASSERT_EQ(raw.Run("PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE "
-                              "name = 'ScriptPaste_KEYPASTE'"),
-                      SQLITE_OK);
-        }
-        {
-            RawDatabase raw(file, "");
-            ASSERT_EQ(raw.Run("INSERT INTO ScriptPaste(PASTE) VALUES('four')"), SQLITE_OK);
-        }
-        RawDatabase raw(file, "");
-        std::string quoted;
-        for (char c : sql) {
-            quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        }
-        ASSERT_EQ(raw.Run("PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES('index', "
-                          "'ScriptPaste_KEYPASTE', 'ScriptPaste', " +
-                          root + ", '" + quoted + "')"),
-                  SQLITE_OK);
+        InsertBehindKey(Folder() / "QLOCK_S.TPS", "", "ScriptPaste_KEYPASTE",
+                        "INSERT INTO ScriptPaste(PASTE) VALUES('four')");
     }
 };
 

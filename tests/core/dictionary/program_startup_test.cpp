@@ -1,7 +1,13 @@
 #include "core/program_startup.h"
 
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "core/cipher/cipher_key.h"
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/settings/settings_store.h"
 
@@ -69,6 +75,81 @@ TEST_F(ProgramStartupTest, AFolderThatCannotBeUsedIsAClearError) {
                                                              "\" cannot be used: "));
     EXPECT_EQ(messages_.ExitCode(), 2);
     EXPECT_EQ(std::filesystem::current_path(), start_);
+}
+
+// A data file that is no file, or a folder that cannot be written, is told at start: the
+// open of a named pipe would wait forever, and a read-only folder would fail at the first
+// save, long after the user started working.
+TEST_F(ProgramStartupTest, AnUnusableDataFileOrFolderIsToldAtStart) {
+    const std::filesystem::path base = dir_.path().toStdString();
+    const struct {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> make;  // false: cannot be shown here
+        const char* problem;
+    } cases[] = {
+        {"pipe",
+         [](const std::filesystem::path& folder) {
+             return ::mkfifo((folder / "QL_DATA.TPS").c_str(), 0600) == 0;
+         },
+         "\"QL_DATA.TPS\" is a named pipe, not a data file."},
+        {"folder",
+         [](const std::filesystem::path& folder) {
+             return std::filesystem::create_directory(folder / "ZDQMDATA.TPS");
+         },
+         "\"ZDQMDATA.TPS\" is a folder, not a data file."},
+        {"read-only",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::permissions(
+                 folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+             // Someone who may write anyway (root) cannot see this refusal.
+             return ::access(folder.c_str(), W_OK) != 0;
+         },
+         "nothing can be written there: Permission denied."},
+    };
+    for (const auto& [name, make, problem] : cases) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path folder = base / name;
+        std::filesystem::create_directory(folder);
+        if (!make(folder)) {
+            continue;
+        }
+        messages_ = {};
+        ranIn_.reset();
+        const QString data = QString::fromStdString(folder.string());
+        EXPECT_EQ(Start({"Data=" + data}), 2);
+        EXPECT_FALSE(ranIn_.has_value());
+        ASSERT_EQ(messages_.Shown().size(), 1u);
+        EXPECT_EQ(messages_.Shown()[0].request.text,
+                  "The data folder \"" + data + "\" cannot be used: " + problem);
+        std::filesystem::current_path(start_);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+}
+
+// Only digits of the seed count, and only 64 of them: a seed that is anything else would
+// make a weaker key, or the same key as another seed.
+TEST_F(ProgramStartupTest, ASeedSettingThatGivesNoFullStrengthKeyIsRefused) {
+    const QString data = dir_.path() + "/data";
+    const std::pair<std::string, bool> seeds[] = {
+        {"lettersonlyseed", false},
+        {"anotherletterseed", false},
+        {std::string(63, '7'), false},
+        {std::string(65, '7'), false},
+        {std::string(63, '7') + "x", false},
+        {"0123456789012345678901234567890123456789012345678901234567890123", true},
+    };
+    for (const auto& [seed, accepted] : seeds) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(IsFullStrengthSeed(seed), accepted);
+    }
+    ::setenv(kCipherSeedSetting, "lettersonlyseed", 1);
+    const int code = Start({"Data=" + data});
+    ::unsetenv(kCipherSeedSetting);
+    EXPECT_EQ(code, 2);
+    EXPECT_FALSE(ranIn_.has_value());
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.text.toStdString(), WeakSeedMessage());
+    EXPECT_NE(WeakSeedMessage().find("exactly 64 digits"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "core/helpers/blob_file_copy.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -47,6 +51,59 @@ TEST(BlobFileCopy, FailuresAreNeverReportedAsSuccess) {
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_FALSE(BlobToFile("/dev/full", data));
     }
+}
+
+std::string Content(const std::filesystem::path& file) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(FileToBlob(file, bytes).has_value()) << file;
+    return {bytes.begin(), bytes.end()};
+}
+
+std::size_t EntriesIn(const QTemporaryDir& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(dir.path().toStdString())) {
+        ++n;
+    }
+    return n;
+}
+
+// Saving over a file replaces it whole: a link is not followed, the old mode goes, and a
+// write that fails half-way leaves the old content and no stray file.
+TEST(BlobFileCopy, ReplacesTheTargetOnlyWhenTheNewContentIsComplete) {
+    QTemporaryDir dir;
+    const std::filesystem::path target = dir.filePath("save.txt").toStdString();
+    const std::filesystem::path elsewhere = dir.filePath("elsewhere.txt").toStdString();
+    const std::vector<uint8_t> old(11, 'o');
+    ASSERT_TRUE(BlobToFile(elsewhere, old));
+    std::filesystem::create_symlink(elsewhere, target);
+    const std::vector<uint8_t> data(100, 'n');
+    ASSERT_TRUE(BlobToFile(target, data));
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(Content(target), std::string(100, 'n'));
+    EXPECT_EQ(Content(elsewhere), std::string(11, 'o'));
+
+    ::chmod(target.c_str(), 0644);
+    ASSERT_TRUE(BlobToFile(target, old));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A file-size limit makes the write fail after its first bytes, for any user.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 50;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = BlobToFile(target, data);
+    const int error = errno;
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(Content(target), std::string(11, 'o'));
+    EXPECT_EQ(EntriesIn(dir), 2u);
 }
 
 }  // namespace

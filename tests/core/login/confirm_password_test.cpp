@@ -21,17 +21,15 @@ Record UserWith(const std::string& password) {
     return user;
 }
 
-TEST(UserPassword, StoresHashesThatFitTheFieldAndNeverThePassword) {
+TEST(UserPassword, StoresOneHashThatFitsTheFieldAndNeverThePassword) {
     Record user(UsersSchema());
     ASSERT_TRUE(SetUserPassword(user, "Tr0ub4dor&3"));
     const std::string hash = user.Clipped("U_:Password");
-    const std::string upperHash = user.Clipped("U_:ConfirmPassword");
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
-    EXPECT_EQ(upperHash.rfind("$argon2id$", 0), 0u) << upperHash;
     EXPECT_LT(hash.size(), 128u);
-    EXPECT_NE(hash, upperHash);
     EXPECT_EQ(hash.find("Tr0ub4dor"), std::string::npos);
-    EXPECT_EQ(upperHash.find("TR0UB4DOR"), std::string::npos);
+    // No hash of the password in another case is kept beside it.
+    EXPECT_EQ(user.Clipped("U_:ConfirmPassword"), "");
     // Salted: the same password never hashes the same way twice.
     Record again(UsersSchema());
     ASSERT_TRUE(SetUserPassword(again, "Tr0ub4dor&3"));
@@ -57,14 +55,19 @@ TEST_F(Login, ConfirmPasswordAnswersByTheTypedPassword) {
     const Case cases[] = {
         {"Secret1", "Secret1", true, nullptr},
         {"Secret1", "Secret1   ", true, nullptr},  // trailing blanks never counted
-        {"Secret1", "SECRET1", false, "Invalid password.  Case does not match."},
-        {"Secret1", "sEcReT1", false, "Invalid password.  Case does not match."},
+        // Caps Lock on: every letter in the other case; a missed or stuck Shift: the first.
+        {"Secret1", "sECRET1", false, "Invalid password.  Case does not match."},
+        {"Secret1", "secret1", false, "Invalid password.  Case does not match."},
+        {"1secret", "1Secret", false, "Invalid password.  Case does not match."},
+        {"Äpfel", "äPFEL", false, "Invalid password.  Case does not match."},
+        // Other mixes of case are simply wrong.
+        {"Secret1", "SECRET1", false, "Invalid password"},
+        {"Secret1", "sEcReT1", false, "Invalid password"},
         {"Secret1", "Secret2", false, "Invalid password"},
         {"Secret1", "", false, "Invalid password"},
-        {"Äpfel", "äPFEL", false, "Invalid password.  Case does not match."},
         // A user whose password merely reads "not required" has a password.
         {"not required", "not required", true, nullptr},
-        {"not required", "Not Required", false, "Invalid password.  Case does not match."},
+        {"not required", "NOT REQUIRED", false, "Invalid password.  Case does not match."},
         {"not required", "", false, "Invalid password"},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/login/user_password.h"
 #include "login_fixture.h"
 
 namespace ql::testing {
@@ -38,6 +39,38 @@ TEST_F(Login, ALoneUserWithAPasswordIsAskedForIt) {
     ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->Name(), "ann");
+}
+
+// Records of older versions kept a hash of the upper-cased password too; the first log-in
+// with the right password removes it.
+TEST_F(Login, ALogInRemovesAnOlderVersionsUpperCaseHash) {
+    AddUser("ann", "apple");
+    {
+        FileManager& users = Users().file();
+        Record ann = StoredUsers().front();
+        Record upper(UsersSchema());
+        ASSERT_TRUE(SetUserPassword(upper, "APPLE"));
+        ann.SetText("U_:ConfirmPassword", upper.Clipped("U_:Password"));
+        ASSERT_EQ(users.UpdateRecordSilently(ann), CompletionLevel::Benign);
+    }
+    for (const char* typed : {"APPLE", "apple"}) {
+        std::optional<std::optional<UserSession>> result;
+        SelectUser(&caller_, Users(), [&](std::optional<UserSession> s) { result = std::move(s); });
+        ConfirmWith(typed);
+        if (std::string(typed) == "APPLE") {
+            // A wrong password leaves the record as it was.
+            ASSERT_TRUE(WaitFor([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
+            EXPECT_NE(StoredUsers().front().Clipped("U_:ConfirmPassword"), "");
+            Showing<SelectUsers>(caller_)->findChild<QPushButton*>("cancelButton")->click();
+            ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+        ASSERT_TRUE(result->has_value());
+    }
+    const Record ann = StoredUsers().front();
+    EXPECT_EQ(ann.Clipped("U_:ConfirmPassword"), "");
+    EXPECT_EQ(CheckUserPassword(ann, "apple"), PasswordCheck::Match);
 }
 
 TEST_F(Login, WithTwoUsersAWrongPasswordKeepsTheListOpenAndLogsNobodyIn) {

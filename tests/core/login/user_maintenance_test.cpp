@@ -32,6 +32,15 @@ class UserMaintenance : public LoginFixture {
             << "no form";
         return form;
     }
+    // Change on the user's row of the list, his password given when he has one.
+    UpdateUsers* Change(BrowseUsers* browse, const char* user, const char* password = nullptr) {
+        Highlight(browse->findChild<QTableView*>("userList"), user);
+        Press(browse, "changeButton");
+        if (password != nullptr) {
+            ConfirmWith(password);
+        }
+        return Form();
+    }
     static void Type(UpdateUsers* form, const char* entry, const QString& text) {
         form->findChild<QLineEdit*>(entry)->setText(text);
     }
@@ -196,7 +205,7 @@ TEST_F(UserMaintenance, AddingChecksPasswordsNameAndDuplicates) {
     ASSERT_TRUE(Gone(form));
     const Record carol = Stored("carol");
     EXPECT_EQ(CheckUserPassword(carol, "Kiwi"), PasswordCheck::Match);
-    EXPECT_EQ(CheckUserPassword(carol, "KIWI"), PasswordCheck::CaseDiffers);
+    EXPECT_EQ(CheckUserPassword(carol, "kIWI"), PasswordCheck::CaseDiffers);
     EXPECT_EQ(carol.Number("U_:ShowPasswords"), 1);
     EXPECT_EQ(carol.Number("U_:PasswordSize"), 14);
     EXPECT_EQ(carol.Clipped("U_:PasswordType"), "Concatenated Word");
@@ -256,6 +265,47 @@ TEST_F(UserMaintenance, ChangingPasswordOrDroppingIt) {
     Press(form, "okButton");
     ASSERT_TRUE(Gone(form));
     EXPECT_TRUE(PasswordNotRequired(Stored("ann")));
+    EXPECT_TRUE(Shown().empty());
+}
+
+// For a user who has a password the form says that blank entries keep it, and they do; the
+// check box, behind the password that opened the form, is the way to drop it.
+TEST_F(UserMaintenance, ATipThatMatchesWhatBlankEntriesDoAndACheckBoxThatDropsThePassword) {
+    AddUser("ann", "apple");
+    AddUser("bob");
+    BrowseUsers* browse = OpenBrowse();
+    ASSERT_NE(browse, nullptr);
+    UpdateUsers* form = Change(browse, "bob");
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->findChild<QCheckBox*>("noPasswordCheck")->isVisible());
+    EXPECT_TRUE(form->findChild<QLabel*>("passwordTip")
+                    ->text()
+                    .startsWith("Tip:  Leave the password blank (or enter \"Not Required\") if"));
+    Press(form, "cancelButton");
+    ASSERT_TRUE(Gone(form));
+
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        form = Change(browse, "ann", "apple");
+        ASSERT_NE(form, nullptr);
+        auto* check = form->findChild<QCheckBox*>("noPasswordCheck");
+        EXPECT_TRUE(check->isVisible());
+        EXPECT_TRUE(form->findChild<QLabel*>("passwordTip")
+                        ->text()
+                        .startsWith("Tip:  Leave the password blank to keep the current one."));
+        Type(form, "passwordEntry", "half typed");
+        check->setChecked(drop);
+        EXPECT_EQ(form->findChild<QLineEdit*>("passwordEntry")->isEnabled(), !drop);
+        if (!drop) {
+            Type(form, "passwordEntry", "");
+        }
+        Press(form, "okButton");
+        ASSERT_TRUE(Gone(form));
+        EXPECT_EQ(PasswordNotRequired(Stored("ann")), drop);
+        if (!drop) {
+            EXPECT_EQ(CheckUserPassword(Stored("ann"), "apple"), PasswordCheck::Match);
+        }
+    }
     EXPECT_TRUE(Shown().empty());
 }
 

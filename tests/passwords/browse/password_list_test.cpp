@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
@@ -20,12 +21,15 @@
 #include "core/cipher/password_cipher.h"
 #include "core/dictionary/dictionary.h"
 #include "platform/cipherlib/cipher_lib.h"
+#include "platform/report/preview_service.h"
+#include "platform/report/print_service.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/pdf_text.h"
 #include "support/test_application.h"
 
 namespace ql {
@@ -74,6 +78,7 @@ class ListHost : public WindowManager {
     Record buffer;
     PasswordList* list = nullptr;
     QTableView* view = nullptr;
+    PopupMenuManager* popup = nullptr;
     int openLevel = -1;
 
   protected:
@@ -84,7 +89,7 @@ class ListHost : public WindowManager {
         view->setObjectName("list");
         layout->addWidget(view);
         resize(900, 300);
-        auto* popup = new PopupMenuManager(this);
+        popup = new PopupMenuManager(this);
         list = new PasswordList(*this, view, *popup, file_, buffer, setup_);
         openLevel = list->Open();
         if (openLevel != 0) {
@@ -217,6 +222,14 @@ class PasswordListTest : public ::testing::Test {
     CipherLibrary* library_ = &SystemCipherLibrary();
     QPointer<ListHost> window_;
 };
+
+TEST(PasswordListSetupTest, LayoutsGoToThePositionFileOfTheDataFolder) {
+    // A plain file name: the list's layout lands in the current (data) folder beside the
+    // window positions, not in a file whose name holds a path separator of another system.
+    const QString name = PasswordListSetup{}.iniFileName;
+    EXPECT_EQ(name, "POSITION.INI");
+    EXPECT_EQ(QFileInfo(name).fileName(), name);
+}
 
 TEST_F(PasswordListTest, EveryTabShowsOnlyTheCurrentUsersRecordsInItsOrder) {
     struct Case {
@@ -431,6 +444,59 @@ TEST_F(PasswordListTest, LayoutIsKeptUnderTheBrowsesEntry) {
     window.view->setFocus();
     QTest::keyClick(window.view, Qt::Key_F12, Qt::AltModifier);
     EXPECT_EQ(List().Extension().ShownColumns().size(), 6u);
+}
+
+TEST_F(PasswordListTest, PrintAllGivesTheFilteredRowsInTheListsColumnsAndOrder) {
+    QTemporaryDir out;
+    report::PdfPrintService printer(out.path());
+    report::ScopedPrintService usePrinter(printer);
+    report::ScriptedPreviewService previews;
+    report::ScopedPreviewService usePreviews(previews);
+    previews.Answer(report::PreviewResult::Print);
+
+    ListHost& window = OpenWindow();
+    window.setWindowTitle("Passwords of alice");
+    PasswordListExt& ext = List().Extension();
+    // Notes hidden, Name moved in front of URL, "bank" filtered out.
+    ext.SetCurrentColumn(4);
+    ext.HideColumn();
+    ext.SetCurrentColumn(3);
+    ext.HandleEvent(ListExtClass::kMoveLeft);
+    ASSERT_EQ(Shown(), (Services{"Army", "bank", "Email", "forum"}));
+    ASSERT_TRUE(List().SelectRow(1));
+    ext.SetCurrentColumn(1);
+    ext.HandleEvent(ListExtClass::kFilterNotEqual);
+    ASSERT_EQ(Shown(), (Services{"Army", "Email", "forum"}));
+
+    ext.SetCurrentColumn(1);
+    ext.PrepareMenu();
+    ASSERT_TRUE(window.popup->ItemEnabled("PVW"));
+    ext.HandleEvent(ListExtClass::kPrintView);
+    ASSERT_EQ(previews.Previews().size(), 1u);
+    ASSERT_EQ(printer.Jobs().size(), 1u);
+    const QString pdf = printer.Jobs()[0].path;
+    const QString text = testing::PdfText(pdf);
+    EXPECT_TRUE(text.contains("Passwords of alice"));
+    EXPECT_TRUE(text.contains("3 Records")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Order:"));
+    EXPECT_TRUE(text.contains("Filter:"));
+    EXPECT_TRUE(text.contains("Service<>bank")) << text.toStdString();
+    for (const char* service : {"Army", "Email", "forum"}) {
+        EXPECT_TRUE(text.contains(service)) << service;
+    }
+    // Not the filtered record, not the other user's, not the hidden column.
+    for (const char* absent : {"zeta.example", "Carol", "Cloud", "b1", "Notes", "Charlie"}) {
+        EXPECT_FALSE(text.contains(absent)) << absent;
+    }
+    // The captions stand in the list's order, left to right.
+    const std::vector<testing::PdfWord> words = testing::PdfWords(pdf);
+    double previous = -1;
+    for (const char* caption : {"Service", "Name", "URL/Document", "Expiry", "Last"}) {
+        const testing::PdfWord* word = testing::FindWord(words, caption);
+        ASSERT_NE(word, nullptr) << caption;
+        EXPECT_GT(word->x, previous) << caption;
+        previous = word->x;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "passwords/form/update_passwords.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTabWidget>
 #include <fstream>
 #include <functional>
@@ -7,6 +9,7 @@
 
 #include "core/cipher/failing_cipher_library.h"
 #include "core/cipher/password_cipher.h"
+#include "passwords/form/field_drag_drop.h"
 #include "passwords/form/form_fixture.h"
 #include "passwords/send/send_queues.h"
 #include "platform/runtime/picture.h"
@@ -132,6 +135,59 @@ class UpdatePasswordsTest : public FormFixture {
     std::unique_ptr<PasswordFormServices> services_;
 };
 
+// What the desktop delivers when a drag ends over the widget: the enter, then the drop.
+bool DropOn(QWidget* surface, const QMimeData& data) {
+    const QPointF at = QRectF(surface->rect()).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(surface, &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+TEST_F(UpdatePasswordsTest, DragAndDropBetweenFieldsReplacesTheTargetsContents) {
+    UpdatePasswordsWindow* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    auto* name = Child<QLineEdit>(form, "nameEntry");
+    name->setText("bob@example.com");
+    name->setSelection(0, 3);
+    // The drag carries the whole field, not the selected part of it.
+    const std::unique_ptr<QMimeData> dragged(FieldDragDrop::DragData(*name));
+    EXPECT_EQ(dragged->text(), "bob@example.com");
+
+    auto* notes = Child<QPlainTextEdit>(form, "notesEntry");
+    notes->setPlainText("old notes");
+    QMimeData outside;
+    outside.setText("from another program");
+    struct Case {
+        const char* what;
+        QWidget* surface;
+        const QMimeData& data;
+        std::function<QString()> contents;
+        const char* expected;
+    };
+    auto* service = Child<QLineEdit>(form, "serviceEntry");
+    auto* password = Child<QLineEdit>(form, "passwordEntry");
+    const Case cases[] = {
+        {"name onto service", service, *dragged, [&] { return service->text(); },
+         "bob@example.com"},
+        {"name onto the notes memo", notes->viewport(), *dragged,
+         [&] { return notes->toPlainText(); }, "bob@example.com"},
+        {"outside text onto the password", password, outside, [&] { return password->text(); },
+         "from another program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(DropOn(c.surface, c.data));
+        EXPECT_EQ(c.contents(), c.expected);
+    }
+    // A copy, never a move: the dragged field keeps its text.
+    EXPECT_EQ(name->text(), "bob@example.com");
+    Child<QPushButton>(form, "cancelButton")->click();
+}
+
 TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     desktop_.AddWindow("Sign in \"http://mail.example.com/ login\" - Browser");
     desktop_.AddWindow("Statement - HTTPS://bank.example.com/");  // above the other
@@ -149,8 +205,12 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     EXPECT_EQ(Child<QPlainTextEdit>(form, "moreNotesEntry")->toPlainText().toStdString(), stamp);
     EXPECT_EQ(Child<QLineEdit>(form, "clipboardBox")->text(), "copied text");
     EXPECT_EQ(Child<QLabel>(form, "lastChangedLabel")->text(), "");
-    // The scripts are stored now and listed from the next opening on.
-    EXPECT_TRUE(form->ScriptList().isEmpty());
+    // The scripts are stored and listed from the first opening on.
+    QStringList defaults;
+    for (const std::string& script : DefaultSendScripts()) {
+        defaults << QString::fromStdString(script);
+    }
+    EXPECT_EQ(form->ScriptList(), defaults);
     int64_t scripts = 0;
     ASSERT_TRUE(Access(DataFileId::ScriptPaste).file().Count(scripts));
     EXPECT_EQ(scripts, 8);
@@ -164,11 +224,7 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     form = Open(WindowManager::kInsertRecord);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/abforit");
-    QStringList expected;
-    for (const std::string& script : DefaultSendScripts()) {
-        expected << QString::fromStdString(script);
-    }
-    EXPECT_EQ(form->ScriptList(), expected);
+    EXPECT_EQ(form->ScriptList(), defaults);
     Child<QPushButton>(form, "cancelButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
@@ -195,6 +251,9 @@ TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothin
              Child<QLineEdit>(f, "nameEntry")->setText("alice");
          },
          "Error", "This entry duplicates another already entered.|Service:  MAIL."},
+        {"expiry date that is not a date",
+         [](QWidget* f) { Child<QLineEdit>(f, "expiryDateEntry")->setText("next spring"); },
+         "Error", "The Expiry Date is not a date:|next spring"},
         {"wait of 200 seconds", [](QWidget* f) { Child<QSpinBox>(f, "waitSpin")->setValue(200); },
          "Range Error",
          "The value of Seconds before start of automatic send to must be between 0 and 199."},

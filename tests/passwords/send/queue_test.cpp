@@ -141,6 +141,22 @@ TEST_F(QueueTest, MissingOneShotWindowIsReportedAndTheRequestDropped) {
     EXPECT_TRUE(Typed().empty());
 }
 
+// Keys meant for a script's MOUSE window never go to whatever has the focus instead.
+TEST_F(QueueTest, AMissingMouseWindowStopsTheSendAndIsReported) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched);
+        SendRecord r = Record("", "[Name][MOUSE No Such*][Password]");
+        r.user = "alice";
+        r.doNotRepeatSeconds = 60;
+        ASSERT_TRUE(watched ? queues.AddWatched(r, false) : queues.StartSend(r));
+        Pass(false);
+        EXPECT_EQ(Typed(), (Log{"text bob"}));
+        EXPECT_EQ(Messages().back(),
+                  "Cannot Send: The associated window does not exist (No Such*).");
+        EXPECT_TRUE(queues.Empty());
+    }
+}
+
 TEST_F(QueueTest, OneShotWithoutTitleGoesToTheFocusAndNeverReportsAWindowMissing) {
     ASSERT_TRUE(queues.StartSend(Record("", "[Password]")));
     Pass(false);
@@ -182,6 +198,25 @@ TEST_F(QueueTest, WatchedEntryWaitsSilentlyForItsWindowAndRepeatsAfterItsInterva
     Pass(false);
     EXPECT_EQ(Typed(), (Log{"text pw"}));
     EXPECT_EQ(desktop.ForegroundWindow(), target);
+}
+
+TEST_F(QueueTest, AWatchedWindowShowingOtherContentsIsLookedAtAgainASecondLater) {
+    const WindowHandle window = desktop.AddWindow("Mail");
+    desktop.AddChild(window, "Sign In");
+    SendRecord r = Record("Mail", "[Name]");
+    r.user = "alice";
+    r.windowContents = "Register";
+    r.doNotRepeatSeconds = 60;
+    ASSERT_TRUE(queues.AddWatched(r, false));
+    Pass(false);
+    EXPECT_TRUE(Typed().empty());
+    desktop.AddChild(window, "Register");
+    clock.Advance(99);
+    Pass(false);
+    EXPECT_TRUE(Typed().empty());  // its controls are not read on every tick
+    clock.Advance(1);
+    Pass(false);
+    EXPECT_EQ(Typed(), (Log{"text bob"}));
 }
 
 TEST_F(QueueTest, EntriesWithIntervalZeroGoOnceWatchedOrNot) {
@@ -479,6 +514,10 @@ TEST_F(QueueTest, DueRuleAcrossMidnightAndLongIntervals) {
           {-(13 * kHour + 60), true},
           {-(16 * kHour + 119), false},
           {-(16 * kHour + 120), true}}},
+        {"an interval whose hundredths pass 32 bits is not due again for days",
+         10 * kHour,
+         30000000,
+         {{-(10 * kHour + 100), false}, {-(kHundredthsPerDay), false}, {kHour, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@ using Log = std::vector<std::string>;
 struct Fields {
     const char* name = "bob";
     const char* password = "pw1";
+    const char* service = "";
 };
 
 struct ScriptCase {
@@ -31,6 +32,7 @@ class ScriptTest : public ::testing::Test {
         SendRecord record;
         record.name = fields.name;
         record.password = SecretString(fields.password);
+        record.service = fields.service;
         const SendText text = ExpandSendTokens(script, record);
         KeyPlayer player(desktop, clock);
         player.Start(text, SendScript(text, groupSize, groupPause));
@@ -80,6 +82,12 @@ TEST_F(ScriptTest, PlaysEachScriptAsTheExactSequenceOfCalls) {
         {"WAIT=200 waits two seconds", "[wait=200]x", {}, 1, 0, {"wait 200", "wait 10", "text x"}},
         {"PAUSE is only its own wait here",
          "[PAUSE]x",
+         {},
+         1,
+         20,
+         {"wait 10", "wait 20", "text x"}},
+        {"PAUSE with trailing blanks is still only its wait, as the key names ignore them",
+         "[pause  ]x",
          {},
          1,
          20,
@@ -142,12 +150,30 @@ TEST_F(ScriptTest, PlaysEachScriptAsTheExactSequenceOfCalls) {
          50,
          0,
          {"text [Password]", "key-down 9", "key-up 9", "wait 10", "text a[Enter]b[WAIT=500]"}},
-        {"a value inside a command's brackets ends the command; the value is typed",
+        {"a placeholder inside a command's brackets is the command's argument",
          "[MOUSE [Name]]",
          {"x=1 y=2", ""},
          50,
          0,
-         {"button-down 1", "button-up 1", "wait 10", "text x=1 y=2]"}},
+         {"move 1 2"}},
+        {"a placeholder as a key's argument presses the key it names",
+         "[^[Name]]x",
+         {"a", ""},
+         50,
+         0,
+         {"key-down 17", "key-down 65", "key-up 65", "key-up 17", "wait 10", "text x"}},
+        {"an argument's brackets neither close its command nor open another",
+         "[WAIT=[Name]][Service]",
+         {"3]0", "", "[Tab]"},
+         50,
+         0,
+         {"wait 3", "wait 10", "text [Tab]"}},
+        {"a placeholder after an unclosed '[' is still a value that ends the command",
+         "[Tab [Name]",
+         {"[Enter]", ""},
+         50,
+         0,
+         {"key-down 9", "key-up 9", "wait 10", "text [Enter]"}},
         {"a password with blanks and non-ASCII characters",
          "[Password]",
          {"", "a b€ Ä"},
@@ -193,9 +219,19 @@ TEST_F(ScriptTest, AClockSetBackNeverStretchesTheWaitForAWindowsFocus) {
     EXPECT_FALSE(player.Running()) << "still waiting after " << waited;
 }
 
-TEST_F(ScriptTest, MouseWithAnUnknownTitleIsTypedInUpperCase) {
-    EXPECT_EQ(Run("[MOUSE no such window]", {}, 1, 7),
-              (Log{"text MOUSE NO SUCH WINDOW", "wait 10", "wait 7"}));
+TEST_F(ScriptTest, MouseWithAMissingWindowStopsTheSend) {
+    desktop.Focus(desktop.AddWindow("Editor"));
+    desktop.ClearLog();
+    SendRecord record;
+    const SendText text = ExpandSendTokens("a[MOUSE no such window]b", record);
+    KeyPlayer player(desktop, clock);
+    player.Start(text, SendScript(text, 5, 0));
+    EXPECT_EQ(testing::PlayAll(player, desktop, clock), (Log{"text a"}));
+    EXPECT_FALSE(player.Running());
+    EXPECT_EQ(player.MissingWindow(), "no such window");
+    // The next run starts afresh.
+    player.Start(text, SendScript(text, 5, 0));
+    EXPECT_EQ(player.MissingWindow(), "");
 }
 
 TEST_F(ScriptTest, CapsLockIsSwitchedOffAroundTextAndLeftOn) {
@@ -209,10 +245,10 @@ TEST_F(ScriptTest, CapsLockIsSwitchedOffAroundTextAndLeftOn) {
 TEST_F(ScriptTest, BindsEveryCharacterItMayTypeBeforeTheFirstKey) {
     SendRecord record;
     record.name = "bé\x01";
-    const SendText text = ExpandSendTokens("[Name][mouse nowhere]", record);
+    const SendText text = ExpandSendTokens("[Name][mouse nowhere][Hello]", record);
     KeyPlayer player(desktop, clock);
     player.Start(text, SendScript(text, 1, 0));
-    EXPECT_EQ(desktop.Log(), (Log{"prepare bé[mouse nowhere]MOUSE NOWHERE"}));
+    EXPECT_EQ(desktop.Log(), (Log{"prepare bé[mouse nowhere][Hello]Hello"}));
 }
 
 TEST_F(ScriptTest, WaitsCrossMidnightOnTime) {

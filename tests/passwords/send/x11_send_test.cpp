@@ -8,6 +8,7 @@
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "support/send_rig.h"
 #include "support/test_application.h"
 
 // Xlib's macros must come after the test framework's headers.
@@ -18,18 +19,10 @@
 namespace ql {
 namespace {
 
+using testing::NoDecipher;
+using testing::NoWatchedRecords;
 using testing::Recorder;
 using testing::XServer;
-
-class NoWatchedRecords final : public WatchedRecordSource {
-  public:
-    std::vector<SendRecord> WatchedRecords(std::string_view) override { return {}; }
-};
-
-class NoDecipher final : public PasswordDecipher {
-  public:
-    DecipheredPassword Decipher(const PasswordFields&) override { return {}; }
-};
 
 XServer& Server() {
     static std::unique_ptr<XServer> server = [] {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -16,7 +17,6 @@
 extern char** environ;
 
 namespace ql::testing {
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -25,6 +25,8 @@ int MsLeft(Clock::time_point deadline) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
+
+namespace {
 
 std::string FromHex(const std::string& hex) {
     std::string out;
@@ -47,11 +49,18 @@ size_t CharacterCount(const std::string& utf8) {
     return n;
 }
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv,
-                                                  const std::string& display, bool captureOutput) {
+std::unique_ptr<ChildProcess> ChildProcess::Start(
+    const std::vector<std::string>& argv, const std::string& display, bool captureOutput,
+    const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> env;
+    std::vector<std::string> replaced{"DISPLAY=", "LC_ALL="};
+    for (const auto& extra : extraEnvironment) {
+        replaced.push_back(extra.substr(0, extra.find('=') + 1));
+    }
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "LC_ALL=", 7) != 0) {
+        if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& name) {
+                return std::strncmp(*e, name.c_str(), name.size()) == 0;
+            })) {
             env.emplace_back(*e);
         }
     }
@@ -59,6 +68,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
         env.push_back("DISPLAY=" + display);
     }
     env.push_back("LC_ALL=C.UTF-8");
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp, args;
     for (auto& e : env) {
         envp.push_back(e.data());
@@ -118,8 +128,7 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::WaitForExit(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (pid_ > 0) {
-        if (waitpid(pid_, nullptr, WNOHANG) != 0) {
-            pid_ = -1;
+        if (Reaped()) {
             return true;
         }
         if (MsLeft(deadline) == 0) {
@@ -131,7 +140,20 @@ bool ChildProcess::WaitForExit(int timeoutMs) {
 }
 
 bool ChildProcess::Running() {
-    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+    return pid_ > 0 && !Reaped();
+}
+
+bool ChildProcess::Reaped() {
+    int status = 0;
+    const pid_t reaped = waitpid(pid_, &status, WNOHANG);
+    if (reaped == 0) {
+        return false;
+    }
+    if (reaped == pid_) {
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    pid_ = -1;
+    return true;
 }
 
 bool ChildProcess::ReadLines(std::vector<std::string>& lines, int timeoutMs) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,25 +12,34 @@
 
 namespace ql::testing {
 
+// Milliseconds until `deadline`, 0 once it has passed.
+int MsLeft(std::chrono::steady_clock::time_point deadline);
+
 // A child process that is ended (SIGTERM, then SIGKILL) and reaped when this goes away.
 class ChildProcess {
   public:
-    // Starts `argv` with DISPLAY (when given) and LC_ALL=C.UTF-8 set; standard output goes to a
-    // pipe read through ReadLines() when `captureOutput`, else to /dev/null. Descriptors opened
-    // without O_CLOEXEC are inherited.
-    static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv,
-                                               const std::string& display, bool captureOutput);
+    // Starts `argv` with DISPLAY (when given), LC_ALL=C.UTF-8 and `extraEnvironment` ("NAME=value")
+    // set; standard output goes to a pipe read through ReadLines() when `captureOutput`, else to
+    // /dev/null. Descriptors opened without O_CLOEXEC are inherited.
+    static std::unique_ptr<ChildProcess> Start(
+        const std::vector<std::string>& argv, const std::string& display, bool captureOutput,
+        const std::vector<std::string>& extraEnvironment = {});
     ~ChildProcess();
     pid_t pid() const { return pid_; }
     bool Running();
     // Waits at most `timeoutMs` for the process to end; true when it has ended.
     bool WaitForExit(int timeoutMs);
+    // Once the process has ended: its exit code, or 128 plus the signal that ended it; -1 before.
+    int ExitStatus() const { return exitStatus_; }
     // Appends the complete lines that have arrived to `lines`, waiting at most `timeoutMs` for
     // the first; false once the output has ended.
     bool ReadLines(std::vector<std::string>& lines, int timeoutMs);
 
   private:
+    bool Reaped();
+
     pid_t pid_ = -1;
+    int exitStatus_ = -1;
     int out_ = -1;
     std::string partial_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
@@ -133,6 +135,52 @@ TEST_F(WindowPositionTest, RestorePutsTheWindowBack) {
     GlobalIniManager().RestoreWindowPosition("Broken", untouched);
     GlobalIniManager().RestoreWindowPosition("NeverStored", untouched);
     EXPECT_EQ(untouched.geometry(), QRect(10, 20, 30, 40));
+}
+
+TEST_F(WindowPositionTest, NothingStoredLeavesPlaceAndSizeToTheWindow) {
+    // A window that was never stored keeps its designed size and is placed by the desktop:
+    // neither its position nor its size may be pinned before it shows.
+    QWidget window;
+    GlobalIniManager().RestoreWindowPosition("NeverStored", window);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_Moved));
+    EXPECT_FALSE(window.testAttribute(Qt::WA_Resized));
+
+    // A stored place without a size keeps the size the window chose.
+    ASSERT_TRUE(PutIni(path_, "PlaceOnly", "XPos", "30"));
+    ASSERT_TRUE(PutIni(path_, "PlaceOnly", "YPos", "40"));
+    QWidget placed;
+    placed.resize(210, 110);
+    GlobalIniManager().RestoreWindowPosition("PlaceOnly", placed);
+    EXPECT_EQ(placed.geometry(), QRect(30, 40, 210, 110));
+}
+
+TEST_F(WindowPositionTest, PlacesOffTheScreensArePulledBackOn) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        QRect stored;
+        QRect restored;
+    };
+    const Case cases[] = {
+        {"on the screen", QRect(screen.topLeft() + QPoint(10, 20), QSize(200, 100)),
+         QRect(screen.topLeft() + QPoint(10, 20), QSize(200, 100))},
+        {"far right and below", QRect(screen.bottomRight() + QPoint(3000, 2000), QSize(200, 100)),
+         QRect(screen.bottomRight() - QPoint(199, 99), QSize(200, 100))},
+        {"half over the right edge", QRect(screen.right() - 50, screen.top() + 5, 200, 100),
+         QRect(screen.right() - 199, screen.top() + 5, 200, 100)},
+        {"larger than the screen", QRect(screen.topLeft(), screen.size() + QSize(500, 400)),
+         screen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PutIni(path_, "Proc", "XPos", QString::number(c.stored.x())));
+        ASSERT_TRUE(PutIni(path_, "Proc", "YPos", QString::number(c.stored.y())));
+        ASSERT_TRUE(PutIni(path_, "Proc", "Width", QString::number(c.stored.width())));
+        ASSERT_TRUE(PutIni(path_, "Proc", "Height", QString::number(c.stored.height())));
+        QWidget window;
+        GlobalIniManager().RestoreWindowPosition("Proc", window);
+        EXPECT_EQ(window.geometry(), c.restored);
+    }
 }
 
 TEST_F(WindowPositionTest, EntriesAndTheUninitialisedManager) {

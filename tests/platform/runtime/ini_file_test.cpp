@@ -106,6 +106,23 @@ TEST_F(IniFileTest, PutRoundTripsValuesAndKeepsEverythingElse) {
     EXPECT_EQ(GetIni(path, "Later", "A"), "b");
 }
 
+TEST_F(IniFileTest, SavingKeepsEveryOtherLineAndItsLineEndAsItWas) {
+    const QString path = PathOf("OTHER.INI");
+    // A file written elsewhere with CR LF ends, one value ending in a CR of its own, and a
+    // last line with no end at all.
+    const QByteArray original =
+        "[Main]\r\n"
+        "Lone=ends in cr\r\r\n"
+        "Unix=lf\n"
+        "Last=x";
+    WriteRaw(path, original);
+    const std::optional<QString> lone = IniFile::Load(path).Find("Main", "Lone");
+    ASSERT_TRUE(lone.has_value());
+    ASSERT_TRUE(PutIni(path, "Main", "Added", "1"));
+    EXPECT_EQ(IniFile::Load(path).Find("Main", "Lone"), lone);
+    EXPECT_EQ(ReadRaw(path), "[Main]\r\nLone=ends in cr\r\r\nUnix=lf\nLast=x\nAdded=1\n");
+}
+
 TEST_F(IniFileTest, RefusesNamesAndValuesThatCannotBeOneLine) {
     IniFile ini = IniFile::Load(PathOf("x.ini"));
     struct Case {
@@ -114,9 +131,18 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatCannotBeOneLine) {
         const char* value;
     };
     const Case bad[] = {
-        {"Sec]tion", "K", "v"}, {"Sec\ntion", "K", "v"},   {"S", "", "v"},
-        {"S", "K=1", "v"},      {"S", " K", "v"},          {"S", "[K", "v"},
-        {"S", ";K", "v"},       {"S", "K", "line\nbreak"}, {"S", "K", "cr\rhere"},
+        {"Sec]tion", "K", "v"},
+        {"Sec\ntion", "K", "v"},
+        {"S", "", "v"},
+        {"S", "K=1", "v"},
+        {"S", " K", "v"},
+        {"S", "[K", "v"},
+        {"S", ";K", "v"},
+        {"S", "K", "line\nbreak"},
+        {"S", "K", "cr\rhere"},
+        // Sections are found by their name without outer blanks.
+        {" S", "K", "v"},
+        {"S\t", "K", "v"},
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);

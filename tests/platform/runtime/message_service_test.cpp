@@ -158,6 +158,10 @@ TEST_F(QtMessageBoxTest, ShowsTheRequestAndReturnsTheButtonPressed) {
         {MessageIcon::Exclamation, B::Warning, MessageButtons::YesNoCancel,
          B::Yes | B::No | B::Cancel, MessageButton::Yes, B::Yes, B::NoButton,
          MessageButton::Cancel},
+        {MessageIcon::Exclamation, B::Warning, MessageButtons::YesNoIgnore,
+         B::Yes | B::No | B::Ignore, MessageButton::No, B::No, B::Ignore, MessageButton::Ignore},
+        {MessageIcon::Exclamation, B::Warning, MessageButtons::YesNoIgnore,
+         B::Yes | B::No | B::Ignore, MessageButton::No, B::No, B::NoButton, MessageButton::Ignore},
         {MessageIcon::Exclamation, B::Warning, MessageButtons::RetryAbort, B::Retry | B::Abort,
          MessageButton::Abort, B::Abort, B::Retry, MessageButton::Retry},
         {MessageIcon::Information, B::Information, MessageButtons::RetryCancel,
@@ -183,6 +187,23 @@ TEST_F(QtMessageBoxTest, ShowsTheRequestAndReturnsTheButtonPressed) {
         EXPECT_EQ(seenIcon_, c.qtIcon);
         EXPECT_EQ(seenButtons_, c.qtButtons);
         EXPECT_EQ(seenDefault_, c.qtDefault);
+    }
+}
+
+TEST_F(QtMessageBoxTest, ABoxIsWideEnoughForItsTitle) {
+    for (const char* title : {"Access Denied", "A much longer title than the message it carries"}) {
+        SCOPED_TRACE(title);
+        int width = 0;
+        int titleWidth = 0;
+        ShowAndAct({title, "No.", MessageIcon::Stop, MessageButtons::Ok, MessageButton::Ok},
+                   [&](QMessageBox& box) {
+                       QApplication::processEvents();
+                       width = box.width();
+                       titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle());
+                       box.button(QMessageBox::Ok)->click();
+                   });
+        // The title bar also holds the window manager's buttons.
+        EXPECT_GE(width, titleWidth + 100);
     }
 }
 

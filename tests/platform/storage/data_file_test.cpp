@@ -134,6 +134,64 @@ TEST_F(DataFileTest, PutFieldsWritesOnlyTheFieldsNamed) {
     }
 }
 
+// Two programs share the file: a write must go over the row its buffer read, so that
+// neither undoes the other's change without a word.
+TEST_F(DataFileTest, PutRefusesARowChangedSinceItWasRead) {
+    Record record = Password("alice", "Mail", "me");
+    ASSERT_TRUE(file_.Add(record));
+    Record mine = Password("alice", "Mail", "me");
+    ASSERT_TRUE(file_.Get("P_:KEYSERVICE", mine));
+
+    // A buffer goes on being written after its own writes and after an add.
+    mine.SetText("P_:Notes", "first");
+    ASSERT_TRUE(file_.Put(mine));
+    mine.SetText("P_:Notes", "second");
+    ASSERT_TRUE(file_.Put(mine)) << file_.LastError().message;
+    record.SetText("P_:URL", "https://added.example");
+    EXPECT_FALSE(file_.Put(record)) << "the add's buffer no longer holds the stored row";
+    EXPECT_EQ(file_.LastError().code, Code::ChangedElsewhere);
+
+    // The other program changes the web address behind our back, through its own
+    // connection; the case of a key alone counts as a change.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File("QL_DATA.TPS").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(other, kOwnerPassword, static_cast<int>(strlen(kOwnerPassword))),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const char* changes[] = {
+        "UPDATE Pwd SET URL = 'https://theirs.example'",
+        "UPDATE Pwd SET SERVICE = 'MAIL'",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        Record stale = Password("alice", "Mail", "me");
+        ASSERT_TRUE(file_.Get("P_:KEYSERVICE", stale));
+        ASSERT_EQ(sqlite3_exec(other, change, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+        stale.SetText("P_:Notes", "mine");
+        EXPECT_FALSE(file_.Put(stale));
+        EXPECT_EQ(file_.LastError().code, Code::ChangedElsewhere);
+        EXPECT_EQ(file_.database()->TransactionDepth(), 0);
+    }
+    sqlite3_close(other);
+    Record stored = Password("alice", "Mail", "me");
+    ASSERT_TRUE(file_.Get("P_:KEYSERVICE", stored));
+    EXPECT_EQ(stored.Clipped("P_:URL"), "https://theirs.example");
+    EXPECT_EQ(stored.Clipped("P_:Service"), "MAIL");
+    EXPECT_EQ(stored.Clipped("P_:Notes"), "second");
+
+    // A change that makes every earlier read stale refuses a write even over an
+    // unchanged row; a buffer read afterwards is written.
+    ASSERT_FALSE(file_.database()->InvalidateEarlierReads());
+    stored.SetText("P_:Notes", "after");
+    EXPECT_FALSE(file_.Put(stored));
+    EXPECT_EQ(file_.LastError().code, Code::ChangedElsewhere);
+    ASSERT_TRUE(file_.Get("P_:KEYSERVICE", stored));
+    stored.SetText("P_:Notes", "after");
+    EXPECT_TRUE(file_.Put(stored)) << file_.LastError().message;
+}
+
 TEST_F(DataFileTest, SetNextPreviousWalkAKeyBothWays) {
     for (const char* service : {"c", "a", "d", "b"}) {
         Record record = Password("alice", service, "n");
@@ -281,6 +339,33 @@ TEST_F(DataFileTest, AddWhoseCommitFailsLeavesNoTransactionOpen) {
     int64_t count = 0;
     ASSERT_TRUE(impatient.Count(count));
     EXPECT_EQ(count, 1);
+}
+
+// Damage in a record's own bytes is not the keys': the check reads the records whole and
+// says so, instead of offering a key rebuild that cannot mend it.
+TEST_F(DataFileTest, DamagedRecordsAreToldApartFromDamagedKeys) {
+    Record record = Password("alice", "Mail", "me");
+    std::string notes(9000, 'n');
+    for (size_t i = 0; i < notes.size(); ++i) {
+        notes[i] = static_cast<char>('a' + i % 26);
+    }
+    record.SetText("P_:Notes", notes);
+    ASSERT_TRUE(file_.Add(record));
+    ASSERT_TRUE(file_.CheckKeys()) << file_.LastError().message;
+    file_.Close();
+    // The long notes fill the pages after the first few; one of them is spoilt.
+    const std::filesystem::path path = File("QL_DATA.TPS");
+    std::string bytes = ReadBytes(path);
+    const size_t page = (bytes.size() / 4096 - 2) * 4096;
+    for (size_t i = 200; i < 600; ++i) {
+        bytes[page + i] = static_cast<char>(bytes[page + i] ^ 0x5a);
+    }
+    WriteBytes(path, bytes);
+    ASSERT_TRUE(file_.Open(path, kOwnerPassword)) << file_.LastError().message;
+    EXPECT_FALSE(file_.CheckKeys());
+    EXPECT_EQ(file_.LastError().code, Code::DriverError);
+    EXPECT_NE(file_.LastError().message.find("records of Passwords are damaged"), std::string::npos)
+        << file_.LastError().message;
 }
 
 TEST_F(DataFileTest, RebuildKeysKeepsRecordsFindable) {

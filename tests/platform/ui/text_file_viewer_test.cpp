@@ -1,10 +1,12 @@
 #include "platform/ui/text_file_viewer.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "platform/runtime/scripted_message_service.h"
@@ -38,6 +40,23 @@ TEST(TextFileViewer, ShowsLinesAndFindsAndGoesTo) {
     EXPECT_EQ(viewer.CurrentLine(), 2);
     viewer.Goto(99);
     EXPECT_EQ(viewer.CurrentLine(), 3);
+}
+
+TEST(TextFileViewer, LongLinesScrollSidewaysAndAreNeverCut) {
+    QTemporaryDir dir;
+    const QString longLine =
+        "Keys in send scripts are written in square brackets: " + QString(80, 'x');
+    TextFileViewer viewer;
+    ASSERT_TRUE(viewer.Load(Write(dir, "KEYCODES.TXT", (longLine + "\nF1 112\n").toLatin1())));
+    viewer.resize(200, 150);
+    viewer.show();
+    auto* list = viewer.findChild<QListWidget*>("lines");
+    QApplication::processEvents();
+    for (int row = 0; row < list->count(); ++row) {
+        EXPECT_GE(list->visualItemRect(list->item(row)).width(),
+                  list->fontMetrics().horizontalAdvance(list->item(row)->text()));
+    }
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(TextFileViewer, AnEmptyFileIsNotAFailure) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
@@ -165,6 +167,8 @@ TEST(WindowManager, HooksRunFirstForWindowFieldAndAcceptedEvents) {
             window->log << "hook accepted";
         if (type == QEvent::KeyPress)
             window->log << "hook key";
+        if (type == QEvent::Wheel)
+            window->log << "hook wheel";
         if (type == ListOpenedEvent)
             window->log << "hook 1081";
     });
@@ -175,10 +179,14 @@ TEST(WindowManager, HooksRunFirstForWindowFieldAndAcceptedEvents) {
     // F5 means nothing to an entry, so the key travels on to the window: it is still
     // one field event, of the entry.
     QTest::keyClick(Child<QLineEdit>(window, "entry"), Qt::Key_F5);
+    // Scrolling is the user at work too (the inactivity hook hangs on these).
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Child<QLineEdit>(window, "entry"), &wheel);
     PostUserEvent(window, ListOpenedEvent);
     QTRY_VERIFY(window->log.contains("window 1081"));
     EXPECT_EQ(window->log, (QStringList{"hook accepted", "accepted goButton", "hook key",
-                                        "key entry", "hook 1081", "window 1081"}));
+                                        "key entry", "hook wheel", "hook 1081", "window 1081"}));
     RemoveWindowEventHook(hook);
     window->close();
 }
@@ -224,6 +232,69 @@ TEST(WindowManager, NamesItselfToTheErrorManagerAndKeepsItsPosition) {
     EXPECT_EQ(again->size(), QSize(400, 300));
     again->close();
     GlobalIniManager().Shutdown();
+}
+
+TEST(WindowManager, WindowsWithoutAPlaceOfTheirOwnNeitherStoreNorRestoreOne) {
+    QTemporaryDir dir;
+    GlobalIniManager().Initialize(dir.filePath("POSITION.INI"));
+    ASSERT_TRUE(GlobalIniManager().Put("Unplaced", "XPos", "300"));
+    ASSERT_TRUE(GlobalIniManager().Put("Unplaced", "YPos", "200"));
+
+    auto* window = new LoggingWindow("Unplaced");
+    window->SetKeepsPosition(false);
+    ASSERT_TRUE(window->Start());
+    EXPECT_NE(window->pos(), QPoint(300, 200));
+    window->move(120, 90);
+    window->resize(400, 300);
+    window->close();
+    EXPECT_EQ(GlobalIniManager().Get("Unplaced", "XPos"), "300");
+    EXPECT_EQ(GlobalIniManager().Get("Unplaced", "Width", "none"), "none");
+    GlobalIniManager().Shutdown();
+}
+
+TEST(WindowManager, AWindowWithoutAStoredPlaceOpensBelowTheWindowItWasStartedFrom) {
+    QTemporaryDir dir;
+    GlobalIniManager().Initialize(dir.filePath("POSITION.INI"));
+    QWidget frame;
+    frame.setGeometry(100, 50, 500, 120);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_EQ(QApplication::activeWindow(), &frame);
+
+    auto* window = new LoggingWindow("Unstored");
+    ASSERT_TRUE(window->Start());
+    EXPECT_GT(window->frameGeometry().top(), frame.frameGeometry().bottom());
+    EXPECT_EQ(window->x(), frame.x());
+    window->close();
+
+    // A stored place wins.
+    ASSERT_TRUE(GlobalIniManager().Put("Stored", "XPos", "300"));
+    ASSERT_TRUE(GlobalIniManager().Put("Stored", "YPos", "20"));
+    auto* stored = new LoggingWindow("Stored");
+    ASSERT_TRUE(stored->Start());
+    EXPECT_EQ(stored->geometry().topLeft(), QPoint(300, 20));
+    stored->close();
+    GlobalIniManager().Shutdown();
+}
+
+TEST(WindowManager, MinimumSizeNeverBelowWhatTheLayoutNeeds) {
+    auto* window = new LoggingWindow("Small");
+    ASSERT_TRUE(window->Start());
+    // A designed minimum smaller than the controls need gives way to the layout's...
+    window->setMinimumSize(10, 10);
+    auto* label = new QLabel(QString(60, QLatin1Char('W')), window);
+    window->layout()->addWidget(label);
+    QTRY_VERIFY(window->minimumWidth() >= label->sizeHint().width());
+    window->resize(window->minimumSize());
+    QApplication::processEvents();
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    // ...and a larger designed minimum stands.
+    const QSize large = window->minimumSize() + QSize(50, 50);
+    window->setMinimumSize(large);
+    window->layout()->invalidate();
+    QApplication::processEvents();
+    EXPECT_EQ(window->minimumSize(), large);
+    window->close();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// Lists the controls of a Qt window with 200 buttons, a line edit and a label through the
+// desktop's accessibility service, on buses of its own under Xvfb: once as the send engine and
+// the window lists do (X11Desktop::ChildWindows: the application found by process id, the
+// window by title, every name, role and held text read afresh) and once as a bare libatspi walk
+// of the same window that reads only names and roles, for reference.
+#include <atspi/atspi.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "a11y_session.h"
+#include "platform/desktop/window_search.h"
+#include "platform/desktop/x11/x11_desktop.h"
+
+namespace ql {
+namespace {
+
+using testing::AccessibleSession;
+using testing::ControlsWindow;
+
+constexpr int kButtons = 200;
+
+struct Setup {
+    AccessibleSession session;
+    std::unique_ptr<ControlsWindow> window;
+    WindowHandle handle = 0;
+    std::string problem;
+    double bareSeconds = 0;  // per listing, from the bare walk that runs first
+};
+
+Setup& Shared() {
+    static Setup s = [] {
+        Setup s;
+        s.session = AccessibleSession::Start(false);
+        if (!s.session.bus || !s.session.desktop) {
+            s.problem = "no accessibility bus: " + s.session.problem;
+            return s;
+        }
+        s.window = ControlsWindow::Start(
+            ControlsWindow::Toolkit::Qt, *s.session.server, *s.session.bus,
+            {"--titled", "Many Controls", "--label", "Customer number:", "--text", "jsmith",
+             "--buttons", std::to_string(kButtons)});
+        if (!s.window) {
+            s.problem = "the window did not come up";
+            return s;
+        }
+        X11Desktop& desktop = *s.session.desktop;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const std::string last = "Button " + std::to_string(kButtons);
+        while (std::chrono::steady_clock::now() < deadline) {
+            s.handle = FindWindowByTitle(desktop, "Many Controls");
+            if (s.handle != 0) {
+                for (const auto& c : desktop.ChildWindows(s.handle)) {
+                    if (c.text == last) {
+                        return s;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        s.problem = "the window did not publish its controls";
+        s.handle = 0;
+        return s;
+    }();
+    return s;
+}
+
+int BareWalk(AtspiAccessible* node) {
+    int count = 0;
+    const int children = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < children; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        if (child == nullptr) {
+            continue;
+        }
+        g_free(atspi_accessible_get_name(child, nullptr));
+        atspi_accessible_get_role(child, nullptr);
+        count += 1 + BareWalk(child);
+        g_object_unref(child);
+    }
+    return count;
+}
+
+// The window's accessible: the first window of the application with the window's process id.
+AtspiAccessible* BareWindow(pid_t pid) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    AtspiAccessible* found = nullptr;
+    const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int i = 0; i < apps && found == nullptr; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (app != nullptr && atspi_accessible_get_process_id(app, nullptr) == guint(pid)) {
+            found = atspi_accessible_get_child_at_index(app, 0, nullptr);
+        }
+        if (app != nullptr) {
+            g_object_unref(app);
+        }
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+void BM_BareLibatspiWalk(benchmark::State& state) {
+    Setup& s = Shared();
+    if (s.handle == 0) {
+        state.SkipWithError(s.problem.c_str());
+        return;
+    }
+    AtspiAccessible* window = BareWindow(s.window->pid());
+    if (window == nullptr) {
+        state.SkipWithError("the window is not published");
+        return;
+    }
+    int nodes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        atspi_accessible_clear_cache(window);
+        nodes = BareWalk(window);
+    }
+    s.bareSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
+    g_object_unref(window);
+    state.counters["controls"] = nodes;
+    state.SetLabel("bare libatspi: names and roles");
+}
+
+void BM_ListWindowContents(benchmark::State& state) {
+    Setup& s = Shared();
+    if (s.handle == 0) {
+        state.SkipWithError(s.problem.c_str());
+        return;
+    }
+    size_t entries = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        entries = s.session.desktop->ChildWindows(s.handle).size();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
+    state.counters["entries"] = static_cast<double>(entries);
+    if (s.bareSeconds > 0) {
+        state.counters["ratio_to_bare"] = seconds / s.bareSeconds;
+    }
+    state.SetLabel("X11Desktop::ChildWindows");
+}
+
+BENCHMARK(BM_BareLibatspiWalk)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ListWindowContents)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,42 @@
+#include "monitor/login_windows_front.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace ql {
+
+LogInWindowsToFront::LogInWindowsToFront(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+}
+
+LogInWindowsToFront::~LogInWindowsToFront() {
+    qApp->removeEventFilter(this);
+}
+
+bool LogInWindowsToFront::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* window = static_cast<QWidget*>(watched);
+    const QString name = window->objectName();
+    if (!window->isWindow() ||
+        (name != QLatin1String("SelectUsers") && name != QLatin1String("ConfirmPassword"))) {
+        return false;
+    }
+    // Once the show is done: a state change inside its own show event would be undone.
+    QMetaObject::invokeMethod(
+        this,
+        [window = QPointer<QWidget>(window)] {
+            if (window && window->isVisible()) {
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                window->raise();
+                window->activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+}  // namespace ql

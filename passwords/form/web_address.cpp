@@ -1,0 +1,23 @@
+#include "passwords/form/web_address.h"
+
+#include <QRegularExpression>
+
+namespace ql {
+
+QString WebAddressIn(const QString& text) {
+    const QString lower = text.toLower();
+    static const QRegularExpression scheme(QStringLiteral("https?:"));
+    qsizetype start = lower.indexOf(scheme);
+    if (start < 0) {
+        start = lower.indexOf(QLatin1String("www."));
+    }
+    if (start < 0) {
+        return {};
+    }
+    QString url = text.mid(start, 255);
+    url.remove(QLatin1Char(' '));
+    url.remove(QLatin1Char('"'));
+    return url;
+}
+
+}  // namespace ql

@@ -1,0 +1,110 @@
+#pragma once
+
+// The user-designed report: what a design holds, where it is kept, and how it is laid out.
+//
+// A design is made in the design window (custom_report_window.h) each time the report runs,
+// starting from the last one:
+//
+//   - fields: which of the seventeen report fields appear, and in which order (left to
+//     right, then on the following lines);
+//   - order: one of the seven sort orders of CustomReportOrders(), or none for the file's
+//     own order. Every order is walked over the logged-in user's records only. The
+//     "Password" order sorts the printed rows by the deciphered password (then name and
+//     service), never by the stored cipher text;
+//   - options:
+//       head      the fields' captions in the page header, above their columns;
+//       foot      the report date at the left of the page footer;
+//       page      the page number at the right of the page footer;
+//       total     a total band once at the end: the sums of the chosen fields that are
+//                 numbers ("Expiry Interval", "Level", "Monitor" (monitored records),
+//                 "Seconds To Wait", "Do Not Repeat for # of Seconds"); without such a field
+//                 there is no total band;
+//       suppress  a value that repeats the one printed above it in its column is left blank
+//                 (totals still count it).
+//   There are no record conditions: the report prints all of the user's records.
+//
+// Arrangement (ArrangeCustomReport): the designed layout holds all seventeen controls,
+// 1775 wide, at the grid x = 50, 1925, 3800, 5675 of the 7500-wide detail band. The chosen
+// controls take those places in the chosen order, four to a line, each line 167 below the
+// one before; the others are hidden. Text fields print whole, wrapping onto further lines,
+// and every control grows its band when it holds more than its line (a large report font).
+// With captions on, each caption stands above its control's place in the page header, below
+// the title, wrapping when it is long. The report is as wide as its widest line of columns
+// plus the margin of 50; when that differs from the designed 7500, the title spans the new
+// width (centred over the columns) and the page number keeps its distance from the right edge.
+//
+// Storage: the last design is kept in the window-position file under the section
+// "CustomReport": "Fields" (the field names, comma-separated, in their order), "Order" (the
+// order's name, blank for the file's order), and "Head", "Foot", "Page", "Total",
+// "Suppress" (1 or 0). Unknown names are passed over; a missing design is the fixed
+// reports' columns (Service, URL, Name, Password) by service, with captions and page numbers.
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "platform/report/report_layout.h"
+
+namespace ql {
+
+// One of the fields the report can show.
+struct CustomReportField {
+    int control;          // its control in the designed layout, 4..20
+    QString caption;      // "Service"
+    QString name;         // "P_:Service"
+    bool total;           // a number that may be totalled
+    std::string picture;  // how the layout shows it; empty for the "Monitor" check box
+};
+
+// The seventeen fields in control order.
+const std::vector<CustomReportField>& CustomReportFields();
+// The field of a control number or of a field name (without regard to case); nullptr when
+// there is none.
+const CustomReportField* CustomReportFieldOf(int control);
+const CustomReportField* CustomReportFieldNamed(const QString& name);
+
+struct CustomReportOrder {
+    QString name;            // "Service"
+    std::string expression;  // "UPPER(P_:User),UPPER(P_:Service),UPPER(P_:Name)"
+};
+
+// The seven orders the user may choose from, in the order they are offered.
+const std::vector<CustomReportOrder>& CustomReportOrders();
+// The order of that name; nullptr for blank (the file's order) or an unknown name.
+const CustomReportOrder* CustomReportOrderNamed(const QString& name);
+
+struct CustomReportOptions {
+    bool head = true;
+    bool foot = false;
+    bool page = true;
+    bool total = false;
+    bool suppress = false;
+    friend bool operator==(const CustomReportOptions&, const CustomReportOptions&) = default;
+};
+
+struct CustomReportDesign {
+    std::vector<int> controls;  // the chosen fields' controls, in their order
+    QString order;              // an order's name; blank: the file's own order
+    CustomReportOptions options;
+    friend bool operator==(const CustomReportDesign&, const CustomReportDesign&) = default;
+};
+
+// The section of the window-position file that keeps the last design.
+inline constexpr const char* kCustomReportSection = "CustomReport";
+
+CustomReportDesign LoadCustomReportDesign(const QString& iniFile);
+bool SaveCustomReportDesign(const CustomReportDesign& design, const QString& iniFile);
+
+// The designed layout: all seventeen controls in their places, nothing arranged yet.
+report::ReportLayout CustomReportBaseLayout();
+
+// The chosen fields that the total band sums.
+std::vector<const CustomReportField*> TotalledFields(const CustomReportDesign& design);
+
+// The designed layout arranged for a design (above). It holds a total band named "total"
+// when the design asks for totals of at least one chosen number field; that band shows the
+// values under the totalled fields' names.
+report::ReportLayout ArrangeCustomReport(const CustomReportDesign& design);
+
+}  // namespace ql

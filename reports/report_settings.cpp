@@ -1,0 +1,49 @@
+#include "reports/report_settings.h"
+
+#include "core/options/report_font.h"
+#include "platform/runtime/picture.h"
+
+namespace ql {
+
+void ApplyReportFont(report::ReportLayout& layout, const Settings& settings) {
+    const ReportFont font{settings.fontType, settings.fontSize, settings.fontColour,
+                          settings.fontStyle};
+    if (QString::fromStdString(font.type).trimmed().isEmpty()) {
+        return;
+    }
+    const QColor colour = ReportFontColor(font);
+    const QFont base = layout.font;
+    report::ForEachControl(layout, [&](report::Control& control) {
+        if (control.keepFont) {
+            return;
+        }
+        control.font = ReportQFont(font, control.font.value_or(base));
+        if (colour.isValid()) {
+            control.colour = colour;
+        }
+    });
+}
+
+void ApplyReportDateFormat(report::ReportLayout& layout, const Settings& settings) {
+    std::string token = QString::fromStdString(settings.dateFormat).trimmed().toStdString();
+    if (token.empty()) {
+        return;
+    }
+    if (token.front() != '@') {
+        token.insert(token.begin(), '@');
+    }
+    if (PictureKindLetter(token) != 'd' || !IsValidPicture(token)) {
+        return;
+    }
+    report::ForEachControl(layout, [&](report::Control& control) {
+        if (control.kind != report::ControlKind::Field ||
+            PictureKindLetter(control.picture) != 'd') {
+            return;
+        }
+        const bool blankWhenZero = !control.picture.empty() &&
+                                   (control.picture.back() == 'b' || control.picture.back() == 'B');
+        control.picture = token + (blankWhenZero ? "b" : "");
+    });
+}
+
+}  // namespace ql

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/settings/settings_store.h"
+#include "platform/report/report_layout.h"
+
+namespace ql {
+
+// ApplyReportFont over a whole layout: when a report font is chosen in the settings (FontType
+// not blank), every control but those marked keepFont takes each part of it that is not
+// blank (typeface, size, style, colour).
+void ApplyReportFont(report::ReportLayout& layout, const Settings& settings);
+
+// The date format of the settings (DateFormat, a date picture such as "d17") replaces the
+// picture of every date field of the layout; "blank when zero" is kept. A blank or unknown
+// format leaves the layout's own pictures.
+void ApplyReportDateFormat(report::ReportLayout& layout, const Settings& settings);
+
+}  // namespace ql

@@ -1,0 +1,92 @@
+// The tray monitor's watch pass finds a real Qt window by the text of its controls, read through
+// the desktop's accessibility service under Xvfb, and types the watched record into it only.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include "a11y_session.h"
+#include "core/dictionary/dictionary.h"
+#include "core/settings/settings_store.h"
+#include "monitor/monitor_window.h"
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/scripted_message_service.h"
+#include "support/test_application.h"
+
+namespace ql::testing {
+namespace {
+
+TEST(MonitorX11, AWatchedWindowIsFoundByWhatItsControlsShow) {
+    TestApplication();
+    AccessibleSession session = AccessibleSession::Start(true);
+    ASSERT_TRUE(session.server && session.desktop) << session.problem;
+    if (!session.bus) {
+        GTEST_SKIP() << "no accessibility bus: " << session.problem;
+    }
+    std::vector<std::unique_ptr<ControlsWindow>> windows;
+    for (const char* button : {"Sign In", "Register"}) {
+        windows.push_back(ControlsWindow::Start(ControlsWindow::Toolkit::Qt, *session.server,
+                                                *session.bus,
+                                                {"--titled", "Mail Log-in", "--button", button}));
+        ASSERT_NE(windows.back(), nullptr) << button;
+    }
+
+    // Data files as quillock leaves them: settings, a user without a password, and a record
+    // watched in the window that shows "Register".
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptedMessageService messages;
+    ScopedMessageService useMessages(messages);
+    ErrorManager errors;
+    SystemClock clock;
+    DataFileSettings files;
+    files.folder = dir.path().toStdString();
+    files.cipherKey = std::string(64, '7');
+    Dictionary dictionary(DictionaryProgram::Monitor);
+    errors.Initialize();
+    dictionary.Initialize(errors, files, clock);
+    {
+        FileManager& config = dictionary.Access(DataFileId::Configuration);
+        ASSERT_EQ(config.Open(true).code, StorageErrorCode::None);
+        SettingsStore(config).PutConfigValue("5", "QL_GD");
+        FileManager& users = dictionary.Access(DataFileId::Users);
+        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
+        Record user = users.NewRecord();
+        users.ClearAndPrime(user);
+        user.SetText("U_:Name", "alice");
+        user.SetText("U_:Password", "Not Required");
+        ASSERT_EQ(users.StorePrimedRecordSilently(user), CompletionLevel::Benign);
+        FileManager& passwords = dictionary.Access(DataFileId::Passwords);
+        ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
+        Record r = passwords.NewRecord();
+        passwords.ClearAndPrime(r);
+        r.SetText("P_:User", "alice");
+        r.SetText("P_:Service", "Mail");
+        r.SetText("P_:Name", "new-user");
+        r.SetText("P_:WindowTitleToLocate", "Mail Log-in");
+        r.SetText("P_:WindowContents", "Register");
+        r.SetText("P_:Paste", "[NAME]");
+        r.SetNumber("P_:Monitor", 1);
+        ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+    }
+
+    QPointer<MonitorWindow> monitor = new MonitorWindow(dictionary, clock, *session.desktop);
+    ASSERT_TRUE(monitor->Start());
+    // The monitor's own timer runs the watch passes; the windows publish their controls a
+    // moment after they show.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (windows[1]->WaitForText("new-user", 20) != "new-user" && elapsed.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(windows[1]->WaitForText("new-user", 0), "new-user");
+    EXPECT_EQ(windows[0]->WaitForText("new-user", 500), "");
+    EXPECT_TRUE(messages.Shown().empty());
+    delete monitor.data();
+    dictionary.Shutdown();
+}
+
+}  // namespace
+}  // namespace ql::testing

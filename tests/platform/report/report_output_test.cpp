@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/report/preview_service.h"
+#include "platform/report/print_service.h"
+#include "platform/report/report_preview.h"
+#include "platform/report/report_strings.h"
+#include "platform/report/report_writer.h"
+#include "support/pdf_text.h"
+
+namespace ql::report {
+namespace {
+
+using testing::FindWord;
+using testing::PdfPageTexts;
+using testing::PdfWords;
+
+// Pages that say which page they are: "Sheet1", "Sheet2", ...
+ReportPages Sheets(int count) {
+    ReportLayout layout;
+    layout.area = {1000, 1000, 6000, 8000};
+    layout.font = MakeFont(QStringLiteral("Arial"), 10);
+    Band detail{BandKind::Detail, QStringLiteral("detail"), {0, 0, 6000, 300}, {}};
+    Control name;
+    name.kind = ControlKind::Field;
+    name.name = QStringLiteral("NAME");
+    name.rect = {1500, 0, 3000, 170};
+    detail.controls.push_back(name);
+    layout.bands.push_back(detail);
+    ReportWriter writer(layout);
+    for (int i = 1; i <= count; ++i) {
+        BandValues values;
+        values.Set(QStringLiteral("NAME"), QStringLiteral("Sheet%1").arg(i));
+        writer.Print(QStringLiteral("detail"), values);
+        writer.EndPage();
+    }
+    return writer.TakePages();
+}
+
+TEST(ReportOutput, PageSequenceForCopiesAndCollation) {
+    struct Case {
+        int pages;
+        int copies;
+        bool collate;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {2, 1, false, {0, 1}},   {2, 2, true, {0, 1, 0, 1}}, {2, 2, false, {0, 0, 1, 1}},
+        {3, 0, true, {0, 1, 2}}, {0, 3, true, {}},           {1, 3, false, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PageSequence(c.pages, c.copies, c.collate), c.expected)
+            << c.pages << " pages, " << c.copies << " copies, collate " << c.collate;
+    }
+}
+
+TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
+    QTemporaryDir dir;
+    PdfPrintService printer(dir.path());
+    const ReportPages pages = Sheets(2);
+    struct Case {
+        int copies;
+        bool collate;
+        QStringList sequence;
+    };
+    const Case cases[] = {
+        {2, true, {"Sheet1", "Sheet2", "Sheet1", "Sheet2"}},
+        {2, false, {"Sheet1", "Sheet1", "Sheet2", "Sheet2"}},
+        {1, false, {"Sheet1", "Sheet2"}},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        ASSERT_TRUE(printer.Print(pages, c.copies, c.collate, QStringLiteral("job"), &error))
+            << error.toStdString();
+        QStringList printed;
+        for (const QString& page : PdfPageTexts(printer.Jobs().back().path)) {
+            printed << page.trimmed();
+        }
+        EXPECT_EQ(printed, c.sequence);
+        EXPECT_EQ(printer.Jobs().back().copies, c.copies);
+    }
+    printer.SetFailing(true);
+    QString error;
+    EXPECT_FALSE(printer.Print(pages, 1, false, QStringLiteral("job"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(printer.Jobs().size(), 3u);
+}
+
+TEST(ReportOutput, AFailedJobNamesTheFileItWasForOrAsksForAPrinter) {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", "No printer is set up. Choose one with Print Setup."},
+        {"/no/such/folder/report.pdf",
+         "The report could not be written to the file /no/such/folder/report.pdf."},
+    };
+    for (const Case& c : cases) {
+        printer.setOutputFileName(QString::fromLatin1(c.file));
+        EXPECT_EQ(PrintFailedText(printer).toStdString(), c.text);
+    }
+}
+
+TEST(ReportOutput, PdfPlacesTextWhereTheLayoutSays) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("placed.pdf"));
+    ASSERT_TRUE(WritePdf(Sheets(1), path));
+    const auto words = PdfWords(path);
+    const auto* word = FindWord(words, QStringLiteral("Sheet1"));
+    ASSERT_NE(word, nullptr);
+    // 1000 mils are 72 points: the area's left edge plus the control's x, and the area's top.
+    EXPECT_NEAR(word->x, (1000 + 1500) * 0.072, 1.5);
+    EXPECT_NEAR(word->y, 1000 * 0.072, 3.0);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QLatin1String("612 x 792 pts")));
+}
+
+TEST(ReportOutput, WindowsTypefacesMapToInstalledMetricCompatibleOnes) {
+    struct Case {
+        const char* requested;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},
+        {"arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Times New Roman", "Liberation Serif"},
+        {"DejaVu Sans", "DejaVu Sans"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MappedFamily(QString::fromLatin1(c.requested)), QString::fromLatin1(c.family));
+        const QFont device = DeviceFont(MakeFont(QString::fromLatin1(c.requested), 8));
+        EXPECT_EQ(QFontInfo(device).family(), QString::fromLatin1(c.family)) << c.requested;
+    }
+    // 8 points are a ninth of an inch.
+    EXPECT_EQ(DeviceFont(MakeFont(QStringLiteral("Arial"), 8)).pixelSize(), 111);
+    EXPECT_GT(TextWidth(QStringLiteral("Password"), MakeFont(QStringLiteral("Arial"), 10)),
+              TextWidth(QStringLiteral("Password"), MakeFont(QStringLiteral("Arial"), 8)));
+}
+
+class ReportStringsTest : public ::testing::Test {
+  protected:
+    QString Write(const QByteArray& content) {
+        const QString path = dir_.filePath(QStringLiteral("RPTPREV.INI"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    ReportStrings Load(const QString& path) {
+        return LoadReportStrings(QStringLiteral("Do you wish to PREVIEW this Report?"),
+                                 QStringLiteral("Preview"), QString(), path);
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ReportStringsTest, MissingFileGivesTheDefaults) {
+    const ReportStrings strings = Load(dir_.filePath(QStringLiteral("RPTPREV.INI")));
+    EXPECT_EQ(strings.progWinTitlePrvw, "Generating Report");
+    EXPECT_EQ(strings.progWinTitlePrnt, "Printing Report");
+    EXPECT_EQ(strings.progWinPctText, "% Completed");
+    EXPECT_EQ(strings.progWinUsrText, "");
+    EXPECT_EQ(strings.askPrvwDialogTitle, "Preview");
+    EXPECT_EQ(strings.askPrvwDialogText, "Do you wish to PREVIEW this Report?");
+    EXPECT_EQ(strings.cancelAreYouSureTitle, "Question");
+    EXPECT_EQ(strings.cancelAreYouSureText, "Are you sure you want to CANCEL this Report?");
+    EXPECT_EQ(strings.cancelPrvwPartialTitle, "Question");
+    EXPECT_EQ(strings.cancelPrvwPartialText,
+              "Report Cancellation Requested!||Preview Report generated so far?");
+    EXPECT_EQ(strings.nothingToPrvwTitle, "NOTE...");
+    EXPECT_EQ(strings.nothingToPrvwText, "Nothing to Preview.");
+    EXPECT_EQ(strings.nothingToPrntTitle, "NOTE...");
+    EXPECT_EQ(strings.nothingToPrntText, "Nothing to Print.");
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("RPTPREV.INI"))));
+}
+
+TEST_F(ReportStringsTest, SectionOverridesEachKeyAndIsNeverWritten) {
+    const QByteArray content =
+        "[Other]\nProgWinPctText=wrong section\n"
+        "[display strings 2.0]\n"
+        "ProgWinTitlePrvw=Building\n"
+        "ProgWinPctText= % done \n"
+        "ProgWinUsrText=Hello\n"
+        "AskPrvwDialogTitle=Look first?\n"
+        "NothingToPrntText=" +
+        QByteArray(80, 'x') + "\nCancelPrvwPartialText=" + QByteArray(140, 'y') + "\n";
+    const QString path = Write(content);
+    const QDateTime written = QFileInfo(path).lastModified();
+    const ReportStrings strings = Load(path);
+    EXPECT_EQ(strings.progWinTitlePrvw, "Building");
+    EXPECT_EQ(strings.progWinPctText, "% done");
+    EXPECT_EQ(strings.progWinUsrText, "Hello");
+    EXPECT_EQ(strings.askPrvwDialogTitle, "Look first?");
+    EXPECT_EQ(strings.askPrvwDialogText, "Do you wish to PREVIEW this Report?");
+    EXPECT_EQ(strings.progWinTitlePrnt, "Printing Report");
+    EXPECT_EQ(strings.nothingToPrntText, QString(63, QLatin1Char('x')));
+    EXPECT_EQ(strings.cancelPrvwPartialText, QString(127, QLatin1Char('y')));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+}
+
+TEST(ReportPreviewWindow, ShowsEveryPageAndAnswersPrintOrClose) {
+    auto pages = std::make_shared<const ReportPages>(Sheets(3));
+    for (const char* button : {"print", "close"}) {
+        std::optional<PreviewResult> answer;
+        WindowPreviewService service;
+        service.Preview(pages, PreviewRequest{QStringLiteral("Passwords by Name")},
+                        [&](PreviewResult result) { answer = result; });
+        ReportPreview* preview = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<ReportPreview*>(widget); found && found->isVisible()) {
+                preview = found;
+            }
+        }
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->windowTitle(), "Passwords by Name");
+        QTRY_COMPARE(preview->View()->pageCount(), 3);
+        QTest::mouseClick(preview->findChild<QPushButton*>(QString::fromLatin1(button)),
+                          Qt::LeftButton);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer,
+                  QByteArray(button) == "print" ? PreviewResult::Print : PreviewResult::Close);
+        QTest::qWait(0);
+    }
+}
+
+TEST(ReportPreviewWindow, ScriptedPreviewAnswersInTurnAndKeepsWhatItShowed) {
+    ScriptedPreviewService scripted;
+    scripted.Answer(PreviewResult::Print);
+    auto pages = std::make_shared<const ReportPages>(Sheets(2));
+    std::vector<PreviewResult> answers;
+    for (int i = 0; i < 2; ++i) {
+        scripted.Preview(pages, PreviewRequest{QStringLiteral("t")},
+                         [&](PreviewResult result) { answers.push_back(result); });
+    }
+    EXPECT_EQ(answers, (std::vector<PreviewResult>{PreviewResult::Print, PreviewResult::Close}));
+    ASSERT_EQ(scripted.Previews().size(), 2u);
+    EXPECT_EQ(scripted.Previews()[0].pages, 2);
+    EXPECT_EQ(scripted.Previews()[0].pageTexts[1], "Sheet2");
+}
+
+}  // namespace
+}  // namespace ql::report

@@ -1,0 +1,390 @@
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "passwords/main_frame.h"
+#include "platform/runtime/ini_file_manager.h"
+#include "reports/connect_reports.h"
+#include "reports/custom_report.h"
+#include "reports/custom_report_window.h"
+#include "reports/report_fixture.h"
+
+namespace ql::testing {
+namespace {
+
+// alice's three records differ in every order (below); bob's lie between them in the orders
+// that do not begin with the owner.
+class CustomReports : public ReportFixture {
+  protected:
+    struct Sample {
+        const char* user;
+        const char* service;
+        const char* name;
+        const char* password;
+        int level;
+        int monitor;
+    };
+
+    void SetUp() override {
+        ReportFixture::SetUp();
+        for (const Sample& s : {
+                 Sample{"alice", "Mail", "alice.m", "kiwi", 2, 1},
+                 Sample{"alice", "Bank", "zed", "apple", 3, 0},
+                 Sample{"bob", "Bobmail", "bobby", "banana", 2, 1},
+                 Sample{"alice", "Forum", "kay", "mango", 1, 1},
+             }) {
+            const std::string url = std::string("https://") + s.service + ".example";
+            AddEntry({s.user, s.service, s.name, s.password, url.c_str(), 80000});
+            Record record = *Stored(s.user, s.service);
+            record.SetNumber("P_:Level", s.level);
+            record.SetNumber("P_:Monitor", s.monitor);
+            ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record),
+                      CompletionLevel::Benign);
+        }
+    }
+
+    static QString PositionFile() { return GlobalIniManager().FileName(); }
+
+    // Starts a run, lets `design` act on the design window (pressing Finish when nothing is
+    // given), logs alice in when the run gets that far, and waits for its end.
+    int RunCustom(std::function<void(CustomReportWindow*)> design = {}, bool logsIn = true) {
+        PasswordReportSetup setup;
+        setup.settingsFile = SettingsFile();
+        std::optional<int> response;
+        CustomReport* run = CustomReport::Start(*app_, std::move(setup));
+        QObject::connect(run, &CustomReport::Finished, [&](int r) { response = r; });
+        CustomReportWindow* window = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (window = Showing<CustomReportWindow>()) != nullptr; }));
+        if (window != nullptr) {
+            if (design) {
+                design(window);
+            } else {
+                Press(window, "finishButton");
+            }
+        }
+        if (logsIn) {
+            ChooseUser("alice");
+        }
+        EXPECT_TRUE(WaitUntil([&] { return response.has_value(); }, 60000));
+        return response.value_or(0);
+    }
+
+    // Prints a design straight away and answers the PDF's path.
+    QString Print(const CustomReportDesign& design) {
+        EXPECT_TRUE(SaveCustomReportDesign(design, PositionFile()));
+        const size_t jobs = printer_.Jobs().size();
+        messages_.Answer(MessageButton::No);
+        EXPECT_EQ(RunCustom(), 1);
+        EXPECT_EQ(printer_.Jobs().size(), jobs + 1);
+        return printer_.Jobs().size() > jobs ? printer_.Jobs().back().path : QString();
+    }
+
+    template <class T>
+    static T* Child(QWidget* window, const char* name) {
+        T* child = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+};
+
+TEST_F(CustomReports, PrintsTheChosenFieldsInTheirOrderAndTheUsersRecordsInTheChosenOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int> controls;
+        const char* order;
+        QStringList captions;  // left to right
+        QStringList services;  // top to bottom
+        QStringList absent;    // values of fields not chosen
+    };
+    const Case cases[] = {
+        {"name and service by name",
+         {6, 4},
+         "Name",
+         {"Name", "Service"},
+         {"Mail", "Forum", "Bank"},
+         {"kiwi", "https://Mail.example"}},
+        {"service, password and URL by the printed password",
+         {4, 7, 5},
+         "Password",
+         {"Service", "Password", "URL"},
+         {"Bank", "Mail", "Forum"},
+         {"alice.m", "zed"}},
+        {"level and service by level",
+         {12, 4},
+         "Level",
+         {"Level", "Service"},
+         {"Forum", "Mail", "Bank"},
+         {"kiwi", "kay"}},
+        {"URL and service in the file's order",
+         {5, 4},
+         "",
+         {"URL", "Service"},
+         {"Mail", "Bank", "Forum"},
+         {"kiwi", "zed"}},
+        {"by service, five fields over two lines",
+         {4, 6, 7, 12, 5},
+         "Service",
+         {"Service", "Name", "Password", "Level"},
+         {"Bank", "Forum", "Mail"},
+         {"Seconds"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomReportDesign design;
+        design.controls = c.controls;
+        design.order = QString::fromLatin1(c.order);
+        const QString pdf = Print(design);
+        const QString text = PdfText(pdf);
+        const auto words = PdfWords(pdf);
+        // The captions stand on one line, left to right in the chosen order.
+        double lastX = -1;
+        for (const QString& caption : c.captions) {
+            const PdfWord* word = FindWord(words, caption, 1);
+            ASSERT_NE(word, nullptr) << caption.toStdString();
+            EXPECT_GT(word->x, lastX) << caption.toStdString();
+            EXPECT_NEAR(word->y, FindWord(words, c.captions[0], 1)->y, 1.0);
+            lastX = word->x;
+        }
+        std::vector<qsizetype> at;
+        for (const QString& service : c.services) {
+            at.push_back(text.indexOf(QRegularExpression(QStringLiteral("\\b%1\\b").arg(service))));
+        }
+        EXPECT_TRUE(at[0] >= 0 && at[0] < at[1] && at[1] < at[2]) << text.toStdString();
+        for (const QString& missing : c.absent) {
+            EXPECT_FALSE(text.contains(missing)) << missing.toStdString();
+        }
+        for (const char* other : {"Bobmail", "bobby", "banana"}) {
+            EXPECT_FALSE(text.contains(other)) << other;
+        }
+    }
+}
+
+TEST_F(CustomReports, TheFifthFieldStartsASecondLineUnderTheFirst) {
+    CustomReportDesign design;
+    design.controls = {4, 6, 7, 12, 5};
+    const report::ReportLayout layout = ArrangeCustomReport(design);
+    const report::Band& detail = *layout.FindBand(report::BandKind::Detail);
+    struct Place {
+        const char* field;
+        int x;
+        int y;
+    };
+    for (const Place& p :
+         {Place{"P_:Service", 50, 50}, Place{"P_:Name", 1925, 50}, Place{"P_:Password", 3800, 50},
+          Place{"P_:Level", 5675, 50}, Place{"P_:URL", 50, 217}}) {
+        const report::Control* control =
+            const_cast<report::Band&>(detail).Find(QString::fromLatin1(p.field));
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->hidden) << p.field;
+        EXPECT_EQ(control->rect.x, p.x) << p.field;
+        EXPECT_EQ(control->rect.y, p.y) << p.field;
+    }
+    int shown = 0;
+    for (const report::Control& control : detail.controls) {
+        shown += control.hidden ? 0 : 1;
+    }
+    EXPECT_EQ(shown, 5);
+}
+
+TEST_F(CustomReports, TheTotalBandSumsTheChosenNumberFieldsOnceAtTheEnd) {
+    CustomReportDesign design;
+    design.controls = {4, 12, 13};
+    design.order = QStringLiteral("Service");
+    design.options.total = true;
+    const QString pdf = Print(design);
+    const auto words = PdfWords(pdf);
+    const PdfWord* totals = FindWord(words, QStringLiteral("Totals"));
+    ASSERT_NE(totals, nullptr) << PdfText(pdf).toStdString();
+    const PdfWord* mail = FindWord(words, QStringLiteral("Mail"));
+    ASSERT_NE(mail, nullptr);
+    EXPECT_GT(totals->y, mail->y) << "after the last record";
+    // Level 1 + 2 + 3 under the level column, two of three records monitored.
+    const PdfWord* levelCaption = FindWord(words, QStringLiteral("Level"));
+    const PdfWord* monitorCaption = FindWord(words, QStringLiteral("Monitor"));
+    ASSERT_TRUE(levelCaption && monitorCaption);
+    std::map<QString, double> below;
+    for (const PdfWord& word : words) {
+        if (word.y > totals->y) {
+            below[word.text] = word.x;
+        }
+    }
+    ASSERT_TRUE(below.contains(QStringLiteral("6"))) << PdfText(pdf).toStdString();
+    ASSERT_TRUE(below.contains(QStringLiteral("2")));
+    EXPECT_NEAR(below[QStringLiteral("6")], levelCaption->x, 150);
+    EXPECT_NEAR(below[QStringLiteral("2")], monitorCaption->x, 150);
+    EXPECT_EQ(PdfText(pdf).count(QStringLiteral("Totals")), 1);
+
+    design.options.total = false;
+    EXPECT_FALSE(PdfText(Print(design)).contains(QStringLiteral("Totals")));
+}
+
+TEST_F(CustomReports, SuppressLeavesARepeatedValueBlankAndTheTotalsStillCountIt) {
+    CustomReportDesign design;
+    design.controls = {12, 4};
+    design.order = QStringLiteral("Level");
+    design.options = {.head = true, .page = false, .total = true, .suppress = true};
+    // Mail's level becomes Forum's: 1, 1, 3.
+    Record mail = *Stored("alice", "Mail");
+    mail.SetNumber("P_:Level", 1);
+    ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(mail), CompletionLevel::Benign);
+    const auto words = PdfWords(Print(design));
+    int ones = 0;
+    for (const PdfWord& word : words) {
+        ones += word.text == QLatin1String("1") ? 1 : 0;
+    }
+    EXPECT_EQ(ones, 1);
+    EXPECT_NE(FindWord(words, QStringLiteral("5")), nullptr) << "1 + 1 + 3";
+    EXPECT_NE(FindWord(words, QStringLiteral("Mail")), nullptr);
+}
+
+TEST_F(CustomReports, ALargeReportFontGrowsTheLinesInsteadOfOverprintingThem) {
+    app_->settings().fontType = "Courier New";
+    app_->settings().fontSize = "24";
+    CustomReportDesign design;
+    design.controls = {4, 5, 7, 12, 6};  // the name on a second line, under a wrapping URL
+    design.order = QStringLiteral("Service");
+    const auto words = PdfWords(Print(design));
+    std::vector<double> tops;  // service, name, service, name, ...
+    for (const auto& [service, name] :
+         {std::pair{"Bank", "zed"}, std::pair{"Forum", "kay"}, std::pair{"Mail", "alice.m"}}) {
+        const PdfWord* first = FindWord(words, QLatin1String(service));
+        const PdfWord* second = FindWord(words, QLatin1String(name));
+        ASSERT_TRUE(first && second) << service;
+        tops.insert(tops.end(), {first->y, second->y});
+    }
+    for (size_t i = 1; i < tops.size(); ++i) {
+        EXPECT_GE(tops[i] - tops[i - 1], 24.0) << "line " << i;
+    }
+}
+
+TEST_F(CustomReports, ANarrowerReportMovesTheTitleAndThePageNumber) {
+    struct Case {
+        std::vector<int> controls;
+        int width;  // of the arranged report
+    };
+    for (const Case& c : {Case{{4, 6, 7, 5}, 7500}, Case{{4}, 1875}, Case{{4, 6}, 3750}}) {
+        SCOPED_TRACE(c.width);
+        CustomReportDesign design;
+        design.controls = c.controls;
+        const auto words = PdfWords(Print(design));
+        const PdfWord* title = FindWord(words, QStringLiteral("Passwords"));
+        const PdfWord* page = FindWord(words, QStringLiteral("Page"));
+        ASSERT_TRUE(title && page);
+        // "Passwords" is nine characters of Courier 8: 600 mils wide, centred over the width.
+        EXPECT_NEAR(title->x, (500 + c.width / 2.0 - 300) * 0.072, 4.0);
+        EXPECT_NEAR(page->x, (500 + 6667 - (7500 - c.width)) * 0.072, 4.0);
+    }
+}
+
+TEST_F(CustomReports, CancelInTheDesignWindowOpensNothing) {
+    const size_t shown = messages_.Shown().size();
+    const int response =
+        RunCustom([](CustomReportWindow* window) { Press(window, "cancelButton"); }, false);
+    EXPECT_EQ(response, 2);
+    EXPECT_EQ(messages_.Shown().size(), shown) << "not even the preview question";
+    EXPECT_EQ(Showing<SelectUsers>(), nullptr);
+    EXPECT_EQ(Showing<ReportProgress>(), nullptr);
+    EXPECT_TRUE(printer_.Jobs().empty());
+    EXPECT_TRUE(previews_.Previews().empty());
+}
+
+TEST_F(CustomReports, TheLastDesignIsRestoredOnTheNextRun) {
+    // Designed through the window: Level and Password, by expiry date, date and totals on,
+    // captions off.
+    messages_.Answer(MessageButton::Ok);      // the note on a design without fields
+    messages_.Answer(MessageButton::Cancel);  // at the preview question
+    const int response = RunCustom(
+        [this](CustomReportWindow* window) {
+            auto* available = Child<QListWidget>(window, "availableList");
+            auto* chosen = Child<QListWidget>(window, "chosenList");
+            while (chosen->count() > 0) {
+                chosen->setCurrentRow(0);
+                Press(window, "removeButton");
+            }
+            ASSERT_EQ(available->count(), 17);
+            EXPECT_EQ(available->item(0)->text(), QStringLiteral("Do Not Repeat for # of Seconds"));
+            Press(window, "finishButton");
+            EXPECT_EQ(messages_.Shown().back().request.text,
+                      QStringLiteral("Choose at least one field for the report."));
+            for (const char* caption : {"Password", "Level"}) {
+                available->setCurrentItem(
+                    available->findItems(QLatin1String(caption), Qt::MatchExactly).at(0));
+                Press(window, "addButton");
+            }
+            Press(window, "upButton");  // Level before Password
+            Press(window, "nextButton");
+            auto* order = Child<QListWidget>(window, "orderList");
+            order->setCurrentItem(
+                order->findItems(QStringLiteral("Expiry Date"), Qt::MatchExactly).at(0));
+            Press(window, "nextButton");
+            Child<QCheckBox>(window, "headBox")->setChecked(false);
+            Child<QCheckBox>(window, "footBox")->setChecked(true);
+            Child<QCheckBox>(window, "totalBox")->setChecked(true);
+            Press(window, "finishButton");
+        },
+        false);
+    EXPECT_EQ(response, 2);
+    const CustomReportDesign expected{
+        {12, 7}, QStringLiteral("Expiry Date"), {false, true, true, true, false}};
+    EXPECT_EQ(LoadCustomReportDesign(PositionFile()), expected);
+
+    // The next run's window shows it again, and Finish keeps it as it was.
+    messages_.Answer(MessageButton::Cancel);
+    RunCustom(
+        [this](CustomReportWindow* window) {
+            auto* chosen = Child<QListWidget>(window, "chosenList");
+            ASSERT_EQ(chosen->count(), 2);
+            EXPECT_EQ(chosen->item(0)->text(), QStringLiteral("Level"));
+            EXPECT_EQ(chosen->item(1)->text(), QStringLiteral("Password"));
+            EXPECT_EQ(Child<QListWidget>(window, "orderList")->currentItem()->text(),
+                      QStringLiteral("Expiry Date"));
+            EXPECT_FALSE(Child<QCheckBox>(window, "headBox")->isChecked());
+            EXPECT_TRUE(Child<QCheckBox>(window, "footBox")->isChecked());
+            Press(window, "finishButton");
+        },
+        false);
+    EXPECT_EQ(LoadCustomReportDesign(PositionFile()), expected);
+}
+
+TEST_F(CustomReports, FilePrintCustomReportOpensTheDesignWindow) {
+    QPointer<Main> frame = new Main(*app_);
+    ASSERT_TRUE(frame->Start());
+    ConnectReports(*frame, *app_);
+    auto* item = frame->findChild<QAction*>(QStringLiteral("CustomReport"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    CustomReportWindow* window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = Showing<CustomReportWindow>()) != nullptr; }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Custom Report"));
+    Press(window, "cancelButton");
+    EXPECT_TRUE(WaitUntil([] { return Showing<CustomReportWindow>() == nullptr; }));
+    frame->close();
+}
+
+TEST_F(CustomReports, ADesignFileWithUnknownOrRepeatedNamesKeepsTheRest) {
+    struct Case {
+        const char* fields;
+        const char* order;
+        std::vector<int> controls;
+        QString expectedOrder;
+    };
+    const Case cases[] = {
+        {"P_:Name,P_:Bogus,p_:service,P_:Name", "level", {6, 4}, "Level"},
+        {"", "Nonsense", {}, ""},
+        {"P_:AutoPaste,P_:Notes,P_:Paste", "", {18}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        ASSERT_TRUE(GlobalIniManager().Put(QStringLiteral("CustomReport"), QStringLiteral("Fields"),
+                                           QLatin1String(c.fields)));
+        ASSERT_TRUE(GlobalIniManager().Put(QStringLiteral("CustomReport"), QStringLiteral("Order"),
+                                           QLatin1String(c.order)));
+        const CustomReportDesign design = LoadCustomReportDesign(PositionFile());
+        EXPECT_EQ(design.controls, c.controls);
+        EXPECT_EQ(design.order, c.expectedOrder);
+    }
+}
+
+}  // namespace
+}  // namespace ql::testing

@@ -1,0 +1,240 @@
+#include <QAction>
+#include <QTest>
+
+#include "passwords/main_frame.h"
+#include "platform/runtime/picture.h"
+#include "reports/connect_reports.h"
+#include "reports/report_fixture.h"
+
+namespace ql::testing {
+namespace {
+
+using report::PreviewResult;
+
+class PasswordReports : public ReportFixture {};
+
+TEST_F(PasswordReports, EachReportPrintsTheUsersRecordsInKeyOrder) {
+    AddSampleEntries();
+    struct Case {
+        FixedReport which;
+        QString title;
+        QStringList captions;
+        QStringList order;  // services in the key's order
+        bool passwords;
+    };
+    const QStringList columns = {"Service", "URL", "Name", "Password", "Notes"};
+    const Case cases[] = {
+        {FixedReport::ByName, "Passwords by Name", columns, {"Mail", "Forum", "Bank"}, true},
+        {FixedReport::ByUrl, "Passwords by URL", columns, {"Forum", "Mail", "Bank"}, true},
+        {FixedReport::ByService, "Passwords by Service", columns, {"Bank", "Forum", "Mail"}, true},
+        {FixedReport::ByDateChanged,
+         "Passwords by Last Date Changed",
+         {"Service", "Name", "Last Change Date", "Time"},
+         {"Bank", "Mail", "Forum"},
+         false},
+        {FixedReport::Master,
+         "Master Password Report for alice",
+         {"Service", "URL", "Name", "Password", "Settings for Send:"},
+         {"Bank", "Forum", "Mail"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const size_t job = printer_.Jobs().size();
+        messages_.Answer(MessageButton::No);  // print without a preview
+        EXPECT_EQ(Run(c.which), 1);
+        ASSERT_EQ(printer_.Jobs().size(), job + 1);
+        const QString text = PrintedText(job);
+        EXPECT_TRUE(text.contains(c.title)) << text.toStdString();
+        for (const QString& caption : c.captions) {
+            EXPECT_TRUE(text.contains(caption)) << caption.toStdString();
+        }
+        const auto at = Positions(text, c.order);
+        EXPECT_TRUE(at[0] >= 0 && at[0] < at[1] && at[1] < at[2]) << text.toStdString();
+        if (c.passwords) {
+            for (const char* password : {"pw-mail", "pw-bank", "pw-forum"}) {
+                EXPECT_TRUE(text.contains(password)) << password;
+            }
+        }
+        for (const char* other : {"pw-bob", "Bobmail", "Another", "bobby"}) {
+            EXPECT_FALSE(text.contains(other)) << other;
+        }
+        EXPECT_EQ(PageNumbers(printer_.Jobs()[job].path), std::vector<int>{1});
+        EXPECT_TRUE(previews_.Previews().empty());
+    }
+}
+
+TEST_F(PasswordReports, LongValuesPrintWholeAndWrapped) {
+    const std::string password = "pw-" + std::string(40, 'x') + "-end";
+    const std::string name = "a-very-long-account-name-" + std::string(30, 'n') + "-end";
+    AddEntry({"alice", "Wiki", name.c_str(), password.c_str(), "https://wiki.example", 80000});
+    for (FixedReport which :
+         {FixedReport::ByService, FixedReport::ByUrl, FixedReport::ByName, FixedReport::Master}) {
+        // Read in drawing order, where a wrapped value's lines follow each other.
+        messages_.Answer(MessageButton::Yes);
+        Run(which);
+        ASSERT_FALSE(previews_.Previews().empty());
+        const QString text =
+            QString(previews_.Previews().back().pageTexts[0]).remove(QLatin1Char('\n'));
+        EXPECT_TRUE(text.contains(QString::fromStdString(password)))
+            << FixedReportTitle(which).toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString(name)))
+            << FixedReportTitle(which).toStdString();
+    }
+}
+
+TEST_F(PasswordReports, WrappedValuesPushDownTheLinesBelowThemInsteadOfOverprinting) {
+    AddEntry({"alice", "Cloud Storage With A Very Long Service Name That Wraps", "carol", "secret",
+              "https://storage.example/a/rather/long/path/that/needs/two/lines/x", 80000,
+              "a note"});
+    Record record = *Stored("alice", "Cloud Storage With A Very Long Service Name That Wraps");
+    record.SetText("P_:WindowTitleToLocate",
+                   "Sign in to the storage - a window title long enough to need a second line");
+    record.SetText("P_:Paste", "[Name][Tab][Password][Enter]");
+    ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record), CompletionLevel::Benign);
+    for (FixedReport which : {FixedReport::ByName, FixedReport::ByUrl, FixedReport::ByService,
+                              FixedReport::ByDateChanged, FixedReport::Master}) {
+        SCOPED_TRACE(FixedReportTitle(which).toStdString());
+        messages_.Answer(MessageButton::No);
+        ASSERT_EQ(Run(which), 1);
+        const auto words = PdfWords(printer_.Jobs().back().path);
+        for (size_t i = 0; i < words.size(); ++i) {
+            for (size_t j = i + 1; j < words.size(); ++j) {
+                const PdfWord& a = words[i];
+                const PdfWord& b = words[j];
+                const double across = std::min(a.right, b.right) - std::max(a.x, b.x);
+                const double down = std::min(a.bottom, b.bottom) - std::max(a.y, b.y);
+                EXPECT_FALSE(a.page == b.page && across > 1.0 && down > 1.0)
+                    << a.text.toStdString() << " overprints " << b.text.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(PasswordReports, TitleAndCaptionsStandWhereTheLayoutsPutThem) {
+    AddSampleEntries();
+    struct Case {
+        FixedReport which;
+        const char* word;
+        int xMils;  // from the page's left edge
+        int yMils;  // top of the text
+    };
+    const Case cases[] = {
+        {FixedReport::ByName, "Passwords", 1000 + 0, 1000 + 21},
+        {FixedReport::ByName, "Password", 1000 + 4479, 1000 + 313},
+        {FixedReport::ByName, "Notes", 1000 + 3021, 1000 + 469},
+        {FixedReport::ByService, "URL", 1000 + 1550, 1000 + 310},
+        {FixedReport::ByDateChanged, "Time", 1000 + 5313, 1000 + 313},
+        {FixedReport::Master, "Master", 500 + 83, 500 + 63},
+        {FixedReport::Master, "URL", 500 + 2031, 500 + 365},
+    };
+    std::map<FixedReport, QString> printed;
+    for (const Case& c : cases) {
+        if (!printed.contains(c.which)) {
+            messages_.Answer(MessageButton::No);
+            ASSERT_EQ(Run(c.which), 1);
+            printed[c.which] = printer_.Jobs().back().path;
+        }
+        const auto words = PdfWords(printed[c.which]);
+        const PdfWord* word = FindWord(words, QString::fromLatin1(c.word), 1);
+        ASSERT_NE(word, nullptr) << c.word;
+        EXPECT_NEAR(word->x, c.xMils * 0.072, 2.0) << c.word;
+        EXPECT_NEAR(word->y, c.yMils * 0.072, 3.0) << c.word;
+    }
+}
+
+TEST_F(PasswordReports, LongNotesRunOverPagesWithTheHeaderOnEachAndNothingBelowTheFooterLine) {
+    QString notes;
+    for (int line = 1; line <= 6; ++line) {
+        notes += QStringLiteral("note line %1 of a long memo\n").arg(line);
+    }
+    for (int i = 0; i < 40; ++i) {
+        const std::string service = "Service" + std::to_string(100 + i);
+        AddEntry({"alice", service.c_str(), "name", "secret", "https://x.example", 80000,
+                  qPrintable(notes)});
+    }
+    messages_.Answer(MessageButton::No);
+    ASSERT_EQ(Run(FixedReport::ByName), 1);
+    const QString path = printer_.Jobs().back().path;
+    const QStringList pages = PdfPageTexts(path);
+    ASSERT_GE(pages.size(), 3);
+    std::vector<int> expected(size_t(pages.size()));
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(PageNumbers(path), expected);
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.contains(QLatin1String("Passwords by Name")));
+        EXPECT_TRUE(page.contains(QLatin1String("Password")));
+    }
+    int serviceCount = 0;
+    for (const PdfWord& word : PdfWords(path)) {
+        if (word.text.startsWith(QLatin1String("Service1"))) {
+            ++serviceCount;
+        }
+        // The footer band starts at 9000 mils; only the page number stands below it.
+        if (word.y > 9000 * 0.072 - 1) {
+            EXPECT_TRUE(word.text == QLatin1String("Page") || word.text.toInt() > 0)
+                << word.text.toStdString() << " on page " << word.page;
+        }
+    }
+    EXPECT_EQ(serviceCount, 40);
+    EXPECT_EQ(PdfText(path).count(QLatin1String("note line 6 of a long memo")), 40);
+}
+
+TEST_F(PasswordReports, MasterReportTakesDateAndTimeFromTheClock) {
+    AddSampleEntries();
+    clock_.Set(81234, 4512345);
+    messages_.Answer(MessageButton::No);
+    ASSERT_EQ(Run(FixedReport::Master), 1);
+    const QString text = PrintedText();
+    EXPECT_TRUE(text.contains(QLatin1String("Master Password Report for alice")));
+    EXPECT_TRUE(text.contains(QString::fromStdString(*Format(81234.0, "@D3"))));
+    EXPECT_TRUE(text.contains(QString::fromStdString(*Format(4512345.0, "@T3"))));
+    // The master logs in before it asks about the preview.
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown()[0].request.text, "Do you wish to PREVIEW this Report?");
+}
+
+TEST_F(PasswordReports, PreviewQuestionBranches) {
+    AddSampleEntries();
+    struct Case {
+        const char* name;
+        MessageButton answer;
+        std::optional<PreviewResult> preview;  // nothing: no preview expected
+        bool logsIn;
+        int response;
+        size_t jobs;
+    };
+    const Case cases[] = {
+        {"cancel", MessageButton::Cancel, std::nullopt, false, 2, 0},
+        {"direct", MessageButton::No, std::nullopt, true, 1, 1},
+        {"preview, close", MessageButton::Yes, PreviewResult::Close, true, 2, 0},
+        {"preview, print", MessageButton::Yes, PreviewResult::Print, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t jobs = printer_.Jobs().size();
+        const size_t previews = previews_.Previews().size();
+        messages_.Answer(c.answer);
+        if (c.preview) {
+            previews_.Answer(*c.preview);
+        }
+        EXPECT_EQ(Run(FixedReport::ByService, c.logsIn ? "alice" : nullptr), c.response);
+        ASSERT_FALSE(messages_.Shown().empty());
+        const MessageRequest& question = messages_.Shown().back().request;
+        EXPECT_EQ(question.title, "Preview");
+        EXPECT_EQ(question.buttons, MessageButtons::YesNoCancel);
+        EXPECT_EQ(question.defaultButton, MessageButton::Yes);
+        EXPECT_EQ(question.icon, MessageIcon::Exclamation);
+        EXPECT_EQ(printer_.Jobs().size(), jobs + c.jobs);
+        EXPECT_EQ(previews_.Previews().size(), previews + (c.preview ? 1 : 0));
+        if (c.preview) {
+            EXPECT_EQ(previews_.Previews().back().request.title, "Passwords by Service");
+            EXPECT_TRUE(
+                previews_.Previews().back().pageTexts[0].contains(QLatin1String("pw-bank")));
+        }
+        EXPECT_EQ(Showing<SelectUsers>(), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace ql::testing
