@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/dictionary/dictionary_schemas.h"
 #include "core/program_startup.h"
 #include "platform/storage/structure_registry.h"
 
@@ -14,7 +15,7 @@ void RegisterMonitorFileVersions() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterStructureVersion("CF", "Configuration", 10);
-        RegisterStructureVersion("P_", "Passwords", 10);
+        RegisterStructureVersion("P_", "Passwords", kPasswordsStructureVersion);
         RegisterStructureVersion("SP_", "ScriptPaste", 2);
         RegisterStructureVersion("U_", "Users", 10);
         RegisterStructureVersion("W_", "Words", 0);

@@ -2,7 +2,12 @@
 // two 128-byte password fields, with a fresh library context each time.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <vector>
 
 #include "core/cipher/cipher_key.h"
@@ -83,8 +88,76 @@ BENCHMARK(BM_ConvertRecords)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The bare reference for a change of algorithm: the same file opened through the SQLCipher C
+// API, every record's two fields deciphered and enciphered by Crypto++ (through the thin
+// library over it) keyed once per algorithm, and written back by a two-column update, in one
+// transaction. Returns the seconds it took, or a negative number when something failed.
+double ReferenceConversion(const std::filesystem::path& file, const std::string& key, int32_t from,
+                           int32_t to) {
+    const auto started = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        return -1;
+    }
+    sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    sqlite3_exec(db, "PRAGMA cipher_page_size = 4096; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    cph::InitLib();
+    // One keyed context per algorithm, as CipherManager would key it (key cut to the
+    // algorithm's longest, the fixed vector, Blowfish's strengthened schedule).
+    const auto keyed = [&key](cph::Context& context, int32_t method) {
+        if (method == kCipherNone) {
+            return true;
+        }
+        const int32_t mode = method == cph::kRc4 ? cph::kModeStream : cph::kModeCfb;
+        cph::AlgoModeInfo info;
+        cph::GetAlgoModeInfo(method, mode, info);
+        const cph::BlowfishExtension extension{method == cph::kBlowfish ? 1 : 0,
+                                               method == cph::kBlowfish ? 10 : 0};
+        const std::string fitted = key.substr(0, static_cast<size_t>(info.maxKeySize));
+        const std::string iv = "7305194862730519486273051948627305194862730519486273051948627305";
+        return cph::InitECEx(context, method, mode, extension) == cph::kOk &&
+               cph::GetCC(context, fitted.data(), fitted.size()) == cph::kOk &&
+               cph::SetIV(context, iv.data(), static_cast<size_t>(info.maxIvSize)) == cph::kOk;
+    };
+    cph::Context oldContext, newContext;
+    bool ok = keyed(oldContext, from) && keyed(newContext, to);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, PASSWORD, CONFIRMPASSWORD FROM Pwd", -1, &read, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE Pwd SET PASSWORD = ?, CONFIRMPASSWORD = ? WHERE rowid = ?", -1,
+                       &write, nullptr);
+    std::array<uint8_t, kCipherFieldSize> fields[2];
+    while (ok && sqlite3_step(read) == SQLITE_ROW) {
+        for (int f = 0; f < 2; ++f) {
+            fields[f].fill(' ');
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(read, f + 1));
+            std::copy_n(bytes, std::min<int>(sqlite3_column_bytes(read, f + 1), kCipherFieldSize),
+                        fields[f].begin());
+            if (from != kCipherNone) {
+                ok = ok && cph::DecryptBuf(oldContext, fields[f].data(), kCipherFieldSize) == 0;
+            }
+            if (to != kCipherNone) {
+                ok = ok && cph::EncryptBuf(newContext, fields[f].data(), kCipherFieldSize) == 0;
+            }
+            sqlite3_bind_blob(write, f + 1, fields[f].data(), kCipherFieldSize, SQLITE_STATIC);
+        }
+        sqlite3_bind_int64(write, 3, sqlite3_column_int64(read, 0));
+        ok = ok && sqlite3_step(write) == SQLITE_DONE;
+        sqlite3_reset(write);
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    cph::KillLib();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return ok ? seconds : -1;
+}
+
 // A whole change of algorithm over a real encrypted data file of 100,000 records: read in
-// batches, each record deciphered, enciphered and written back, EncType stored, one commit.
+// batches, each record deciphered, enciphered and written back, EncType stored, one commit;
+// beside it the bare reference on a copy of the same file.
 void BM_ConvertFile(benchmark::State& state) {
     const auto from = static_cast<int32_t>(state.range(0));
     const auto to = static_cast<int32_t>(state.range(1));
@@ -119,7 +192,9 @@ void BM_ConvertFile(benchmark::State& state) {
         record.Clear();
         record.SetText("P_:User", i % 2 == 0 ? "alice" : "bob");
         record.SetText("P_:Service", "service " + std::to_string(i));
+        record.SetText("P_:URL", "https://host" + std::to_string(i % 5000) + ".example/login");
         record.SetText("P_:Name", "someone@example.org");
+        record.SetText("P_:Notes", "a note of some length on record " + std::to_string(i));
         record.SetText("P_:Password", text(sample.password));
         record.SetText("P_:ConfirmPassword", text(sample.confirmPassword));
         passwords.StorePrimedRecordSilently(record);
@@ -129,8 +204,12 @@ void BM_ConvertFile(benchmark::State& state) {
         state.SkipWithError("the records cannot be stored");
         return;
     }
+    const std::filesystem::path copy = folder.filePath("REFERENCE.TPS").toStdString();
+    std::filesystem::copy_file(folder.filePath("QL_DATA.TPS").toStdString(), copy);
 
+    double ours = 0;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
         EncryptionConversion conversion(passwords, store, key, from, to);
         if (!conversion.Begin()) {
             state.SkipWithError("the conversion cannot begin");
@@ -142,11 +221,28 @@ void BM_ConvertFile(benchmark::State& state) {
             state.SkipWithError("the conversion failed");
             return;
         }
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
+    const double reference = ReferenceConversion(copy, key, from, to);
+    if (reference < 0) {
+        state.SkipWithError("the reference conversion failed");
+        return;
+    }
+    state.counters["ours_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+    state.counters["reference_ms"] = reference * 1000;
+    state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / reference;
     state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetLabel(std::string(CipherMethodName(from)) + " -> " +
+                   std::string(CipherMethodName(to)));
     dictionary.Shutdown();
 }
-BENCHMARK(BM_ConvertFile)->Args({3, 6})->Args({1, 5})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFile)
+    ->Args({1, 5})
+    ->Args({5, 1})
+    ->Args({3, 6})
+    ->Args({6, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ql

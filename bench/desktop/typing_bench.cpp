@@ -1,7 +1,9 @@
 // Types 2,000 mixed characters (letters, digits, shifted punctuation, blanks and characters
 // outside the keyboard map) into the recorder window with no pauses, once through X11Desktop
-// and once through `xdotool type --delay 0`, and reports characters per second and how many
-// characters were lost or garbled. Each run gets a fresh recorder on its own Xvfb.
+// and once through `xdotool type --delay 0`, into a recorder that keeps up and into one that
+// lags a second behind, and reports characters per second and how many characters were lost
+// or garbled (all of them, and those outside the keyboard map). The recorder's output is read
+// while the typing goes on, so its pipe never fills and holds the recorder up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,10 +99,24 @@ std::string Received(Recorder& recorder, size_t characters,
     }
 }
 
+std::string NonAscii(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (b >= 0x80) {
+            out += utf8.substr(i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
 enum Typist { kX11Desktop = 0, kXdotool = 1 };
 
 void BM_TypeMixedCharacters(benchmark::State& state) {
     const auto typist = static_cast<Typist>(state.range(0));
+    const int lagMs = static_cast<int>(state.range(1));
     std::string error;
     auto server = XServer::Start(false, &error);
     if (!server) {
@@ -109,28 +125,34 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
     }
     auto desktop = X11Desktop::Open(server->display(), &error);
     const std::string text = MixedText();
-    size_t lost = 0, extra = 0;
+    const std::string outside = NonAscii(text);
+    size_t lost = 0, extra = 0, outsideWrong = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto recorder = Recorder::Start(*server, "Typing target");
+        auto recorder = Recorder::Start(*server, "Typing target", "Recorder", "", false, lagMs);
         if (!recorder || !desktop->ActivateAndWait(recorder->window(), 5000)) {
             state.SkipWithError("recorder did not come up");
             return;
         }
         const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<ChildProcess> xdotool;
         if (typist == kX11Desktop) {
             desktop->PrepareText(text);
             desktop->TypeText(text);
         } else {
-            auto xdotool = ChildProcess::Start({"xdotool", "type", "--delay", "0", "--", text},
-                                               server->display(), false);
-            if (!xdotool || !xdotool->WaitForExit(120000)) {
+            xdotool = ChildProcess::Start({"xdotool", "type", "--delay", "0", "--", text},
+                                          server->display(), false);
+            if (!xdotool) {
                 state.SkipWithError("xdotool failed");
                 return;
             }
         }
         std::chrono::steady_clock::time_point end;
         const std::string received = Received(*recorder, kCharacters, &end);
+        if (xdotool && !xdotool->WaitForExit(120000)) {
+            state.SkipWithError("xdotool did not end");
+            return;
+        }
         desktop->RestoreKeyboardMap();
         const double elapsed = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(elapsed);
@@ -138,17 +160,20 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
         const size_t missing = Lost(text, received);
         lost += missing;
         extra += CharacterCount(received) + missing - kCharacters;
+        outsideWrong += Lost(outside, NonAscii(received));
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["chars_per_second"] = kCharacters * runs / seconds;
     state.counters["chars_lost"] = static_cast<double>(lost) / runs;
     state.counters["chars_wrong_or_extra"] = static_cast<double>(extra) / runs;
-    state.SetLabel(typist == kX11Desktop ? "X11Desktop" : "xdotool type --delay 0");
+    state.counters["non_ascii"] = static_cast<double>(CharacterCount(outside));
+    state.counters["non_ascii_wrong"] = static_cast<double>(outsideWrong) / runs;
+    state.SetLabel(std::string(typist == kX11Desktop ? "X11Desktop" : "xdotool type --delay 0") +
+                   (lagMs > 0 ? ", target lags " + std::to_string(lagMs) + " ms" : ""));
 }
 
 BENCHMARK(BM_TypeMixedCharacters)
-    ->Arg(kX11Desktop)
-    ->Arg(kXdotool)
+    ->ArgsProduct({{kX11Desktop, kXdotool}, {0, 1000}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

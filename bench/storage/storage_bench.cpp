@@ -1,30 +1,35 @@
-// The storage layer beside the bare SQLCipher C API on 100,000 password records
-// of one user: one-transaction insert, first and last page of each browse order,
-// a filtered count.
+// The storage layer beside the bare SQLCipher C API on the program's own Passwords table
+// (its fields, keys and order indexes) with 1,000, 10,000 and 100,000 records of one user:
+// one-transaction insert, and for each browse tab the orders, ranges and filters as the
+// password browse issues them, reading 100-row pages (first, last, and the page past the
+// last one read), and a filtered count. Each prints ours and the bare reference side by side
+// with their ratio.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/dictionary/dictionary_schemas.h"
 #include "platform/storage/data_file.h"
-#include "tests/platform/storage/sample_schemas.h"
 
 namespace ql {
 namespace {
 
 constexpr int kRecords = 100000;
-constexpr size_t kPage = 30;
+constexpr size_t kPage = 100;
 constexpr int64_t kToday = 80000;
 constexpr const char* kPassword = "bench-owner-password";
 
 const TableSchema& Schema() {
-    return testing::PasswordsSchema();
+    return PasswordsSchema();
 }
 
 // A directory for the benchmark's files, removed when the program ends.
@@ -90,147 +95,157 @@ void Fill(Record& record, const Sample& s) {
     record.SetNumber("P_:Level", 4000);
 }
 
-// The file that the read benchmarks share, made once by the layer.
-std::filesystem::path SharedFile() {
-    static const std::filesystem::path path = [] {
-        std::filesystem::path file = BenchDir() / "QL_DATA.TPS";
-        DataFile data(Schema());
-        if (!data.Open(file, kPassword, {.create = true}) || !data.Begin()) {
+// The files that the read benchmarks share, one per size, made once by the layer.
+std::filesystem::path SharedFile(int records) {
+    static std::map<int, std::filesystem::path> files;
+    auto it = files.find(records);
+    if (it != files.end()) {
+        return it->second;
+    }
+    std::filesystem::path file = BenchDir() / ("QL_DATA" + std::to_string(records) + ".TPS");
+    DataFile data(Schema());
+    if (!data.Open(file, kPassword, {.create = true}) || !data.Begin()) {
+        std::abort();
+    }
+    Record record(Schema());
+    for (int i = 0; i < records; ++i) {
+        Fill(record, SampleData()[size_t(i)]);
+        if (!data.Add(record)) {
             std::abort();
         }
-        Record record(Schema());
-        for (const Sample& s : SampleData()) {
-            Fill(record, s);
-            if (!data.Add(record)) {
-                std::abort();
-            }
-        }
-        data.Commit();
-        return file;
-    }();
-    return path;
+    }
+    data.Commit();
+    return files[records] = file;
 }
 
-void BM_LayerInsert(benchmark::State& state) {
-    SampleData();
-    int run = 0;
-    for (auto _ : state) {
-        std::filesystem::path file = BenchDir() / ("insert" + std::to_string(run++) + ".TPS");
+using Seconds = std::chrono::duration<double>;
+
+// The statements that make the program's Passwords table in an empty file: its columns, keys
+// and order indexes, as the layer creates them.
+std::vector<std::string> SchemaStatements() {
+    const std::filesystem::path file = BenchDir() / "SCHEMA.TPS";
+    {
         DataFile data(Schema());
-        data.Open(file, kPassword, {.create = true});
-        data.Begin();
-        Record record(Schema());
-        for (const Sample& s : SampleData()) {
-            Fill(record, s);
-            data.Add(record);
+        if (!data.Open(file, kPassword, {.create = true})) {
+            std::abort();
         }
-        data.Commit();
     }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_key(db, kPassword, static_cast<int>(strlen(kPassword)));
+    sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT sql FROM sqlite_master WHERE tbl_name = 'Pwd' AND sql IS NOT NULL "
+                       "ORDER BY type = 'table' DESC",
+                       -1, &statement, nullptr);
+    std::vector<std::string> statements;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return statements;
 }
-BENCHMARK(BM_LayerInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same table, keys and inserts written directly against the C API.
-void BM_RawInsert(benchmark::State& state) {
+// 100,000 records in one transaction: through the layer, and through the C API into the same
+// table and indexes.
+void BM_Insert(benchmark::State& state) {
     SampleData();
+    const std::vector<std::string> schema = SchemaStatements();
     int run = 0;
+    Seconds ours{}, raw{};
     for (auto _ : state) {
-        std::filesystem::path file = BenchDir() / ("raw" + std::to_string(run++) + ".TPS");
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_key(db, kPassword, static_cast<int>(strlen(kPassword)));
-        sqlite3_exec(db,
-                     "PRAGMA cipher_page_size = 4096; PRAGMA cache_size = -32768;"
-                     "CREATE TABLE Pwd(ID INTEGER NOT NULL DEFAULT 0, USER TEXT NOT NULL, "
-                     "SERVICE TEXT NOT NULL, URL TEXT NOT NULL, NAME TEXT NOT NULL, PASSWORD "
-                     "BLOB NOT NULL, CONFIRMPASSWORD BLOB NOT NULL, EXPIRYDATE INTEGER NOT NULL, "
-                     "EXPIRYINTERVAL INTEGER NOT NULL, LASTCHANGEDATE INTEGER NOT NULL, "
-                     "LASTCHANGETIME INTEGER NOT NULL, LEVEL INTEGER NOT NULL, MONITOR INTEGER "
-                     "NOT NULL, SECONDSTOWAIT INTEGER NOT NULL, WINDOWTITLETOLOCATE TEXT NOT "
-                     "NULL, PASTE TEXT NOT NULL, NOTES TEXT NOT NULL);"
-                     "CREATE UNIQUE INDEX Pwd_KEYID ON Pwd(ID);"
-                     "CREATE UNIQUE INDEX Pwd_KEYSERVICE ON Pwd(USER COLLATE NOCASE, SERVICE "
-                     "COLLATE NOCASE, NAME COLLATE NOCASE);"
-                     "CREATE UNIQUE INDEX Pwd_KEYNAME ON Pwd(USER COLLATE NOCASE, NAME COLLATE "
-                     "NOCASE, SERVICE COLLATE NOCASE);"
-                     "CREATE INDEX Pwd_KEYURL ON Pwd(USER, URL, NAME);"
-                     "CREATE INDEX Pwd_KEYPASSWORD ON Pwd(PASSWORD, NAME COLLATE NOCASE, "
-                     "SERVICE COLLATE NOCASE);"
-                     "CREATE INDEX Pwd_KEYDATECHANGED ON Pwd(USER COLLATE NOCASE, LASTCHANGEDATE, "
-                     "LASTCHANGETIME, SERVICE COLLATE NOCASE);"
-                     "CREATE INDEX Pwd_KEYEXPIRYDATE ON Pwd(USER COLLATE NOCASE, EXPIRYDATE, "
-                     "SERVICE COLLATE NOCASE);"
-                     "BEGIN IMMEDIATE",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO Pwd VALUES((SELECT coalesce(max(ID), 0) + 1 FROM Pwd), "
-                           "'alice', ?, ?, ?, ?, ?, ?, 0, ?, ?, 4000, 0, 0, '', '', '')",
-                           -1, &insert, nullptr);
-        for (const Sample& s : SampleData()) {
-            sqlite3_bind_text(insert, 1, s.service.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, s.url.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, s.name.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_blob(insert, 4, s.password.data(), 128, SQLITE_STATIC);
-            sqlite3_bind_blob(insert, 5, s.password.data(), 128, SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 6, s.expiry);
-            sqlite3_bind_int64(insert, 7, s.changeDate);
-            sqlite3_bind_int64(insert, 8, s.changeTime);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+        const auto started = std::chrono::steady_clock::now();
+        {
+            std::filesystem::path file = BenchDir() / ("insert" + std::to_string(run) + ".TPS");
+            DataFile data(Schema());
+            data.Open(file, kPassword, {.create = true});
+            data.Begin();
+            Record record(Schema());
+            for (const Sample& s : SampleData()) {
+                Fill(record, s);
+                data.Add(record);
+            }
+            data.Commit();
         }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        const auto between = std::chrono::steady_clock::now();
+        {
+            std::filesystem::path file = BenchDir() / ("raw" + std::to_string(run) + ".TPS");
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            sqlite3_key(db, kPassword, static_cast<int>(strlen(kPassword)));
+            sqlite3_exec(db, "PRAGMA cipher_page_size = 4096; PRAGMA cache_size = -32768", nullptr,
+                         nullptr, nullptr);
+            for (const std::string& sql : schema) {
+                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            }
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(
+                db,
+                "INSERT INTO Pwd(ID, USER, SERVICE, URL, NAME, PASSWORD, "
+                "CONFIRMPASSWORD, EXPIRYDATE, LASTCHANGEDATE, LASTCHANGETIME, LEVEL) "
+                "VALUES((SELECT coalesce(max(ID), 0) + 1 FROM Pwd), 'alice', ?, ?, "
+                "?, ?, ?, ?, ?, ?, 4000)",
+                -1, &insert, nullptr);
+            for (const Sample& s : SampleData()) {
+                sqlite3_bind_text(insert, 1, s.service.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 2, s.url.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 3, s.name.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_blob(insert, 4, s.password.data(), 128, SQLITE_STATIC);
+                sqlite3_bind_blob(insert, 5, s.password.data(), 128, SQLITE_STATIC);
+                sqlite3_bind_int64(insert, 6, s.expiry);
+                sqlite3_bind_int64(insert, 7, s.changeDate);
+                sqlite3_bind_int64(insert, 8, s.changeTime);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        const auto ended = std::chrono::steady_clock::now();
+        ours += between - started;
+        raw += ended - between;
+        state.SetIterationTime(Seconds(between - started).count());
+        ++run;
     }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours.count() * 1000 / runs;
+    state.counters["raw_ms"] = raw.count() * 1000 / runs;
+    state.counters["ratio"] = ours.count() / raw.count();
 }
-BENCHMARK(BM_RawInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The browse orders: tab order number, key, and whether the Expired filter applies.
-struct BrowseOrder {
-    const char* key;
+// The browse tabs as the password browse puts them on its view: the order (a key, or the URL
+// tab's expression that ignores case), the key whose leading user field is the range, and
+// the Expired filter; beside each, the same statements written against the C API.
+struct BrowseTab {
+    const char* name;
+    const char* key;         // the order's key, when no expression
+    const char* expression;  // the order expression, when set
+    const char* rangeKey;
     bool expired;
-    const char* rawOrder;  // the ORDER BY of the free key parts, for the C API version
+    const char* rawOrder;  // the ORDER BY of the free parts, for the C API version
 };
-const BrowseOrder kOrders[] = {
-    {"P_:KEYURL", false, "URL, NAME"},
-    {"P_:KEYNAME", false, "NAME COLLATE NOCASE, SERVICE COLLATE NOCASE"},
-    {"P_:KEYDATECHANGED", false, "LASTCHANGEDATE, LASTCHANGETIME, SERVICE COLLATE NOCASE"},
-    {"P_:KEYEXPIRYDATE", true, "EXPIRYDATE, SERVICE COLLATE NOCASE"},
-    {"P_:KEYSERVICE", false, "SERVICE COLLATE NOCASE, NAME COLLATE NOCASE"},
+const BrowseTab kTabs[] = {
+    {"Service", "P_:KEYSERVICE", nullptr, "P_:KEYSERVICE", false,
+     "SERVICE COLLATE NOCASE, NAME COLLATE NOCASE"},
+    {"URL", nullptr, "UPPER(P_:URL),UPPER(P_:Name)", "P_:KEYSERVICE", false,
+     "URL COLLATE NOCASE, NAME COLLATE NOCASE"},
+    {"Name", "P_:KEYNAME", nullptr, "P_:KEYNAME", false,
+     "NAME COLLATE NOCASE, SERVICE COLLATE NOCASE"},
+    {"Last Changed", "P_:KEYDATECHANGED", nullptr, "P_:KEYDATECHANGED", false,
+     "LASTCHANGEDATE, LASTCHANGETIME, SERVICE COLLATE NOCASE"},
+    {"Expired", "P_:KEYEXPIRYDATE", nullptr, "P_:KEYEXPIRYDATE", true,
+     "EXPIRYDATE, SERVICE COLLATE NOCASE"},
 };
 
 Filter ExpiredFilter() {
     return Filter::All({Filter::Term("P_:ExpiryDate", FilterOp::Greater, int64_t{0}),
                         Filter::Term("P_:ExpiryDate", FilterOp::LessEqual, kToday)});
 }
-
-// Opens a view of one order (as the browse does on a tab change) and reads its
-// first and its last page. The file is opened once, as in the program.
-void BM_LayerFirstAndLastPage(benchmark::State& state) {
-    const BrowseOrder& order = kOrders[state.range(0)];
-    DataFile data(Schema());
-    if (!data.Open(SharedFile(), kPassword)) {
-        state.SkipWithError(data.LastError().message.c_str());
-        return;
-    }
-    std::vector<Record> first;
-    std::vector<Record> last;
-    for (auto _ : state) {
-        View view(data);
-        view.SetOrderKey(order.key);
-        view.SetRange(order.key, {std::string("alice")});
-        if (order.expired) {
-            view.SetFilter(ExpiredFilter());
-        }
-        view.First(kPage, first);
-        view.Last(kPage, last);
-        if (first.size() != kPage || last.size() != kPage) {
-            state.SkipWithError("short page");
-        }
-    }
-    state.SetLabel(order.key);
-}
-BENCHMARK(BM_LayerFirstAndLastPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void ReadRows(sqlite3_stmt* statement, size_t& rows) {
     while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -242,50 +257,89 @@ void ReadRows(sqlite3_stmt* statement, size_t& rows) {
     sqlite3_reset(statement);
 }
 
-sqlite3* RawOpen() {
+sqlite3* RawOpen(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    sqlite3_open(SharedFile().c_str(), &db);
+    sqlite3_open(file.c_str(), &db);
     sqlite3_key(db, kPassword, static_cast<int>(strlen(kPassword)));
     sqlite3_exec(db, "PRAGMA cipher_page_size = 4096; PRAGMA cache_size = -32768", nullptr, nullptr,
                  nullptr);
     return db;
 }
 
-void BM_RawFirstAndLastPage(benchmark::State& state) {
-    const BrowseOrder& order = kOrders[state.range(0)];
-    sqlite3* db = RawOpen();
-    std::string user =
-        std::string(order.key) == "P_:KEYURL" ? "USER = 'alice'" : "USER COLLATE NOCASE = 'alice'";
-    std::string filter = order.expired ? " AND EXPIRYDATE > 0 AND EXPIRYDATE <= 80000" : "";
-    std::string descending = std::string(order.rawOrder) + " DESC";
+// Ours: a tab change as the browse makes it (a fresh order, range and filter on the view), the
+// first page, the last page (Ctrl+End), and the page after the first one (paging down past the
+// rows read). The reference: the same three pages through the C API (the next one by its
+// offset, which costs the bare engine 100 more index entries). Both on the same file, opened once,
+// as in the program.
+void BM_TabFirstLastAndNextPage(benchmark::State& state) {
+    const BrowseTab& tab = kTabs[state.range(0)];
+    const int records = static_cast<int>(state.range(1));
+    const std::filesystem::path file = SharedFile(records);
+    DataFile data(Schema());
+    if (!data.Open(file, kPassword)) {
+        state.SkipWithError(data.LastError().message.c_str());
+        return;
+    }
+    sqlite3* db = RawOpen(file);
+    const std::string filter = tab.expired ? " AND EXPIRYDATE > 0 AND EXPIRYDATE <= 80000" : "";
+    std::string descending = std::string(tab.rawOrder) + " DESC";
     for (size_t at = 0; (at = descending.find(',', at)) != std::string::npos; at += 6) {
         descending.replace(at, 1, " DESC,");
     }
-    std::string base = "SELECT rowid, * FROM Pwd WHERE " + user + filter + " ORDER BY ";
+    const std::string base =
+        "SELECT rowid, * FROM Pwd WHERE USER COLLATE NOCASE = 'alice'" + filter + " AND ";
+    const std::string firstSql = base + "1 ORDER BY " + tab.rawOrder + ", rowid LIMIT 100";
+    const std::string lastSql = base + "1 ORDER BY " + descending + ", rowid DESC LIMIT 100";
+    const std::string nextSql =
+        base + "1 ORDER BY " + tab.rawOrder + ", rowid LIMIT 100 OFFSET 100";
+    std::vector<Record> first, last, next;
+    Seconds ours{}, raw{};
     for (auto _ : state) {
-        sqlite3_stmt* first = nullptr;
-        sqlite3_stmt* last = nullptr;
-        sqlite3_prepare_v2(db, (base + order.rawOrder + ", rowid LIMIT 30").c_str(), -1, &first,
-                           nullptr);
-        sqlite3_prepare_v2(db, (base + descending + ", rowid DESC LIMIT 30").c_str(), -1, &last,
-                           nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        View view(data);
+        const bool ordered =
+            tab.expression ? view.SetOrderExpression(tab.expression) : view.SetOrderKey(tab.key);
+        view.SetRange(tab.rangeKey, {std::string("alice")});
+        if (tab.expired) {
+            view.SetFilter(ExpiredFilter());
+        }
+        if (!ordered || !view.First(kPage, first) || !view.Last(kPage, last) || first.empty() ||
+            !view.After(view.PositionOf(first.back()), kPage, next)) {
+            state.SkipWithError("a page could not be read");
+            break;
+        }
+        const auto between = std::chrono::steady_clock::now();
         size_t rows = 0;
-        ReadRows(first, rows);
-        ReadRows(last, rows);
-        sqlite3_finalize(first);
-        sqlite3_finalize(last);
-        if (rows != 2 * kPage) {
-            state.SkipWithError("short page");
+        for (const std::string* sql : {&firstSql, &lastSql, &nextSql}) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql->c_str(), -1, &statement, nullptr);
+            ReadRows(statement, rows);
+            sqlite3_finalize(statement);
+        }
+        const auto ended = std::chrono::steady_clock::now();
+        ours += between - started;
+        raw += ended - between;
+        state.SetIterationTime(Seconds(between - started).count());
+        if (rows != first.size() + last.size() + next.size()) {
+            state.SkipWithError("the reference read other pages");
+            break;
         }
     }
     sqlite3_close(db);
-    state.SetLabel(order.key);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours.count() * 1000 / runs;
+    state.counters["raw_ms"] = raw.count() * 1000 / runs;
+    state.counters["ratio"] = ours.count() / raw.count();
+    state.SetLabel(std::string(tab.name) + " tab, " + std::to_string(records) + " records");
 }
-BENCHMARK(BM_RawFirstAndLastPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TabFirstLastAndNextPage)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 10000, 100000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LayerExpiredCount(benchmark::State& state) {
     DataFile data(Schema());
-    data.Open(SharedFile(), kPassword);
+    data.Open(SharedFile(kRecords), kPassword);
     int64_t count = 0;
     for (auto _ : state) {
         View view(data);
@@ -299,7 +353,7 @@ void BM_LayerExpiredCount(benchmark::State& state) {
 BENCHMARK(BM_LayerExpiredCount)->Unit(benchmark::kMillisecond);
 
 void BM_RawExpiredCount(benchmark::State& state) {
-    sqlite3* db = RawOpen();
+    sqlite3* db = RawOpen(SharedFile(kRecords));
     int64_t count = 0;
     for (auto _ : state) {
         sqlite3_stmt* statement = nullptr;

@@ -99,7 +99,9 @@ RecordProcessor::Step EncryptionConversion::Next() {
     row.SetText(passwordField_, AsText(converted_[next_].password));
     row.SetText(confirmField_, AsText(converted_[next_].confirmPassword));
     ++next_;
-    if (!passwords_.file().Put(row)) {
+    // Only the two fields change: the other columns and the keys on them are not rewritten.
+    const size_t changed[] = {passwordField_, confirmField_};
+    if (!passwords_.file().PutFields(row, changed)) {
         FailStorage(passwords_.file().LastError());
         return RecordProcessor::Step::Failed;
     }

@@ -91,6 +91,11 @@ TableSchema MakePasswords() {
         Key("P_:KEYEXPIRYDATE", "Expiry Date", {"User", "ExpiryDate", "Service"}, false, true),
         Key("P_:KEYLEVEL", "Level", {"Level", "Service"}, false, true),
     };
+    // The URL tab orders without regard to case (its locator ignores case), which the
+    // case-sensitive URL key cannot serve.
+    schema.orderIndexes = {
+        Key("P_:ORDERURL", "URL", {"User", "URL", "Name"}, false, true),
+    };
     return schema;
 }
 
@@ -214,7 +219,7 @@ void RegisterDataFileVersions() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterStructureVersion("CF", "Configuration", 10);
-        RegisterStructureVersion("P_", "Passwords", 10);
+        RegisterStructureVersion("P_", "Passwords", kPasswordsStructureVersion);
         RegisterStructureVersion("EF", "SEEF", 3);
         RegisterStructureVersion("SP_", "ScriptPaste", 2);
         RegisterStructureVersion("SF_", "SyncFile", 11);

@@ -27,6 +27,9 @@ inline constexpr const char* kDefaultSeefFileName = "SEEF";
 // Widths of the memos bound by name for filters and report expressions.
 inline constexpr size_t kMemoWidth = 10000;
 
+// Version 11 adds the index that serves the URL tab's order.
+inline constexpr int kPasswordsStructureVersion = 11;
+
 // Registers the structure versions of the files (prefix, label, version) with the
 // storage layer, in the program's order; Levels carries none. Once per process.
 void RegisterDataFileVersions();

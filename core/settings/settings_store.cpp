@@ -56,7 +56,14 @@ void SettingsStore::PutConfigValue(std::string_view value, std::string_view key)
     record_.SetText(kKeyField, key);
     bool ok;
     if (file_.FetchSilently(kKey, record_) == CompletionLevel::Benign) {
-        record_.SetText(kValueField, value);
+        // A row that already holds the value is left alone: rewriting it would cost a write
+        // synced to disk (at every start, for the version) and change nothing.
+        Record changed = record_;
+        changed.SetText(kValueField, value);
+        if (changed.Text(kValueField) == record_.Text(kValueField)) {
+            return;
+        }
+        record_ = std::move(changed);
         ok = file_.UpdateRecordSilently(record_) == CompletionLevel::Benign;
     } else if (file_.LastError().code == StorageErrorCode::RecordNotFound) {
         // Rows added here carry no date: priming belongs to the forms.

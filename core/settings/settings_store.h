@@ -50,8 +50,8 @@ class SettingsStore {
     std::string GetConfigValue(std::string_view key);
     // Numbers are kept as decimal text; blank or not a number reads 0.
     int64_t GetConfigNumber(std::string_view key);
-    // Adds or replaces the key's row; a failure is told ("Error writing configuration
-    // information.  Code ...").
+    // Adds or replaces the key's row (a row that already holds the value is not written); a
+    // failure is told ("Error writing configuration information.  Code ...").
     void PutConfigValue(std::string_view value, std::string_view key);
     void PutConfigNumber(int64_t value, std::string_view key);
 

@@ -225,8 +225,10 @@ std::optional<ClockInstant> KeyPlayer::Step() {
     return std::nullopt;
 }
 
+// The keys bound for characters the layout lacks stay bound after the send (the desktop puts
+// the map back when the program ends): a target that lags reads the map only when it gets to
+// the keys, and would read them under a map already put back.
 void KeyPlayer::Finish() {
-    desktop_.RestoreKeyboardMap();
     text_ = nullptr;
     plan_.clear();
 }

@@ -16,8 +16,8 @@ namespace ql {
 // looked at meanwhile, in hundredths.
 inline constexpr int32_t kActivationLimit = 200;
 inline constexpr int32_t kActivationPoll = 2;
-// The wait at the end of every send before the keyboard map is put back, so the target has
-// read the last keys with the map they were typed under.
+// The wait at the end of every send before the next one may start, so that the target has its
+// last keys before another send changes the focus or binds keys anew.
 inline constexpr int32_t kKeyboardSettle = 10;
 
 // Plays keys, text and mouse clicks on the desktop, and plays a SendPlan one step at a time:
@@ -39,7 +39,7 @@ class KeyPlayer {
     // Starts a plan over `text` (which must outlive the run). A run already going is dropped.
     void Start(const SendText& text, SendPlan plan);
     // Plays on up to the next wait. Returns the moment to call again, or nullopt when the plan
-    // has ended (the keyboard map is then restored).
+    // has ended.
     std::optional<ClockInstant> Step();
     // Ends the run where it stands.
     void Abort();

@@ -128,6 +128,45 @@ CryptoPP::SecByteBlock StrengthenBlowfishKey(const byte* key, std::size_t length
     return current;
 }
 
+// The strengthened schedule costs a dozen Blowfish key set-ups, and the field cipher keys a
+// fresh context for every record it reads or writes, nearly always with the one program key.
+// The last strengthened and keyed cipher is therefore kept while the library runs, and each
+// context keyed with the same key and iterations gets a copy of it. The last stop wipes it.
+struct StrengthenedCache {
+    std::mutex mutex;
+    CryptoPP::SecByteBlock key;
+    int32_t iterations = 0;
+    std::unique_ptr<CryptoPP::Blowfish::Encryption> cipher;
+
+    void Clear() {
+        std::lock_guard lock(mutex);
+        key.CleanNew(0);
+        iterations = 0;
+        cipher.reset();
+    }
+};
+
+StrengthenedCache& Strengthened() {
+    static StrengthenedCache cache;
+    return cache;
+}
+
+std::unique_ptr<CryptoPP::BlockCipher> StrengthenedBlowfish(const byte* key, std::size_t length,
+                                                            int32_t iterations) {
+    StrengthenedCache& cache = Strengthened();
+    std::lock_guard lock(cache.mutex);
+    const bool known = cache.cipher != nullptr && cache.iterations == iterations &&
+                       cache.key.size() == length &&
+                       CryptoPP::VerifyBufsEqual(cache.key, key, length);
+    if (!known) {
+        CryptoPP::SecByteBlock strong = StrengthenBlowfishKey(key, length, iterations);
+        cache.cipher = std::make_unique<CryptoPP::Blowfish::Encryption>(strong, strong.size());
+        cache.key.Assign(key, length);
+        cache.iterations = iterations;
+    }
+    return std::make_unique<CryptoPP::Blowfish::Encryption>(*cache.cipher);
+}
+
 }  // namespace
 
 struct Context::State {
@@ -169,7 +208,9 @@ int32_t KillLib() {
     if (gStarts == 0) {
         return kNotStarted;
     }
-    --gStarts;
+    if (--gStarts == 0) {
+        Strengthened().Clear();
+    }
     return kOk;
 }
 
@@ -247,9 +288,7 @@ int32_t GetCC(Context& context, const void* key, std::size_t length) {
         if (state.algorithm == kRc4) {
             state.streamKey.Assign(bytes, length);
         } else if (state.algorithm == kBlowfish && state.extension.useBlowfishSk == 1) {
-            CryptoPP::SecByteBlock strong =
-                StrengthenBlowfishKey(bytes, length, state.extension.keySetupIterations);
-            state.block = KeyedBlockCipher(state.algorithm, strong, strong.size());
+            state.block = StrengthenedBlowfish(bytes, length, state.extension.keySetupIterations);
         } else {
             state.block = KeyedBlockCipher(state.algorithm, bytes, length);
         }

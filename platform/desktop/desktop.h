@@ -84,8 +84,9 @@ class Desktop {
     virtual bool PrepareText(std::string_view utf8) = 0;
 
     // Characters the keyboard layout lacks are typed through spare key codes that stay bound
-    // until this call, so that the target reads them with the binding in place whenever it
-    // gets round to its events. Call it at the end of a send, after its last wait.
+    // until this call (or the end of the desktop object), not just to the end of a send: a
+    // target that lags reads the keyboard map only when it gets round to its events, and would
+    // read the keys under a map already put back. The program calls it when it ends.
     virtual void RestoreKeyboardMap() = 0;
 
     virtual bool CapsLockOn() = 0;

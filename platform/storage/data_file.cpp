@@ -184,9 +184,9 @@ bool DataFile::EnsureStructure(bool create) {
             }
         }
     }
-    for (const KeyDef& key : schema_.keys) {
-        std::string name = IndexName(schema_, key);
-        std::string sql = IndexSql(schema_, key);
+    for (const KeyDef* key : schema_.Indexes()) {
+        std::string name = IndexName(schema_, *key);
+        std::string sql = IndexSql(schema_, *key);
         auto it = objects.find(name);
         if (it == objects.end() || it->second != sql) {
             if (it != objects.end()) {
@@ -251,6 +251,7 @@ void DataFile::Close() {
     current_ = SqlStatement();
     delete_ = SqlStatement();
     highest_.clear();
+    fieldUpdates_.clear();
     db_.reset();
 }
 
@@ -438,6 +439,51 @@ bool DataFile::Put(Record& record) {
     }
     record.SetReadState({std::make_shared<const std::string>(StoredImage(record)),
                          transaction ? nullptr : std::move(matched), generation});
+    lastError_ = {};
+    return true;
+}
+
+bool DataFile::PutFields(const Record& record, std::span<const size_t> fields) {
+    if (!IsOpen()) {
+        return NotOpen();
+    }
+    if (record.RowId() == 0) {
+        return Fail(MakeStorageError(StorageErrorCode::RecordNotFound,
+                                     "the record was not read before it was changed"));
+    }
+    if (fields.empty()) {
+        return Fail(MakeStorageError(StorageErrorCode::BadExpression, "no field to write"));
+    }
+    std::string assignments;
+    for (size_t field : fields) {
+        if (field >= schema_.fields.size() || schema_.fields[field].type == FieldType::Blob) {
+            return Fail(MakeStorageError(StorageErrorCode::BadExpression,
+                                         "no column to write for field " + std::to_string(field)));
+        }
+        assignments +=
+            (assignments.empty() ? "" : ", ") + QuoteIdentifier(schema_.ColumnName(field)) + " = ?";
+    }
+    const std::string sql = "UPDATE " + table_ + " SET " + assignments + " WHERE rowid = ?";
+    SqlStatement& statement = fieldUpdates_[sql];
+    if (!statement && !Prepare(statement, sql)) {
+        fieldUpdates_.erase(sql);
+        return false;
+    }
+    statement.Reset();
+    int index = 1;
+    for (size_t field : fields) {
+        BindField(statement.get(), index++, record, field);
+    }
+    sqlite3_bind_int64(statement.get(), index, record.RowId());
+    const int rc = sqlite3_step(statement.get());
+    statement.Reset();
+    if (rc != SQLITE_DONE) {
+        return Fail(ErrorFromSqlite(db_->handle(), rc));
+    }
+    if (sqlite3_changes(db_->handle()) == 0) {
+        return Fail(
+            MakeStorageError(StorageErrorCode::RecordNotFound, "the record has been deleted"));
+    }
     lastError_ = {};
     return true;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,11 @@ class DataFile {
     // generation has moved on (Database::InvalidateEarlierReads); the record then counts
     // as read anew with the values written.
     bool Put(Record& record);
+    // Writes back only these fields (by index; no BLOB) of a record read before, so that a
+    // pass that changes one or two columns of every record leaves the other columns, and the
+    // keys built only on them, untouched. It checks nothing of what others wrote: it is for
+    // passes that read and write inside one transaction of their own.
+    bool PutFields(const Record& record, std::span<const size_t> fields);
     bool Delete(Record& record);
     bool Count(int64_t& count);
 
@@ -117,7 +123,8 @@ class DataFile {
     SqlStatement update_;
     SqlStatement current_;  // the stored row of one rowid, for Put
     SqlStatement delete_;
-    std::map<std::string, SqlStatement> highest_;  // auto-number queries by SQL text
+    std::map<std::string, SqlStatement> highest_;       // auto-number queries by SQL text
+    std::map<std::string, SqlStatement> fieldUpdates_;  // PutFields statements by SQL text
     std::unique_ptr<View> cursor_;
     std::optional<ViewPosition> cursorPosition_;
     bool cursorInclusive_ = false;

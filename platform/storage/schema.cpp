@@ -83,6 +83,17 @@ std::string TableSchema::ColumnName(size_t field) const {
     return Upper(fields.at(field).name);
 }
 
+std::vector<const KeyDef*> TableSchema::Indexes() const {
+    std::vector<const KeyDef*> all;
+    for (const KeyDef& key : keys) {
+        all.push_back(&key);
+    }
+    for (const KeyDef& index : orderIndexes) {
+        all.push_back(&index);
+    }
+    return all;
+}
+
 std::string TableSchema::Validate() const {
     if (!IsIdentifier(table)) {
         return "table name '" + table + "' is not a plain name";
@@ -100,7 +111,8 @@ std::string TableSchema::Validate() const {
             return "field " + FullName(i) + " has no size";
         }
     }
-    for (const KeyDef& key : keys) {
+    for (const KeyDef* indexedKey : Indexes()) {
+        const KeyDef& key = *indexedKey;
         size_t colon = key.name.find(':');
         if (!IsIdentifier(colon == std::string::npos ? key.name : key.name.substr(colon + 1))) {
             return "key name '" + key.name + "' is not a plain name";

@@ -49,6 +49,13 @@ struct TableSchema {
     std::string table;   // table inside the file: "Pwd"
     std::vector<FieldDef> fields;
     std::vector<KeyDef> keys;
+    // Indexes beside the keys, each serving a list order that no key serves exactly (a key
+    // that tells case apart cannot give an order that ignores it). Nothing fetches, counts or
+    // checks by them; the file keeps them up to date as it keeps its keys.
+    std::vector<KeyDef> orderIndexes = {};
+
+    // Everything the file keeps an index for: the keys, then the order indexes.
+    std::vector<const KeyDef*> Indexes() const;
 
     // Index of a field by "prefix:name" or bare name, any case; -1 when unknown.
     int FieldIndex(std::string_view name) const;

@@ -214,15 +214,15 @@ bool BrowseManager::Locate(const QString& text) {
 
 bool BrowseManager::HandleKey(QKeyEvent& event) {
     const int key = event.key();
-    const bool ctrl = event.modifiers() & Qt::ControlModifier;
     const int row = CurrentRow();
     const int page = std::max(1, list_->viewport()->height() / std::max(1, list_->rowHeight(0)));
-    if (ctrl && key == Qt::Key_Home) {
+    // End and Home move through the records, not the columns, with Ctrl or without.
+    if (key == Qt::Key_Home) {
         locator_.clear();
         Reload(nullptr);
         return true;
     }
-    if (ctrl && key == Qt::Key_End) {
+    if (key == Qt::Key_End) {
         locator_.clear();
         if (model_.LoadLast()) {
             SelectRow(model_.rowCount() - 1);

@@ -20,9 +20,10 @@ class WindowManager;
 // sort order a page at a time, keeps the highlighted row in the window's record buffer,
 // types ahead on the order's locator field, and refreshes keeping its place.
 // Keys on the list: Up/Down/PageUp/PageDown move and read more pages as needed,
-// Ctrl+Home and Ctrl+End go to the first and last record, typed text locates, Backspace
-// takes a character off the locator. With update buttons set, Insert presses the insert
-// button, Delete the delete button, and Enter or a double-click on a row the change button.
+// Home and End (with Ctrl or without) go to the first and last record, typed text locates,
+// Backspace takes a character off the locator. With update buttons set, Insert presses the
+// insert button, Delete the delete button, and Enter or a double-click on a row the change
+// button.
 class BrowseManager : public QObject {
     Q_OBJECT
 

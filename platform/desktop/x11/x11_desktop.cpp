@@ -14,6 +14,7 @@
 
 #include "platform/desktop/typed_text.h"
 #include "platform/desktop/x11/accessibility_tree.h"
+#include "platform/desktop/x11/keymap_guard.h"
 #include "platform/desktop/x11/virtual_keys.h"
 
 namespace ql {
@@ -78,6 +79,7 @@ struct X11Desktop::Impl {
     };
     std::vector<Borrowed> borrowed;
     uint64_t uses = 0;
+    std::unique_ptr<KeymapGuard> guard;  // puts the borrowed codes back if we crash
 
     // True when a request sent at or after `serial` failed. Waits for the server's answer.
     bool FailedSince(unsigned long serial) {
@@ -358,6 +360,7 @@ struct X11Desktop::Impl {
             if (Spare(code)) {
                 Bind(static_cast<KeyCode>(code), sym);
                 borrowed.push_back({static_cast<KeyCode>(code), sym, ++uses});
+                GuardBorrowed();
                 return static_cast<KeyCode>(code);
             }
         }
@@ -371,6 +374,14 @@ struct X11Desktop::Impl {
         oldest->sym = sym;
         oldest->lastUse = ++uses;
         return oldest->code;
+    }
+
+    void GuardBorrowed() {
+        std::vector<uint8_t> codes;
+        for (const auto& b : borrowed) {
+            codes.push_back(b.code);
+        }
+        guard->Arm(codes, symsPerCode);
     }
 
     void NoteUse(KeyCode code) {
@@ -440,6 +451,7 @@ struct X11Desktop::Impl {
 X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->dpy = display;
     d_->root = DefaultRootWindow(display);
+    d_->guard = std::make_unique<KeymapGuard>(DisplayString(display));
     {
         std::lock_guard lock(gErrorMutex);
         if (gLastErrorSerial.empty()) {
@@ -704,6 +716,7 @@ void X11Desktop::RestoreKeyboardMap() {
     d_->borrowed.clear();
     d_->map.clear();  // read afresh before the next key
     XSync(d_->dpy, False);
+    d_->guard->Disarm();
 }
 
 bool X11Desktop::CapsLockOn() {

@@ -15,7 +15,8 @@ namespace ql {
 // With a window manager that publishes _NET_CLIENT_LIST_STACKING the top-level windows are its
 // client windows; without one they are the windows below the root that carry WM_STATE, or are
 // mapped and named. Key presses go through XTest with the key codes of the current keyboard
-// map; characters the map lacks borrow a key code that has no symbols (see RestoreKeyboardMap).
+// map; characters the map lacks borrow a key code that has no symbols. Borrowed key codes stay
+// bound until RestoreKeyboardMap or the end of this object, and a crash puts them back too.
 class X11Desktop final : public Desktop {
   public:
     // Connects to `displayName` ("" for $DISPLAY). nullptr, with the reason in `error`, when the

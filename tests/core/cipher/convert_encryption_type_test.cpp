@@ -165,6 +165,32 @@ TEST_F(ConvertEncryptionTypeTest, CompletedConversionsReencipherEveryRecordAndSt
     EXPECT_TRUE(Passwords().IsOpen());
 }
 
+// A conversion rewrites the two password fields of every record and no other column (nor
+// the keys on them): a trigger counts every write that names another column.
+TEST_F(ConvertEncryptionTypeTest, AConversionWritesNothingButTheTwoPasswordFields) {
+    Fill(1, 3);
+    std::string others;
+    const TableSchema& schema = PasswordsSchema();
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        const std::string column = schema.ColumnName(i);
+        if (schema.fields[i].type != FieldType::Blob && column != "PASSWORD" &&
+            column != "CONFIRMPASSWORD") {
+            others += (others.empty() ? "" : ", ") + column;
+        }
+    }
+    {
+        RawDatabase raw(Folder() / "QL_DATA.TPS", kTestCipherKey);
+        ASSERT_EQ(raw.Run("CREATE TABLE written(n INTEGER); CREATE TRIGGER count_written AFTER "
+                          "UPDATE OF " +
+                          others + " ON Pwd BEGIN INSERT INTO written VALUES(1); END"),
+                  SQLITE_OK);
+    }
+    EXPECT_EQ(Convert(1, 2, SystemCipherLibrary()).converted, 6);
+    EXPECT_EQ(Readable(2), 6);
+    RawDatabase raw(Folder() / "QL_DATA.TPS", kTestCipherKey);
+    EXPECT_EQ(raw.Text("SELECT count(*) FROM written"), "0");
+}
+
 // A form that read a record before the change enciphers its passwords with the old
 // cipher; its write must be refused, or that record's password is lost.
 TEST_F(ConvertEncryptionTypeTest, ARecordReadBeforeAChangeCannotBeWrittenAfterIt) {

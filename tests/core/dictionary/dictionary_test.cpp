@@ -389,3 +389,35 @@ TEST(WordsFilePassword, ComesFromTheSettingWithTheBuiltInDefault) {
 
 }  // namespace
 }  // namespace ql::testing
+
+namespace ql::testing {
+namespace {
+
+// A data file of the structure before the URL order had an index of its own: opening it
+// adds the index, keeps the records and stamps the new structure version.
+TEST_F(DictionaryTest, AnOlderPasswordTableGainsTheUrlOrderIndex) {
+    RegisterDataFileVersions();
+    FileManager& passwords = Access(DataFileId::Passwords);
+    ASSERT_EQ(passwords.Open(true).code, StorageErrorCode::None);
+    passwords.Close();
+    {
+        RawDatabase raw(Folder() / kMainDataFileName, kTestCipherKey);
+        ASSERT_EQ(raw.Run("DROP INDEX Pwd_ORDERURL"), SQLITE_OK);
+        ASSERT_EQ(raw.Run("INSERT INTO Pwd(ID, USER, SERVICE, URL, NAME) "
+                          "VALUES(1, 'alice', 'bank', 'https://b.example', 'al')"),
+                  SQLITE_OK);
+        ASSERT_EQ(raw.Run("UPDATE ql_structure SET version = 10 WHERE prefix = 'P_'"), SQLITE_OK);
+    }
+    ASSERT_EQ(passwords.Open(true).code, StorageErrorCode::None);
+    passwords.Close();
+    RawDatabase raw(Folder() / kMainDataFileName, kTestCipherKey);
+    EXPECT_EQ(raw.Text("SELECT sql FROM sqlite_master WHERE name = 'Pwd_ORDERURL'"),
+              "CREATE INDEX \"Pwd_ORDERURL\" ON \"Pwd\"(\"USER\" COLLATE NOCASE, \"URL\" COLLATE "
+              "NOCASE, \"NAME\" COLLATE NOCASE)");
+    EXPECT_EQ(raw.Text("SELECT version FROM ql_structure WHERE prefix = 'P_'"),
+              std::to_string(kPasswordsStructureVersion));
+    EXPECT_EQ(raw.Text("SELECT SERVICE FROM Pwd"), "bank");
+}
+
+}  // namespace
+}  // namespace ql::testing

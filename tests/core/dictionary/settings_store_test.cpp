@@ -1,6 +1,8 @@
 #include "core/settings/settings_store.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/dictionary/dictionary_fixture.h"
 
@@ -71,6 +73,28 @@ TEST_F(SettingsStoreTest, TheLoadRaisesLowValuesAndKeepsOthers) {
     EXPECT_EQ(again.groupSize, 7);
     EXPECT_EQ(again.monitorAtStart, 1);
     EXPECT_EQ(store_->GetConfigValue("QL_MA"), "1");
+    EXPECT_TRUE(messages_.Shown().empty());
+}
+
+// A start whose settings need no correction writes nothing: the data file stays byte for
+// byte as it was (its change counter included). A changed value is still written.
+TEST_F(SettingsStoreTest, AStartWithNothingToChangeWritesNothing) {
+    ASSERT_TRUE(LoadSettings(*store_, settings_));
+    const std::filesystem::path file = Folder() / kMainDataFileName;
+    const auto bytes = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    Settings again;
+    ASSERT_TRUE(LoadSettings(*store_, again));
+    store_->PutConfigValue("25", "QL_GD");
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(again.groupDelay, 25);
+
+    store_->PutConfigValue("30", "QL_GD");
+    EXPECT_NE(bytes(), before);
+    EXPECT_EQ(store_->GetConfigValue("QL_GD"), "30");
     EXPECT_TRUE(messages_.Shown().empty());
 }
 

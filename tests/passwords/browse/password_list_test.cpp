@@ -1,6 +1,7 @@
 #include "passwords/browse/password_list.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,52 @@ TEST_F(PasswordListTest, EveryTabShowsOnlyTheCurrentUsersRecordsInItsOrder) {
     List().SelectTab(PasswordList::kServiceTab);
     EXPECT_EQ(Shown(), Services{});
     EXPECT_EQ(List().RecordCount(), 0);
+}
+
+// Every statement a list of 100,000 records issues must start from an index that gives the
+// rows in the order asked for: a full scan or a sort of the user's records makes the first
+// and the last page cost as much as the whole file.
+TEST_F(PasswordListTest, EveryTabReadsItsPagesThroughAnIndexThatServesItsOrder) {
+    ListHost& window = OpenWindow();
+    sqlite3* db = dictionary_.Access(DataFileId::Passwords).file().database()->handle();
+    std::set<std::string> statements;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void* statement, void*) {
+            const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql.rfind("SELECT", 0) == 0 && sql.find("FROM \"Pwd\"") != std::string::npos) {
+                static_cast<std::set<std::string>*>(seen)->insert(sql);
+            }
+            return 0;
+        },
+        &statements);
+    for (int tab : {PasswordList::kServiceTab, PasswordList::kUrlTab, PasswordList::kNameTab,
+                    PasswordList::kDateTab, PasswordList::kExpiredTab}) {
+        List().SelectTab(tab);
+        QTest::keyClick(window.view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(window.view, Qt::Key_Home, Qt::ControlModifier);
+        List().Locate("b");
+        List().RecordCount();
+    }
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    // The first and last page, a locator's place and the count of every tab at the least.
+    EXPECT_GE(statements.size(), 5u * 4u);
+    for (const std::string& sql : statements) {
+        SCOPED_TRACE(sql);
+        sqlite3_stmt* explain = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr),
+            SQLITE_OK);
+        std::string plan;
+        while (sqlite3_step(explain) == SQLITE_ROW) {
+            plan += reinterpret_cast<const char*>(sqlite3_column_text(explain, 3));
+            plan += '\n';
+        }
+        sqlite3_finalize(explain);
+        EXPECT_NE(plan.find("SEARCH"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
 }
 
 TEST_F(PasswordListTest, ExpiredTabTakesTodayFromTheClockAtEveryRefresh) {

@@ -22,8 +22,8 @@ class DirectSendTest : public ::testing::Test {
         KeyPlayer player(desktop, clock);
         player.Start(text, SendKeysToWindow(window, text, focusMode));
         Log log = testing::PlayAll(player, desktop, clock);
-        EXPECT_EQ(log.back(), "restore-keymap");
-        log.resize(log.size() - 2);  // the settle wait and the keyboard map
+        EXPECT_EQ(log.back(), "wait 10");  // the settle; the keyboard map is left bound
+        log.pop_back();
         return log;
     }
 

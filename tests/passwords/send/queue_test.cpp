@@ -389,10 +389,12 @@ TEST_F(QueueTest, ASendWhoseEntryGoesStopsAndTypesNoMore) {
     clock.Advance(10);
     engine.Step();
     EXPECT_FALSE(engine.Sending());
-    EXPECT_EQ(desktop.Log(), (Log{"restore-keymap"}));
+    EXPECT_EQ(desktop.Log(), Log{});
 }
 
-TEST_F(QueueTest, AnEngineDestroyedMidSendPutsTheKeyboardMapBack) {
+// The keys bound for the send stay bound for the desktop's life (a lagging target may still
+// be reading them): an engine that goes mid-send types no more and leaves the map alone.
+TEST_F(QueueTest, AnEngineDestroyedMidSendTypesNoMoreAndLeavesTheMapToTheDesktop) {
     queues.SetGroupSettings(1, 10);
     ASSERT_TRUE(queues.StartSend(Record("", "[Password]x")));
     {
@@ -401,7 +403,7 @@ TEST_F(QueueTest, AnEngineDestroyedMidSendPutsTheKeyboardMapBack) {
         ASSERT_TRUE(second.Sending());
         desktop.ClearLog();
     }
-    EXPECT_EQ(desktop.Log(), (Log{"restore-keymap"}));
+    EXPECT_EQ(desktop.Log(), Log{});
 }
 
 TEST_F(QueueTest, SecondLookSendsOnlyWhenTheSameWindowIsStillThere) {

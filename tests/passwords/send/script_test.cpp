@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "passwords/send/key_player.h"
 #include "passwords/send/play.h"
@@ -22,7 +23,7 @@ struct ScriptCase {
     Fields fields;
     int32_t groupSize;
     int32_t groupPause;
-    Log expected;  // the end of every send ("wait 10", "restore-keymap") is left out
+    Log expected;  // the end of every send ("wait 10") is left out
 };
 
 class ScriptTest : public ::testing::Test {
@@ -36,11 +37,12 @@ class ScriptTest : public ::testing::Test {
         KeyPlayer player(desktop, clock);
         player.Start(text, SendScript(text, groupSize, groupPause));
         Log log = testing::PlayAll(player, desktop, clock);
-        // Every send ends with the keyboard settle and the map put back.
-        EXPECT_GE(log.size(), 2u);
-        EXPECT_EQ(log[log.size() - 2], "wait 10");
-        EXPECT_EQ(log.back(), "restore-keymap");
-        log.resize(log.size() - 2);
+        // Every send ends with the keyboard settle; the keys bound for it stay bound (a target
+        // that lags may still be reading them).
+        EXPECT_GE(log.size(), 1u);
+        EXPECT_EQ(log.back(), "wait 10");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "restore-keymap"), 0);
+        log.pop_back();
         return log;
     }
 
@@ -224,7 +226,7 @@ TEST_F(ScriptTest, MouseWithAMissingWindowStopsTheSend) {
     const SendText text = ExpandSendTokens("a[MOUSE no such window]b", record);
     KeyPlayer player(desktop, clock);
     player.Start(text, SendScript(text, 5, 0));
-    EXPECT_EQ(testing::PlayAll(player, desktop, clock), (Log{"text a", "restore-keymap"}));
+    EXPECT_EQ(testing::PlayAll(player, desktop, clock), (Log{"text a"}));
     EXPECT_FALSE(player.Running());
     EXPECT_EQ(player.MissingWindow(), "no such window");
     // The next run starts afresh.

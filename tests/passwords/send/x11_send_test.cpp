@@ -97,6 +97,23 @@ TEST_F(X11SendTest, LogInScriptArrivesExactlyWithTabAndReturnAsKeys) {
                              [](const auto& e) { return e.kind == "key-press"; }));
 }
 
+// A target that lags a second behind reads the keyboard map only when it gets to the keys:
+// characters the layout lacks must still be bound to their spare key codes then, long after
+// the send has ended.
+TEST_F(X11SendTest, ATargetThatLagsASecondBehindReadsEveryCharacterRight) {
+    auto recorder = Recorder::Start(Server(), "Slow Log-in", "Recorder", "", false, 1000);
+    ASSERT_TRUE(recorder);
+    SendRecord record;
+    record.windowTitle = "Slow Log-in";
+    // Twelve characters the layout lacks (fewer than the spare key codes), each typed thrice.
+    record.password = SecretString("ÄÖÜßé€ЖЗΩΨλπ€ЖÄλΨÖЗéπΩßÜπλΨΩЗЖ€éßÜÖÄ");
+    record.paste = "[Password]";
+    Send(record);
+
+    const std::string expected = record.password.str();
+    EXPECT_EQ(recorder->WaitForText(testing::CharacterCount(expected), 30000), expected);
+}
+
 TEST_F(X11SendTest, MouseCommandDoubleClicksAtTheScreenPoint) {
     auto recorder = Recorder::Start(Server(), "Click Target");  // at 40,40 without a manager
     ASSERT_TRUE(recorder);

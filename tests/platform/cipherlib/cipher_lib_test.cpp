@@ -232,6 +232,40 @@ TEST_F(CipherLibTest, StrengthenedBlowfishKeyIsTheKeyRunThroughTheCipher) {
     EXPECT_NE(strengthened, CfbEncipher<CryptoPP::Blowfish>(key, iv, plain));
 }
 
+// The strengthened schedule is worked out once per key, and every context keyed after that
+// enciphers to the very bytes a fresh schedule gives: the same key again, another key, another
+// count, a key that differs in its last byte only, a plain key in between, a restarted library.
+TEST_F(CipherLibTest, RepeatedStrengthenedKeysGiveTheBytesOfAFreshSchedule) {
+    const std::string iv = "73051948";
+    const Bytes plain = Sample(128);
+    const std::string first = "5820397146039581";
+    const std::string second = "5820397146039582";
+    const std::string longKey(56, 'k');
+    struct Case {
+        std::string key;
+        int32_t iterations;  // 0: plain Blowfish
+        bool restart;
+    };
+    const Case cases[] = {{first, 10, false},    {first, 10, false},   {second, 10, false},
+                          {first, 10, false},    {first, 3, false},    {first, 0, false},
+                          {first, 10, false},    {longKey, 10, false}, {longKey, 10, true},
+                          {longKey, 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " x" + std::to_string(c.iterations));
+        if (c.restart) {
+            ASSERT_EQ(KillLib(), kOk);
+            ASSERT_EQ(InitLib(), kOk);
+        }
+        const BlowfishExtension extension{c.iterations > 0 ? 1 : 0, c.iterations};
+        Bytes buffer = plain;
+        ASSERT_EQ(Run(kBlowfish, kModeCfb, c.key, iv, buffer, true, extension), kOk);
+        EXPECT_EQ(buffer, CfbEncipher<CryptoPP::Blowfish>(
+                              StrengthenedBlowfishKey(c.key, c.iterations), iv, plain));
+        ASSERT_EQ(Run(kBlowfish, kModeCfb, c.key, iv, buffer, false, extension), kOk);
+        EXPECT_EQ(buffer, plain);
+    }
+}
+
 TEST_F(CipherLibTest, EveryBufferStartsAfreshFromKeyAndVector) {
     // Fields of one record are deciphered one by one as their flags ask, so the second buffer
     // of a context must not depend on the first.

@@ -72,7 +72,7 @@ class Recorder {
     static std::unique_ptr<Recorder> Start(const XServer& server, const std::string& title,
                                            const std::string& className = "Recorder",
                                            const std::string& childName = "",
-                                           bool legacyTitle = false);
+                                           bool legacyTitle = false, int lagMs = 0);
     WindowHandle window() const { return window_; }
     WindowHandle child() const { return child_; }
 

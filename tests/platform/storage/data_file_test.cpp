@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/platform/storage/storage_fixture.h"
 
@@ -96,6 +97,41 @@ TEST_F(DataFileTest, GetPutDeleteWorkOnTheRecordRead) {
     file_.Close();
     EXPECT_FALSE(file_.Add(record));
     EXPECT_EQ(file_.LastError().code, Code::NotOpen);
+}
+
+// Writing chosen fields leaves every other column as stored, whatever the buffer holds.
+TEST_F(DataFileTest, PutFieldsWritesOnlyTheFieldsNamed) {
+    Record record = Password("alice", "Mail", "me");
+    record.SetText("P_:Password", std::string("\x01old", 4));
+    ASSERT_TRUE(file_.Add(record));
+    const size_t password = size_t(PasswordsSchema().FieldIndex("P_:Password"));
+    const size_t service = size_t(PasswordsSchema().FieldIndex("P_:Service"));
+
+    record.SetText("P_:Password", std::string("\x02new", 4));
+    record.SetText("P_:Service", "Changed in the buffer only");
+    const size_t fields[] = {password};
+    ASSERT_TRUE(file_.PutFields(record, fields));
+    Record again = Password("alice", "Mail", "me");
+    ASSERT_TRUE(file_.Get("P_:KEYSERVICE", again));
+    EXPECT_EQ(again.Clipped("P_:Password"), std::string("\x02new", 4));
+    EXPECT_EQ(again.Clipped("P_:Service"), "Mail");
+
+    struct Refused {
+        std::vector<size_t> fields;
+        bool deleted;
+        Code code;
+    };
+    const size_t blob = size_t(PasswordsSchema().FieldIndex("P_:EncryptedFile"));
+    for (const Refused& r :
+         {Refused{{}, false, Code::BadExpression}, Refused{{blob}, false, Code::BadExpression},
+          Refused{{service, 999}, false, Code::BadExpression},
+          Refused{{password}, true, Code::RecordNotFound}}) {
+        if (r.deleted) {
+            ASSERT_TRUE(file_.Delete(again));
+        }
+        EXPECT_FALSE(file_.PutFields(record, r.fields));
+        EXPECT_EQ(file_.LastError().code, r.code);
+    }
 }
 
 // Two programs share the file: a write must go over the row its buffer read, so that

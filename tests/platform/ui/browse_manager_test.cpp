@@ -127,13 +127,20 @@ TEST(BrowseManager, HundredThousandRecordsOpenOnTheFirstPageAndPageBothWays) {
     EXPECT_EQ(Name(window->buffer), "item000000");
     ExpectContiguous(model);
 
-    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(Name(window->buffer), "item099999");  // owner "b" is out of range
-    EXPECT_LE(model.rowCount(), model.PageSize());
-    QTest::keyClick(list, Qt::Key_Up);
-    EXPECT_EQ(Name(window->buffer), "item099998");
-    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(Name(window->buffer), "item000000");
+    // End and Home go to the last and first record, with Ctrl or without (never to the
+    // last or first column).
+    for (const Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::NoModifier}) {
+        SCOPED_TRACE(held == Qt::NoModifier ? "End, Home" : "Ctrl+End, Ctrl+Home");
+        QTest::keyClick(list, Qt::Key_End, held);
+        EXPECT_EQ(Name(window->buffer), "item099999");  // owner "b" is out of range
+        EXPECT_LE(model.rowCount(), model.PageSize());
+        EXPECT_EQ(list->currentIndex().column(), 0);
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(Name(window->buffer), "item099998");
+        QTest::keyClick(list, Qt::Key_Home, held);
+        EXPECT_EQ(Name(window->buffer), "item000000");
+        EXPECT_EQ(list->currentIndex().column(), 0);
+    }
     window->close();
 }
 

@@ -11,14 +11,20 @@
 // Keysyms and states are hexadecimal; text is the UTF-8 the key produced, as hexadecimal bytes
 // ("-" for none), so that blanks and any character survive the line format.
 //
-// Usage: x11_recorder --title TEXT [--class NAME] [--child NAME] [--legacy-title]
+// Usage: x11_recorder --title TEXT [--class NAME] [--child NAME] [--legacy-title] [--lag-ms N]
 // --legacy-title sets only WM_NAME (in the locale's encoding), not _NET_WM_NAME.
+// --lag-ms makes a target that lags behind: once it has handled every event it holds, it
+// sleeps N ms before it reads on, as a busy application would; the keyboard map is then read
+// (on MappingNotify) only when the events typed under it are handled.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,6 +44,7 @@ void Hex(const char* bytes, int length) {
 int main(int argc, char** argv) {
     std::string title = "Recorder", className = "Recorder", childName;
     bool legacyTitle = false;
+    long lagMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--title" && i + 1 < argc) {
@@ -48,6 +55,8 @@ int main(int argc, char** argv) {
             childName = argv[++i];
         } else if (arg == "--legacy-title") {
             legacyTitle = true;
+        } else if (arg == "--lag-ms" && i + 1 < argc) {
+            lagMs = std::atol(argv[++i]);
         } else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
@@ -105,6 +114,9 @@ int main(int argc, char** argv) {
     bool mapped = false, exposed = false, announced = false;
     for (;;) {
         XEvent event;
+        if (lagMs > 0 && announced && XEventsQueued(dpy, QueuedAlready) == 0) {
+            usleep(static_cast<useconds_t>(lagMs) * 1000);
+        }
         XNextEvent(dpy, &event);
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
