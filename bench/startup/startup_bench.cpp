@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -138,14 +139,22 @@ Seconds Reference() {
     return (firstPaint.painted ? *firstPaint.painted : Clock::now()) - started;
 }
 
-// The data folder's files: size and modification time.
-using Files = std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>;
+// A file of the data folder: size, modification time and bytes.
+struct Stamp {
+    uintmax_t size;
+    std::filesystem::file_time_type time;
+    std::string bytes;
+};
+using Files = std::map<std::string, Stamp>;
 
 Files Snapshot() {
     Files files;
     for (const auto& entry : std::filesystem::directory_iterator(DataFolder().toStdString())) {
         if (entry.is_regular_file()) {
-            files[entry.path().filename().string()] = {entry.file_size(), entry.last_write_time()};
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] = {
+                entry.file_size(), entry.last_write_time(),
+                std::string(std::istreambuf_iterator<char>(in), {})};
         }
     }
     return files;
@@ -181,13 +190,15 @@ void BM_StartToFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The files made, or changed in size or modification time, between two snapshots.
+// The files made, or changed in size or modification time, between two snapshots; those
+// written again with the same bytes are marked so.
 std::string Written(const Files& before, const Files& after) {
     std::string written;
     for (const auto& [name, stamp] : after) {
         const auto it = before.find(name);
-        if (it == before.end() || it->second != stamp) {
-            written += (written.empty() ? "" : ", ") + name;
+        if (it == before.end() || it->second.size != stamp.size || it->second.time != stamp.time) {
+            const bool same = it != before.end() && it->second.bytes == stamp.bytes;
+            written += (written.empty() ? "" : ", ") + name + (same ? " (same bytes)" : "");
         }
     }
     return written.empty() ? "nothing" : written;
