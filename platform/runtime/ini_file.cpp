@@ -202,6 +202,11 @@ bool IniFile::Save(QString* error) const {
         bytes += line.raw;
         bytes += line.crlf ? "\r\n" : "\n";
     }
+    // A file that already holds these bytes is left alone: closing a window that did not
+    // move must not rewrite the settings file.
+    if (QFile current(path_); current.open(QIODevice::ReadOnly) && current.readAll() == bytes) {
+        return true;
+    }
     return WriteFileAtomically(path_, bytes, error);
 }
 

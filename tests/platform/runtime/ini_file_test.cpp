@@ -192,6 +192,22 @@ TEST_F(IniFileTest, NewFileIsPrivateAndExistingModeIsKept) {
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+TEST_F(IniFileTest, SavingWhatTheFileAlreadyHoldsLeavesTheFileAlone) {
+    const QString path = PathOf("same.ini");
+    ASSERT_TRUE(PutIni(path, "S", "K", "v"));
+    auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_ino;
+    };
+    const ino_t written = inode();
+    ASSERT_TRUE(PutIni(path, "S", "K", "v"));
+    EXPECT_EQ(inode(), written);  // nothing was replaced
+    ASSERT_TRUE(PutIni(path, "S", "K", "w"));
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(GetIni(path, "S", "K"), "w");
+}
+
 TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole) {
     const QString path = PathOf("POSITION.INI");
     const QByteArray before = "[S]\nK=old\n";
