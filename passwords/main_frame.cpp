@@ -545,12 +545,22 @@ void Main::StartBackup() {
 
 namespace {
 
-// Sets the window's geometry so that its frame, title bar included, fills the rectangle.
-void PlaceFrame(QWidget& window, const QRect& frame) {
+// Sets the window's geometry so that its frame, title bar included, fills the rectangle. A
+// window that cannot be made that small keeps its minimum size and is moved back into the
+// area where it would stand out of it: windows may overlap, but none leaves the screen.
+void PlaceFrame(QWidget& window, QRect frame, const QRect& area) {
     const QRect inner = window.geometry();
     const QRect outer = window.frameGeometry();
     const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QSize least = window.minimumSize().grownBy(decoration);
+    frame.setSize(frame.size().expandedTo(least).boundedTo(area.size()));
+    if (frame.right() > area.right()) {
+        frame.moveRight(area.right());
+    }
+    if (frame.bottom() > area.bottom()) {
+        frame.moveBottom(area.bottom());
+    }
     window.setGeometry(frame.marginsRemoved(decoration));
 }
 
@@ -579,8 +589,9 @@ void Main::ArrangeWindows(bool tile) {
         const int h = area.height() / rows;
         for (int i = 0; i < n; ++i) {
             windows[i]->showNormal();
-            PlaceFrame(*windows[i], QRect(area.left() + (i % columns) * w,
-                                          area.top() + (i / columns) * h, w, h));
+            PlaceFrame(*windows[i],
+                       QRect(area.left() + (i % columns) * w, area.top() + (i / columns) * h, w, h),
+                       area);
         }
         return;
     }
@@ -589,7 +600,7 @@ void Main::ArrangeWindows(bool tile) {
     int offset = 0;
     for (QWidget* w : windows) {
         w->showNormal();
-        PlaceFrame(*w, QRect(area.topLeft() + QPoint(offset, offset), size));
+        PlaceFrame(*w, QRect(area.topLeft() + QPoint(offset, offset), size), area);
         w->raise();
         offset = (offset + step) % std::max(step, area.height() / 3);
     }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimerEvent>
@@ -467,6 +468,33 @@ TEST_F(FrameTest, DamagedPasswordKeysAreToldWhenTheFrameOpens) {
         dictionary_.Access(DataFileId::Configuration).Close();
         std::filesystem::remove(files_.folder / "QL_DATA.TPS");
     }
+}
+
+TEST_F(FrameTest, TileAndCascadeKeepWindowsLargerThanTheirShareOnTheScreen) {
+    Open();
+    const QRect area = frame_->screen()->availableGeometry();
+    std::vector<QPointer<WindowManager>> windows;
+    for (int i = 0; i < 3; ++i) {
+        auto* w = new WindowManager(QStringLiteral("Wide%1").arg(i));
+        // Wider and taller than a quarter of the screen, as the password browse is.
+        w->setMinimumSize(area.width() * 3 / 5, area.height() * 3 / 5);
+        ASSERT_TRUE(w->Start());
+        windows.emplace_back(w);
+    }
+    Process();
+    for (const char* item : {"Tile", "Cascade"}) {
+        Control<QAction>(item)->trigger();
+        Process();
+        for (const auto& w : windows) {
+            EXPECT_TRUE(area.contains(w->frameGeometry()))
+                << item << " put " << w->windowTitle().toStdString() << " outside the screen";
+            EXPECT_GE(w->width(), w->minimumWidth());
+        }
+    }
+    for (const auto& w : windows) {
+        w->close();
+    }
+    Process();
 }
 
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
