@@ -114,14 +114,17 @@ int ListPropertiesWindow::Initialize() {
         fjust_[i]->setObjectName(QStringLiteral("field") + QLatin1String(kJustNames[i]));
         fl->addWidget(fjust_[i]);
     }
-    c->addWidget(new QLabel(QStringLiteral("Off&set:"), column), 1, 0);
-    c->addWidget(hoffset_, 1, 1);
+    // A label shows its "&" as a key mark only with a buddy, which the key then reaches.
+    const std::pair<const char*, QSpinBox*> numbers[] = {
+        {"Off&set:", hoffset_}, {"Offse&t:", foffset_}, {"&Width:", width_}};
+    for (int row = 1; row <= 3; ++row) {
+        auto* label = new QLabel(QString::fromLatin1(numbers[row - 1].first), column);
+        label->setBuddy(numbers[row - 1].second);
+        c->addWidget(label, row, 0);
+        c->addWidget(numbers[row - 1].second, row, 1);
+    }
     c->addWidget(hjust, 1, 2, 1, 2);
-    c->addWidget(new QLabel(QStringLiteral("Offse&t:"), column), 2, 0);
-    c->addWidget(foffset_, 2, 1);
     c->addWidget(fjust, 2, 2, 1, 2);
-    c->addWidget(new QLabel(QStringLiteral("&Width:"), column), 3, 0);
-    c->addWidget(width_, 3, 1);
     fixed_ = Check(QStringLiteral("F&ixed"), "fixed",
                    QStringLiteral("Fix all columns to the left when horizontal Scrolling"), column);
     underline_ = Check(QStringLiteral("&Underline"), "underline",

@@ -522,6 +522,12 @@ TEST(ListExtWindows, ListPropertiesAddsHidesAndMovesColumns) {
     QPointer<ListPropertiesWindow> window = OpenFromPopup<ListPropertiesWindow>(w, "PRP");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "List Properties");
+    // A key mark in a label is drawn as one only when the label has a buddy.
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().contains(u'&')) {
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
     EXPECT_EQ(Rows(window, "columnList"), QStringList({"Service", "Name used", "Expiry Date"}));
     EXPECT_EQ(Rows(window, "fieldList"),
               QStringList({"Service", "Name used", "Expiry Date", "Notes"}));
