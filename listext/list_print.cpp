@@ -210,8 +210,6 @@ void ListExtClass::PrintList(const QString& mode) {
         rows.push_back(values);
     };
 
-    QString orderText;
-    QString filterText;
     if (pageMode) {
         // The rows the list shows at the moment.
         const QTableView* view = list_->View();
@@ -221,7 +219,7 @@ void ListExtClass::PrintList(const QString& mode) {
         if (last < 0) {
             last = model.rowCount() - 1;
         }
-        for (int row = std::max(first, 0); first >= 0 && row <= last; ++row) {
+        for (int row = first; first >= 0 && row <= last; ++row) {
             take(model.RecordAt(row));
         }
     } else {
@@ -251,12 +249,12 @@ void ListExtClass::PrintList(const QString& mode) {
         }
     }
     ViewManager& views = browse_->Views();
-    orderText = OrderText(views.view().order(), views.file().schema());
+    const QString orderText = OrderText(views.view().order(), views.file().schema());
     std::map<QString, QString> names;
     for (const ListColumn& c : all_) {
         names[c.field.trimmed().toUpper()] = c.description.trimmed();
     }
-    filterText = QueryFilterText(query_, names);
+    const QString filterText = QueryFilterText(query_, names);
 
     // Fonts: the list's own, at the fitted size.
     const QFont listFont = list_->View()->font();
