@@ -16,6 +16,7 @@
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
 #include "platform/ui/text_file_viewer.h"
+#include "support/help_page.h"
 
 namespace ql::testing {
 namespace {
@@ -376,6 +377,31 @@ TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddressesAndLocalDocuments) {
     Press(browse, "startUrlButton");
     EXPECT_EQ(launcher_.urls, (std::vector<QString>{"https://bank.example"}));
     EXPECT_TRUE(launcher_.programs.empty());
+    EXPECT_TRUE(HelpPageSays("browse_passwords.html", "Start URL never starts a program"));
+}
+
+// Every column the list can show, hidden ones too, for a user who shows his passwords in the
+// form: none carries a password.
+TEST_F(Browse, NoColumnOfTheListShowsAPassword) {
+    EXPECT_TRUE(HelpPageSays("browse_passwords.html", "The list has no column for passwords"));
+    StartApplication();
+    AddUser("alice");
+    FileManager& users = Access(DataFileId::Users);
+    Record alice = users.NewRecord();
+    alice.SetText("U_:Name", "alice");
+    ASSERT_EQ(users.FetchSilently("U_:KEYNAME", alice), CompletionLevel::Benign);
+    alice.SetNumber("U_:ShowPasswords", 1);
+    ASSERT_EQ(users.UpdateRecordSilently(alice), CompletionLevel::Benign);
+    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass", "", "https://mail.example"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    const QAbstractItemModel& model = browse->List()->Model();
+    ASSERT_EQ(model.rowCount(), 1);
+    ASSERT_GE(model.columnCount(), 9);
+    for (int column = 0; column < model.columnCount(); ++column) {
+        EXPECT_FALSE(model.index(0, column).data().toString().contains("s3cret"))
+            << model.headerData(column, Qt::Horizontal).toString().toStdString();
+    }
 }
 
 TEST(FilterBrowseClipboard, KeepsLettersDigitsAndPunctuationBelowZ) {

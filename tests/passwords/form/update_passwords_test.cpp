@@ -14,6 +14,7 @@
 #include "passwords/send/send_queues.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
+#include "support/help_page.h"
 
 namespace ql::testing {
 namespace {
@@ -302,6 +303,34 @@ TEST_F(UpdatePasswordsTest, AChangeOfTheRecordItselfPassesAndRecordsWithoutUrlAr
     EXPECT_EQ(stored.Text("P_:Notes"), "new notes");
     EXPECT_EQ(stored.Number("P_:LastChangeDate"), clock_.Today());
     EXPECT_EQ(StoredUser().Clipped("U_:LastNameUsed"), "alice");
+}
+
+// The interval is the user's own reminder of how long a password should last: it is kept as
+// typed and never moves the expiry date, also when the password changes.
+TEST_F(UpdatePasswordsTest, TheExpiryIntervalIsKeptAndNeverMovesTheExpiryDate) {
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "Quillock never moves the Expiry Date by itself, not even when the "
+                             "password changes"));
+    const int32_t expiry = DayNumberFromDate({2026, 3, 14});
+    Record stored = Store("Mail", "alice");
+    stored.SetNumber("P_:ExpiryDate", expiry);
+    stored.SetNumber("P_:ExpiryInterval", 30);
+    ASSERT_EQ(Passwords().UpdateRecord(stored), CompletionLevel::Benign);
+
+    record_ = Read("Mail", "alice");
+    auto* form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QSpinBox>(form, "expiryIntervalSpin")->value(), 30);
+    Child<QSpinBox>(form, "expiryIntervalSpin")->setValue(90);
+    Child<QLineEdit>(form, "passwordEntry")->setText("changed today");
+    Child<QLineEdit>(form, "confirmPasswordEntry")->setText("changed today");
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+
+    const Record changed = Read("Mail", "alice");
+    EXPECT_EQ(changed.Number("P_:ExpiryInterval"), 90);
+    EXPECT_EQ(changed.Number("P_:ExpiryDate"), expiry);
+    EXPECT_EQ(changed.Number("P_:LastChangeDate"), clock_.Today());
 }
 
 TEST_F(UpdatePasswordsTest, AChangeUnderBlowfishStoresThePasswordEnciphered) {
