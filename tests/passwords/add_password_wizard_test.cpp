@@ -11,6 +11,7 @@
 #include "core/cipher/failing_cipher_library.h"
 #include "help/help_books.h"
 #include "passwords/form/generate_password.h"
+#include "support/help_page.h"
 #include "support/help_shown.h"
 
 namespace ql::testing {
@@ -530,6 +531,23 @@ TEST_F(Wizard, ARefusedDuplicateKeepsTheWizardAndTheNextTryStoresThePasswordOnce
     ASSERT_FALSE(wizard_);
     EXPECT_EQ(PlainPassword(*Stored("alice", "Mail 2")), "new secret");
     EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "old");
+}
+
+// The user's "Show Passwords" preference unmasks the wizard's password entry as it does the
+// form's.
+TEST_F(Wizard, ShowPasswordsUnmasksThePasswordEntry) {
+    EXPECT_TRUE(HelpPageSays("user_form.html",
+                             "and of the New Password Account wizard show this "
+                             "user's passwords as text instead of hiding them."));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        user_.SetNumber("U_:ShowPasswords", shown ? 1 : 0);
+        Start();
+        EXPECT_EQ(Find<QLineEdit>("passwordEntry")->echoMode(),
+                  shown ? QLineEdit::Normal : QLineEdit::Password);
+        Click("cancelButton");
+        ASSERT_TRUE(WaitUntil([&] { return !wizard_; }));
+    }
 }
 
 TEST_F(Wizard, GenerateFillsThePasswordFromTheGenerator) {

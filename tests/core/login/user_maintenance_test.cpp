@@ -11,6 +11,7 @@
 #include "login_fixture.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/window_resizer.h"
+#include "support/help_page.h"
 
 namespace ql::testing {
 namespace {
@@ -159,6 +160,9 @@ TEST_F(UserMaintenance, DeleteAsksThePasswordAndTakesTheUsersRecords) {
 }
 
 TEST_F(UserMaintenance, AddingChecksPasswordsNameAndDuplicates) {
+    EXPECT_TRUE(HelpPageSays("user_form.html",
+                             "Adding a user: leave both entries blank (or enter \"Not Required\") "
+                             "for a user who needs no password."));
     AddUser("ann");
     BrowseUsers* browse = OpenBrowse();
     ASSERT_NE(browse, nullptr);
@@ -225,6 +229,11 @@ TEST_F(UserMaintenance, AddingChecksPasswordsNameAndDuplicates) {
 }
 
 TEST_F(UserMaintenance, ChangingPasswordOrDroppingIt) {
+    EXPECT_TRUE(HelpPageSays("user_form.html",
+                             "Changing a user without a password: type one twice to give him one"));
+    EXPECT_TRUE(HelpPageSays("user_form.html",
+                             "To take his password away, check No password required (shown only "
+                             "for a user who has a password) or enter \"Not Required\"."));
     AddUser("ann", "apple");
     AddUser("bob");
     BrowseUsers* browse = OpenBrowse();
@@ -271,6 +280,10 @@ TEST_F(UserMaintenance, ChangingPasswordOrDroppingIt) {
 // For a user who has a password the form says that blank entries keep it, and they do; the
 // check box, behind the password that opened the form, is the way to drop it.
 TEST_F(UserMaintenance, ATipThatMatchesWhatBlankEntriesDoAndACheckBoxThatDropsThePassword) {
+    EXPECT_TRUE(HelpPageSays("user_form.html",
+                             "Changing a user who has a password: leave both entries blank to keep "
+                             "his password, or type a new one twice. To take his password away, "
+                             "check No password required"));
     AddUser("ann", "apple");
     AddUser("bob");
     BrowseUsers* browse = OpenBrowse();

@@ -305,6 +305,27 @@ TEST_F(UpdatePasswordsTest, AChangeOfTheRecordItselfPassesAndRecordsWithoutUrlAr
     EXPECT_EQ(StoredUser().Clipped("U_:LastNameUsed"), "alice");
 }
 
+// A user's "Show Passwords" preference unmasks both password entries of the form.
+TEST_F(UpdatePasswordsTest, ShowPasswordsUnmasksThePasswordEntries) {
+    EXPECT_TRUE(HelpPageSays("user_form.html",
+                             "the password entries of the password form (also in the Quillock "
+                             "Monitor) and of the New Password Account wizard show this user's "
+                             "passwords as text instead of hiding them."));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        user_.SetNumber("U_:ShowPasswords", shown ? 1 : 0);
+        auto* form = Open(WindowManager::kInsertRecord);
+        ASSERT_NE(form, nullptr);
+        for (const char* entry : {"passwordEntry", "confirmPasswordEntry"}) {
+            EXPECT_EQ(Child<QLineEdit>(form, entry)->echoMode(),
+                      shown ? QLineEdit::Normal : QLineEdit::Password)
+                << entry;
+        }
+        Child<QPushButton>(form, "cancelButton")->click();
+        QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    }
+}
+
 // The interval is the user's own reminder of how long a password should last: it is kept as
 // typed and never moves the expiry date, also when the password changes.
 TEST_F(UpdatePasswordsTest, TheExpiryIntervalIsKeptAndNeverMovesTheExpiryDate) {
