@@ -174,6 +174,16 @@ TEST_F(Wizard, EachAccountKindStepsThroughItsPagesWithTheButtonsOfEachStep) {
             visited.push_back(wizard_->CurrentPage());
         }
         EXPECT_EQ(visited, c.pages);
+        // The help names the kind as the wizard offers it, with the pages it shows.
+        const auto* sheet = Find<QTabWidget>("sheet");
+        QString said = "\"" + Find<QRadioButton>(c.radio)->text() + "\": pages ";
+        for (size_t i = 1; i < visited.size(); ++i) {
+            said += (i == 1                    ? ""
+                     : i + 1 == visited.size() ? " and "
+                                               : ", ") +
+                    sheet->tabText(visited[i]);
+        }
+        EXPECT_TRUE(HelpPageSays("add_password_wizard.html", said));
         // And back again over the same pages.
         std::vector<int> backwards{wizard_->CurrentPage()};
         while (back->isEnabled()) {
