@@ -7,6 +7,8 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "platform/runtime/title_bar.h"
+
 namespace ql {
 namespace {
 
@@ -46,9 +48,6 @@ QMessageBox::StandardButton QtButton(MessageButton button) {
     return QMessageBox::Ok;
 }
 
-// Room beside the title for the window manager's buttons and the icon of the title bar.
-constexpr int kTitleBarExtras = 120;
-
 // A short message under a longer title would leave the title cut in the title bar: the
 // box is made wide enough for it. A message box sizes itself from its grid, so the width
 // goes in as a spacer across the grid's bottom.
@@ -57,8 +56,7 @@ void WidenForTitle(QMessageBox& box) {
     if (grid == nullptr) {
         return;
     }
-    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+    grid->addItem(new QSpacerItem(TitleBarWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/runtime/title_bar.h"
+
 namespace ql {
 
 RecordProcessor::RecordProcessor(QWidget* parent, const QString& title)
@@ -25,6 +27,9 @@ RecordProcessor::RecordProcessor(QWidget* parent, const QString& title)
     layout->addWidget(text_);
     layout->addWidget(bar_);
     layout->addWidget(cancel_, 0, Qt::AlignHCenter);
+    // A short progress text under a longer title would leave the title cut in the title bar.
+    layout->addItem(
+        new QSpacerItem(TitleBarWidth(*this), 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     connect(cancel_, &QPushButton::clicked, this, &RecordProcessor::Cancel);
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &RecordProcessor::Tick);

@@ -16,6 +16,7 @@
 
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/runtime/title_bar.h"
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/help.h"
 #include "platform/ui/ui_events.h"
@@ -282,7 +283,7 @@ bool IsWindowEvent(QEvent::Type type) {
 
 bool WindowManager::event(QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::LayoutRequest) {
+    if (type == QEvent::LayoutRequest || type == QEvent::WindowTitleChange) {
         const bool result = QDialog::event(event);
         KeepLayoutMinimum();
         return result;
@@ -343,11 +344,15 @@ void WindowManager::Finish() {
 // A minimum given in dialog units may be smaller than what the controls need in the
 // current font; the window never goes below what its layout needs, or labels get cut and
 // controls overlap.
+// The minimum holds what the layout needs and the whole title, so that neither a control nor
+// the title bar is cut when the window is made small.
 void WindowManager::KeepLayoutMinimum() {
     if (layout() == nullptr) {
         return;
     }
-    const QSize needed = minimumSize().expandedTo(layout()->totalMinimumSize());
+    const QSize needed = minimumSize()
+                             .expandedTo(layout()->totalMinimumSize())
+                             .expandedTo(QSize(TitleBarWidth(*this), 0));
     if (needed != minimumSize()) {
         setMinimumSize(needed);
     }

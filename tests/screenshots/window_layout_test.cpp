@@ -1,6 +1,6 @@
 // Every window as a user first meets it: with nothing stored for it, it opens at its designed
 // size wholly on a 1280x1024 screen; sized down to its minimum, no control is cut short and
-// none lies over another.
+// none lies over another; at both sizes the title bar has room for the whole title.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -20,6 +20,7 @@
 #include <set>
 
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/runtime/title_bar.h"
 #include "platform/ui/window_manager.h"
 #include "window_gallery.h"
 
@@ -168,11 +169,13 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
         }
         EXPECT_TRUE(window->size().width() >= window->minimumSizeHint().width() &&
                     window->size().height() >= window->minimumSizeHint().height());
+        EXPECT_GE(window->width(), TitleBarWidth(*window)) << "title cut";
 
         window->resize(window->minimumSize());
         Settle();
         EXPECT_EQ(LayoutFaults(*window).join('\n').toStdString(), "")
             << "at " << Text(window->minimumSize());
+        EXPECT_GE(window->width(), TitleBarWidth(*window)) << "title cut at the minimum";
         window->close();
         if (window->parent() == nullptr && qobject_cast<WindowManager*>(window) == nullptr) {
             delete window;
