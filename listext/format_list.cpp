@@ -51,6 +51,19 @@ class FormatList::Header : public QHeaderView {
   public:
     Header(FormatList& list, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), list_(list) {}
 
+    // The width the cell of a section needs for its caption as this header shows it, measured
+    // in bold as the toolkit measures a header section (a highlighted one is drawn bold).
+    int CaptionWidth(int logical) const {
+        ensurePolished();
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logical);
+        QFont bold = font();
+        bold.setBold(true);
+        option.fontMetrics = QFontMetrics(bold);
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width();
+    }
+
   protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const override {
         QHeaderView::initStyleOptionForIndex(option, logical);
@@ -212,6 +225,12 @@ int FormatList::PixelsFromDlu(int dlu) const {
 int FormatList::DluFromPixels(int pixels) const {
     const int average = qMax(1, QFontMetrics(view_->font()).averageCharWidth());
     return (pixels * 4 + average / 2) / average;
+}
+
+int FormatList::CaptionDlu(int listColumn) const {
+    const int average = qMax(1, QFontMetrics(view_->font()).averageCharWidth());
+    // Rounded up, so that the pixels of the width are never fewer than the caption needs.
+    return (header_->CaptionWidth(Column(listColumn).qnos - 1) * 4 + average - 1) / average;
 }
 
 int FormatList::ColumnLeft(int listColumn) const {

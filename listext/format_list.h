@@ -61,6 +61,8 @@ class FormatList : public QObject {
     // Sizes: dialog units are a quarter of the font's average character width.
     int PixelsFromDlu(int dlu) const;
     int DluFromPixels(int pixels) const;
+    // The width, in dialog units, at which list column n's header cell shows its whole caption.
+    int CaptionDlu(int listColumn) const;
     // Pixel place of a list column inside the list (scrolling counted).
     int ColumnLeft(int listColumn) const;
     int ColumnWidthPixels(int listColumn) const;

@@ -78,10 +78,14 @@ int PasswordList::Open() {
     ext_.minFontSize = 6;
     ext_.clock = setup_.clock;
     ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false, kMask);
-    // The list is designed narrower than the columns are described.
+    // The list is designed narrower than the columns are described, but never narrower than a
+    // column's caption in the font the list shows it in.
     std::vector<ColumnLayout> designed(ext_.ShownColumns().begin(), ext_.ShownColumns().end());
-    for (size_t i = 0; i < designed.size() && i < setup_.designedWidths.size(); ++i) {
-        designed[i].widthDlu = setup_.designedWidths[i];
+    for (size_t i = 0; i < designed.size(); ++i) {
+        if (i < setup_.designedWidths.size()) {
+            designed[i].widthDlu = setup_.designedWidths[i];
+        }
+        designed[i].widthDlu = std::max(designed[i].widthDlu, ext_.List().CaptionDlu(int(i) + 1));
     }
     ext_.SetDesignedFormat(BuildFormat(designed));
 

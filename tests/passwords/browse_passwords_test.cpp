@@ -176,6 +176,9 @@ TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
     for (int i = 0; i < header->count(); ++i) {
         if (!header->isSectionHidden(i)) {
             right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
+            // Each column is as wide as its caption needs ("Expiry Da", "Last Chan" before).
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+                << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
         }
     }
     // The dates, the last columns, are not pushed off to the right.
