@@ -64,10 +64,14 @@ std::span<const KeyName> KeyNames() {
 }
 
 std::string KeyCodesText() {
+    // Short lines: the key list shows them whole even at its smallest.
     std::string text =
-        "Keys in send scripts are written in square brackets: [TAB], [ENTER], [F5].\n"
-        "Put + (Shift), ^ (Ctrl) or % (Alt) before a name to hold that key: [^C], [%F4].\n"
-        "[WAIT=n] waits n hundredths of a second; [WAIT] waits half a second.\n"
+        "Keys in send scripts are written in square\n"
+        "brackets: [TAB], [ENTER], [F5].\n"
+        "Put + (Shift), ^ (Ctrl) or % (Alt) before a name\n"
+        "to hold that key down: [^C], [%F4].\n"
+        "[WAIT=n] waits n hundredths of a second;\n"
+        "[WAIT] waits half a second.\n"
         "\n"
         "Name            Key code\n";
     for (const KeyName& key : KeyNames()) {

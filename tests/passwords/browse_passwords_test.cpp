@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <fstream>
@@ -458,6 +459,17 @@ TEST_F(Browse, SelectKeysShowsTheKeyListAndNotAMissingOne) {
     EXPECT_EQ(keys->windowTitle(), "List of Key Abbreviations");
     EXPECT_TRUE(keys->Viewer()->Lines().contains("TAB             9"));
     EXPECT_TRUE(keys->findChild<QPushButton*>("searchButton")->isEnabled());
+    // Every line shows whole, at the size the window opens with and at its smallest.
+    auto* lines = keys->findChild<QListWidget*>("lines");
+    ASSERT_NE(lines, nullptr);
+    for (const QSize size : {keys->size(), keys->minimumSize()}) {
+        keys->resize(size);
+        QApplication::processEvents();
+        for (const QString& line : keys->Viewer()->Lines()) {
+            EXPECT_LE(lines->fontMetrics().horizontalAdvance(line), lines->viewport()->width())
+                << line.toStdString() << " at " << size.width();
+        }
+    }
     keys->close();
 }
 
