@@ -5,6 +5,7 @@
 #include "passwords/clipboard_watcher.h"
 #include "passwords/send/due_time.h"
 #include "platform/runtime/clock.h"
+#include "support/help_page.h"
 
 namespace ql::testing {
 namespace {
@@ -19,6 +20,7 @@ TEST(ClipboardFilter, KeepsLettersDigitsAndSingleBlanks) {
         {QStringLiteral("a     b"), QStringLiteral("a b")},
         {QStringLiteral("pass word!#$%&()*+,-./:;<=>?"),
          QStringLiteral("pass word!#$%&()*+,-./:;<=>?")},
+        {QStringLiteral("it's \"quoted\""), QStringLiteral("it's \"quoted\"")},
         {QStringLiteral("x_y^z`{|}~\\"), QStringLiteral("xyz")},
         {QStringLiteral("line one\r\nline two"), QStringLiteral("line oneline two")},
         {QStringLiteral("caf\u00e9 \u20ac5"), QStringLiteral("caf 5")},
@@ -30,6 +32,11 @@ TEST(ClipboardFilter, KeepsLettersDigitsAndSingleBlanks) {
     for (const auto& c : cases) {
         EXPECT_EQ(FilterClipboardContents(c.in), c.out) << c.in.toStdString();
     }
+    EXPECT_TRUE(HelpPageSays("frame.html",
+                             "keeps of the clipboard's text only unaccented letters, digits, "
+                             "blanks and the signs ! \" # $ % & ' ( ) * + , - . / : ; < = > ? @. "
+                             "Brackets, underscores, accented letters, tabs and line breaks are "
+                             "removed, and doubled blanks become one"));
 }
 
 TEST(ClipboardFilter, WorksOnTheFirstTenThousandCharacters) {

@@ -9,6 +9,7 @@
 
 #include "core/cipher/failing_cipher_library.h"
 #include "core/cipher/password_cipher.h"
+#include "core/helpers/select_date.h"
 #include "passwords/form/field_drag_drop.h"
 #include "passwords/form/form_fixture.h"
 #include "passwords/send/send_queues.h"
@@ -352,6 +353,26 @@ TEST_F(UpdatePasswordsTest, TheExpiryIntervalIsKeptAndNeverMovesTheExpiryDate) {
     EXPECT_EQ(changed.Number("P_:ExpiryInterval"), 90);
     EXPECT_EQ(changed.Number("P_:ExpiryDate"), expiry);
     EXPECT_EQ(changed.Number("P_:LastChangeDate"), clock_.Today());
+}
+
+TEST_F(UpdatePasswordsTest, SelectOpensTheCalendarOnTheExpiryDatesMonth) {
+    EXPECT_TRUE(HelpPageSays("select_date.html",
+                             "For the expiry date of a record, Select on the password form opens "
+                             "it as \"Select Expiry Date\" on the month of the date entered."));
+    Record stored = Store("Mail", "alice");
+    stored.SetNumber("P_:ExpiryDate", DayNumberFromDate({2026, 3, 14}));
+    ASSERT_EQ(Passwords().UpdateRecord(stored), CompletionLevel::Benign);
+    record_ = Read("Mail", "alice");
+    auto* form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    Child<QPushButton>(form, "expirySelectButton")->click();
+    SelectDateWindow* calendar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = form->findChild<SelectDateWindow*>()); }));
+    EXPECT_EQ(calendar->windowTitle(), "Select Expiry Date");
+    EXPECT_EQ(Child<QLabel>(calendar, "monthCaption")->text(), "March 2026");
+    Child<QPushButton>(calendar, "cancelButton")->click();
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
 
 TEST_F(UpdatePasswordsTest, AChangeUnderBlowfishStoresThePasswordEnciphered) {
