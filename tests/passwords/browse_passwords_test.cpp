@@ -322,6 +322,12 @@ TEST_F(Browse, CopyButtonsPutTrimmedValuesAndTheBoxFollowsTheClipboard) {
     app_->settings().hideClipboard = 1;
     Press(browse, "copyNameButton");
     EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(HelpPageSays("browse_passwords.html",
+                             "With \"Hide Clipboard Contents\" set in Options the box shows the "
+                             "text masked."));
+    EXPECT_TRUE(HelpPageSays("options.html",
+                             "the box of the password list shows the "
+                             "clipboard's text masked."));
     EXPECT_EQ(box->toolTip(), "Clipboard contains:\n**************");
 }
 

@@ -327,6 +327,21 @@ TEST_F(UpdatePasswordsTest, ShowPasswordsUnmasksThePasswordEntries) {
     }
 }
 
+TEST_F(UpdatePasswordsTest, HideClipboardContentsHidesTheClipboardBox) {
+    EXPECT_TRUE(HelpPageSays(
+        "options.html", "Hide Clipboard Contents hides the clipboard box of the password form"));
+    clipboard_.Copy("copied text");
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        appSettings_.hideClipboard = hidden ? 1 : 0;
+        auto* form = Open(WindowManager::kInsertRecord);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(Child<QLineEdit>(form, "clipboardBox")->isVisible(), !hidden);
+        Child<QPushButton>(form, "cancelButton")->click();
+        QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    }
+}
+
 // The interval is the user's own reminder of how long a password should last: it is kept as
 // typed and never moves the expiry date, also when the password changes.
 TEST_F(UpdatePasswordsTest, TheExpiryIntervalIsKeptAndNeverMovesTheExpiryDate) {
