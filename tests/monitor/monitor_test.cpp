@@ -32,6 +32,7 @@
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
+#include "monitor/run_monitor.h"
 #include "passwords/about.h"
 #include "passwords/browse/password_list.h"
 #include "passwords/form/generate_password.h"
@@ -106,9 +107,10 @@ class MonitorTest : public ::testing::Test {
         PutSetting("QL_GD", "5");
         AddUser("alice");
     }
+    // qlmon's window as the program opens it.
     bool Open() {
-        window_ = new MonitorWindow(dictionary_, clock_, desktop_, &launcher_);
-        return window_->Start();
+        window_ = OpenMonitorWindow(dictionary_, clock_, desktop_, &launcher_);
+        return window_ != nullptr;
     }
     // One timer tick, with the send it starts played to its end on the fake clock.
     void Tick() {
@@ -153,11 +155,9 @@ TEST_F(MonitorTest, RefusesToRunBeforeTheMainProgramHas) {
                       StorageErrorCode::None);
         }
         EXPECT_FALSE(Open());
-        EXPECT_FALSE(window_->isVisible());
         ASSERT_FALSE(messages_.Shown().empty());
         EXPECT_EQ(messages_.Shown().back().request.text, kRunMainProgramFirst);
         EXPECT_TRUE(messages_.Ended());
-        delete window_.data();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_window.h"
+#include "monitor/run_monitor.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "support/test_application.h"
@@ -72,8 +73,8 @@ TEST(MonitorX11, AWatchedWindowIsFoundByWhatItsControlsShow) {
         ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
     }
 
-    QPointer<MonitorWindow> monitor = new MonitorWindow(dictionary, clock, *session.desktop);
-    ASSERT_TRUE(monitor->Start());
+    QPointer<MonitorWindow> monitor = OpenMonitorWindow(dictionary, clock, *session.desktop);
+    ASSERT_FALSE(monitor.isNull());
     // The monitor's own timer runs the watch passes; the windows publish their controls a
     // moment after they show.
     QElapsedTimer elapsed;
