@@ -3,14 +3,13 @@
 #include <QApplication>
 
 #include "monitor/monitor_window.h"
-#include "platform/ui/help.h"
 
 namespace ql {
 
 MonitorWindow* OpenMonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop& desktop,
                                  RecordLauncher* launcher) {
+    // F1 opens the page of "Main": the window framework gives every window its help key.
     auto* window = new MonitorWindow(dictionary, clock, desktop, launcher);
-    AddHelpKey(window, QStringLiteral("Main"));
     if (!window->Start()) {
         delete window;
         return nullptr;

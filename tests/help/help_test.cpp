@@ -162,6 +162,22 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
     }
 }
 
+// A window of the framework has its help key already; naming its page again must leave one key,
+// or F1 becomes ambiguous and does nothing.
+TEST_F(Help, AHelpKeyAddedTwiceStillOpensThePageLastNamed) {
+    UseHelpBook(QuillockHelp());
+    QPointer<WindowManager> window = new WindowManager(QStringLiteral("SelectUsers"));
+    AddHelpKey(window, QStringLiteral("Setup"));
+    ASSERT_TRUE(window->Start());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F1);
+    HelpWindow* help = OpenHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->CurrentPage(), QStringLiteral("options.html"));
+    window->close();
+}
+
 // The preview and Print Setup are not windows of the window framework; F1 works there too.
 TEST_F(Help, F1InAReportPreviewAndInPrintSetupOpensThePageOfThePrintedReports) {
     UseHelpBook(QuillockHelp());

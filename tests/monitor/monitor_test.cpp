@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
+#include "help/help_books.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_options.h"
@@ -46,6 +48,7 @@
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
 #include "support/fake_launcher.h"
+#include "support/help_shown.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -483,6 +486,19 @@ TEST_F(MonitorTest, LogInWindowsComeToTheFrontWhenTheyShow) {
         QApplication::processEvents();
         EXPECT_EQ(shown.isMinimized(), std::string(name) == "Other");
     }
+}
+
+TEST_F(MonitorTest, F1InTheMainWindowOpensItsHelpPage) {
+    UseHelpBook(MonitorHelp());
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    window_->List()->List()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(TakeHelpPageShown(), "monitor.html");
+    UseHelpBook({});
 }
 
 TEST_F(MonitorTest, AboutIsTheMonitorsOwn) {
