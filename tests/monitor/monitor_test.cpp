@@ -493,11 +493,8 @@ TEST_F(MonitorTest, F1InTheMainWindowOpensItsHelpPage) {
     MainProgramHasRun();
     AddPassword("Mail", false, 0);
     ASSERT_TRUE(Open());
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
     window_->List()->List()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    EXPECT_EQ(TakeHelpPageShown(), "monitor.html");
+    EXPECT_EQ(HelpPageAfterF1(window_), "monitor.html");
     UseHelpBook({});
 }
 
