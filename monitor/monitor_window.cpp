@@ -575,11 +575,15 @@ void MonitorWindow::GoToTray() {
 }
 
 void MonitorWindow::KeepOnTop() {
-    if (!TrayIconShown() && settings_.stayOnTop != 0) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        if (isHidden()) {
-            return;
-        }
+    if (TrayIconShown() || settings_.stayOnTop == 0 ||
+        windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        return;
+    }
+    // Changing a window's flags hides it; a window in sight is shown again at once, or with its
+    // tray icon gone too nothing would be left to reach it by.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (shown) {
         show();
     }
 }

@@ -896,5 +896,41 @@ TEST_F(MonitorTest, OptionsCancelledWritesNothingButKeepsTheCheckBoxesInMemory) 
     EXPECT_TRUE(messages_.Shown().empty());
 }
 
+// "Stay on top when not minimized", stored or ticked in Options: every road that shows the
+// window or applies the setting leaves it in sight and on top, never hidden with no icon.
+TEST_F(MonitorTest, StayOnTopKeepsTheWindowInSightAndOnTop) {
+    MainProgramHasRun();
+    for (const char* stored : {"1", "0"}) {
+        SCOPED_TRACE(std::string("QL_SOT ") + stored);
+        PutSetting("QL_SOT", stored);
+        ASSERT_TRUE(Open());
+        const auto inSightOnTop = [this] {
+            return window_->isVisible() && !window_->TrayIconShown() &&
+                   window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        };
+        // At start it is in sight (there is no tray here); a double-click on the icon restores.
+        EXPECT_TRUE(window_->isVisible() || window_->TrayIconShown());
+        window_->Restore();
+        EXPECT_EQ(inSightOnTop(), std::string(stored) == "1");
+        EXPECT_TRUE(window_->isVisible());
+
+        window_->findChild<QPushButton*>("Options")->click();
+        auto* options = WaitShowing<MonitorOptions>();
+        ASSERT_NE(options, nullptr);
+        options->findChild<QCheckBox*>("stayOnTopCheck")->setChecked(true);
+        options->findChild<QPushButton*>("okButton")->click();
+        ASSERT_TRUE(WaitFor([&] { return Showing<MonitorOptions>() == nullptr; }));
+        // The window applies the setting once the Options window has gone.
+        EXPECT_TRUE(WaitFor(inSightOnTop)) << "after Options OK";
+
+        window_->TrayMenu()->findChild<QAction*>("Refresh")->trigger();
+        EXPECT_TRUE(inSightOnTop()) << "after the tray menu's Refresh";
+        window_->Restore();
+        EXPECT_TRUE(inSightOnTop()) << "after Restore";
+        window_->close();
+        delete window_.data();
+    }
+}
+
 }  // namespace
 }  // namespace ql::testing
