@@ -122,8 +122,8 @@ void MonitorWindow::BuildControls() {
     QPushButton* selectUser = button("SelectUser", "Select &User");
     QPushButton* tools = button("Tools", "&Tools");
     QPushButton* startUrl = button("StartUrl", "Start UR&L");
-    QPushButton* add = button("Add", "&Add");
-    QPushButton* edit = button("Edit", "&Edit");
+    add_ = button("Add", "&Add");
+    edit_ = button("Edit", "&Edit");
     QPushButton* options = button("Options", "&Options");
     QPushButton* send = button("Send", "&Send");
     QPushButton* clipboard = button("Clipboard", "&Clipboard");
@@ -139,16 +139,17 @@ void MonitorWindow::BuildControls() {
     connect(tools, &QPushButton::clicked, this, [this] { ShowTrayMenu(); });
     connect(startUrl, &QPushButton::clicked, this, [this] { StartUrlClicked(); });
     connect(options, &QPushButton::clicked, this, [this] { OpenOptions(); });
-    connect(add, &QPushButton::clicked, this, [this] { OpenEditor(WindowManager::kInsertRecord); });
-    connect(edit, &QPushButton::clicked, this,
+    connect(add_, &QPushButton::clicked, this,
+            [this] { OpenEditor(WindowManager::kInsertRecord); });
+    connect(edit_, &QPushButton::clicked, this,
             [this] { OpenEditor(WindowManager::kChangeRecord); });
     connect(send, &QPushButton::clicked, this, [this] { SendClicked(); });
     connect(clipboard, &QPushButton::clicked, this, [this] { ClipboardClicked(); });
 
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(selectUser), static_cast<QWidget*>(tools),
-                       static_cast<QWidget*>(startUrl), static_cast<QWidget*>(add),
-                       static_cast<QWidget*>(edit), static_cast<QWidget*>(options)}) {
+                       static_cast<QWidget*>(startUrl), static_cast<QWidget*>(add_),
+                       static_cast<QWidget*>(edit_), static_cast<QWidget*>(options)}) {
         buttons->addWidget(w);
     }
     auto* sending = new QHBoxLayout;
@@ -239,6 +240,8 @@ bool MonitorWindow::BindList() {
         return false;
     }
     AddBrowse(list_);
+    // Insert adds; Enter and a double-click edit the highlighted record.
+    list_->SetUpdateButtons(add_, edit_, nullptr);
     list_->SelectTab(PasswordList::kServiceTab);
     return true;
 }

@@ -20,6 +20,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
+#include "support/double_click.h"
 #include "support/fake_launcher.h"
 #include "support/help_shown.h"
 #include "support/test_application.h"
@@ -830,6 +832,40 @@ TEST_F(MonitorTest, TheEditorKeepsItsReducedFormThroughout) {
     EXPECT_EQ(messages_.Shown().back().request.text, "Passwords do not match.");
     EXPECT_TRUE(form->isVisible());
     form->findChild<QPushButton*>("cancelButton")->click();
+}
+
+// Add and Edit are the list's insert and change buttons: Insert adds, Enter, keypad Enter and a
+// double-click on a row edit, as in quillock's browse.
+TEST_F(MonitorTest, TheListsKeysAndDoubleClickOpenTheEditor) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    QTableView* list = window_->List()->List();
+    const auto key = [list](Qt::Key k) { return [list, k] { QTest::keyClick(list, k); }; };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* formTitle;
+    } cases[] = {
+        {"double-click", [list] { DoubleClickCell(*list, 0, 1); }, "Change Password Information"},
+        {"Enter", key(Qt::Key_Return), "Change Password Information"},
+        {"keypad Enter", key(Qt::Key_Enter), "Change Password Information"},
+        {"Insert", key(Qt::Key_Insert), "Add Password Information"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(window_->List()->SelectRow(0));
+        list->setFocus();
+        c.act();
+        auto* form = WaitShowing<UpdatePasswordsWindow>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), c.formTitle);
+        if (std::string(c.formTitle) == "Change Password Information") {
+            EXPECT_EQ(form->findChild<QLineEdit*>("serviceEntry")->text(), "Mail");
+        }
+        form->findChild<QPushButton*>("cancelButton")->click();
+        ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    }
 }
 
 std::string Setting(Dictionary& dictionary, const char* key) {

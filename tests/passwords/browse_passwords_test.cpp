@@ -16,6 +16,7 @@
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
 #include "platform/ui/text_file_viewer.h"
+#include "support/double_click.h"
 
 namespace ql::testing {
 namespace {
@@ -195,15 +196,7 @@ TEST_F(Browse, ListShortcutsOpenTheForm) {
     };
     const auto key = [list](Qt::Key k) { return [list, k] { QTest::keyClick(list, k); }; };
     const Case cases[] = {
-        {"double-click",
-         [list] {
-             const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
-             // A double-click as the desktop delivers it: press, release, then the second
-             // press as a double-click.
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
-             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-         },
-         "Change Password Information"},
+        {"double-click", [list] { DoubleClickCell(*list, 0, 0); }, "Change Password Information"},
         {"Enter", key(Qt::Key_Return), "Change Password Information"},
         {"keypad Enter", key(Qt::Key_Enter), "Change Password Information"},
         {"Insert", key(Qt::Key_Insert), "Add Password Information"},
