@@ -16,7 +16,9 @@ MonitorWindow* OpenMonitorWindow(Dictionary& dictionary, const Clock& clock, Des
                                  RecordLauncher* launcher = nullptr);
 
 // Runs qlmon on the application's event loop until its main window closes, and returns the
-// program's exit code (1 when the window could not open). `desktop` must outlive the call.
+// program's exit code (1 when the window could not open). SIGTERM, SIGINT, SIGHUP and the end
+// of the desktop session close the window as Exit does; the window is gone when this returns.
+// `desktop` must outlive the call.
 int RunMonitor(Dictionary& dictionary, const Clock& clock, Desktop& desktop);
 
 }  // namespace ql

@@ -17,9 +17,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -420,6 +422,47 @@ T* Showing() {
         }
     }
     return nullptr;
+}
+
+// What ends a running qlmon besides Exit: kill's SIGTERM, Ctrl+C, the end of its terminal, and
+// the end of the desktop session (the session manager has the application quit). Each closes
+// the window as Exit does, so its list layout and place are saved, and the window (with the
+// send engine) is gone before the program's desktop.
+TEST_F(MonitorTest, SignalsAndTheSessionsEndCloseTheMonitorAsExitDoes) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    const QString ini = dir_.filePath("QLMON.INI");
+    GlobalIniManager().Initialize(ini);
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } cases[] = {
+        {"SIGTERM", [] { raise(SIGTERM); }},
+        {"SIGINT", [] { raise(SIGINT); }},
+        {"SIGHUP", [] { raise(SIGHUP); }},
+        {"session end", [] { QCoreApplication::quit(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ini);
+        QPointer<MonitorWindow> running;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* monitor = dynamic_cast<MonitorWindow*>(w)) {
+                    running = monitor;
+                }
+            }
+            c.end();
+        });
+        EXPECT_EQ(RunMonitor(dictionary_, clock_, desktop_), 0);
+        EXPECT_TRUE(running.isNull()) << "the window outlives the program's run";
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing saved";
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains("?List")) << text.toStdString();
+        EXPECT_TRUE(text.contains("XPos")) << text.toStdString();
+    }
+    GlobalIniManager().Shutdown();
 }
 
 Record ReadPassword(Dictionary& dictionary, const char* service) {
