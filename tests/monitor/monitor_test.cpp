@@ -53,6 +53,7 @@
 #include "support/double_click.h"
 #include "support/fake_launcher.h"
 #include "support/help_shown.h"
+#include "support/sample_data.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -80,34 +81,15 @@ class MonitorTest : public ::testing::Test {
     }
 
     void PutSetting(const char* key, const char* value) {
-        FileManager& config = dictionary_.Access(DataFileId::Configuration);
-        ASSERT_EQ(config.Open(true).code, StorageErrorCode::None);
-        SettingsStore store(config);
-        store.PutConfigValue(value, key);
+        testing::PutSetting(dictionary_, key, value);
     }
-    void AddUser(const char* name) {
-        FileManager& users = dictionary_.Access(DataFileId::Users);
-        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
-        Record r = users.NewRecord();
-        users.ClearAndPrime(r);
-        r.SetText("U_:Name", name);
-        r.SetText("U_:Password", "Not Required");
-        ASSERT_EQ(users.StorePrimedRecordSilently(r), CompletionLevel::Benign);
-    }
+    void AddUser(const char* name) { AddUserWithoutPassword(dictionary_, name); }
     void AddPassword(const char* service, bool monitor, int repeatSeconds) {
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
-        Record r = passwords.NewRecord();
-        passwords.ClearAndPrime(r);
-        r.SetText("P_:User", "alice");
-        r.SetText("P_:Service", service);
-        r.SetText("P_:Name", "me");
-        r.SetText("P_:Password", "pw");
-        r.SetText("P_:WindowTitleToLocate", std::string(service) + " log-in");
-        r.SetText("P_:Paste", "[NAME]");
-        r.SetNumber("P_:Monitor", monitor ? 1 : 0);
-        r.SetNumber("P_:DoNotRepeatSeconds", repeatSeconds);
-        ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+        AddPasswordRecord(dictionary_, {.service = service,
+                                        .password = "pw",
+                                        .windowTitle = std::string(service) + " log-in",
+                                        .monitor = monitor,
+                                        .repeatSeconds = repeatSeconds});
     }
     // Quillock has run once: settings rows, one user without a password.
     void MainProgramHasRun() {
