@@ -59,6 +59,8 @@
 namespace ql::testing {
 namespace {
 
+Record ReadPassword(Dictionary& dictionary, const char* service);
+
 // The monitor over a fresh data folder whose Configuration quillock has filled, on a fake
 // clock and desktop, offscreen (where there is no tray, so the window shows normally).
 class MonitorTest : public ::testing::Test {
@@ -90,6 +92,13 @@ class MonitorTest : public ::testing::Test {
                                         .windowTitle = std::string(service) + " log-in",
                                         .monitor = monitor,
                                         .repeatSeconds = repeatSeconds});
+    }
+    // Changes the stored record of `service` as another program would.
+    void ChangeStored(const char* service, const std::function<void(Record&)>& change) {
+        Record r = ReadPassword(dictionary_, service);
+        change(r);
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
     }
     // Quillock has run once: settings rows, one user without a password.
     void MainProgramHasRun() {
@@ -479,12 +488,7 @@ TEST_F(MonitorTest, AChildWithoutTextConfirmsAWindowAsAngleBrackets) {
     // Two windows of the record's title; only the second has a child without text.
     MainProgramHasRun();
     AddPassword("Mail", true, 0);
-    {
-        Record r = ReadPassword(dictionary_, "Mail");
-        r.SetText("P_:WindowContents", "<>");
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
-    }
+    ChangeStored("Mail", [&](Record& r) { r.SetText("P_:WindowContents", "<>"); });
     const WindowHandle first = desktop_.AddWindow("Mail log-in");
     desktop_.AddChild(first, "User name");
     const WindowHandle second = desktop_.AddWindow("Mail log-in");
@@ -620,12 +624,7 @@ TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCiphe
     MainProgramHasRun();
     PutSetting("EncType", "0");
     AddPassword("Bank", false, 0);
-    {
-        Record r = ReadPassword(dictionary_, "Bank");
-        r.SetText("P_:ConfirmPassword", "pw");
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
-    }
+    ChangeStored("Bank", [&](Record& r) { r.SetText("P_:ConfirmPassword", "pw"); });
     ASSERT_TRUE(Open());
     ChangeCipherAsQuillockDoes(dictionary_, 0, 1);
     ASSERT_EQ(StoredPassword(dictionary_, "Bank", 1), "pw");
@@ -685,10 +684,7 @@ TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
     };
     for (const auto& [text, opened] : cases) {
         SCOPED_TRACE(text.toStdString());
-        Record r = ReadPassword(dictionary_, "Bank");
-        r.SetText("P_:URL", text.toStdString());
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
+        ChangeStored("Bank", [&](Record& r) { r.SetText("P_:URL", text.toStdString()); });
         launcher_.urls.clear();
         const size_t told = messages_.Shown().size();
         window_->findChild<QPushButton*>("StartUrl")->click();
@@ -702,6 +698,30 @@ TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
         }
     }
     EXPECT_TRUE(launcher_.programs.empty());
+}
+
+// An address that nothing on the computer can open: no opener or browser to start, or the
+// opener gives up a moment later. Either way the user is told, naming the address.
+TEST_F(MonitorTest, StartUrlTellsWhenNothingCanOpenTheAddress) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    ChangeStored("Bank", [&](Record& r) { r.SetText("P_:URL", "https://bank.example/login"); });
+    ASSERT_TRUE(Open());
+    for (const auto outcome :
+         {FakeLauncher::Outcome::NothingStarts, FakeLauncher::Outcome::OpenerGivesUp}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        launcher_.outcome = outcome;
+        const size_t told = messages_.Shown().size();
+        window_->findChild<QPushButton*>("StartUrl")->click();
+        ASSERT_TRUE(WaitFor([&] { return messages_.Shown().size() > told; }));
+        const MessageRequest& shown = messages_.Shown().back().request;
+        EXPECT_EQ(shown.title, "Start URL");
+        EXPECT_TRUE(shown.text.contains("https://bank.example/login")) << shown.text.toStdString();
+        if (outcome == FakeLauncher::Outcome::OpenerGivesUp) {
+            EXPECT_TRUE(shown.text.contains(launcher_.failure)) << shown.text.toStdString();
+        }
+        EXPECT_EQ(messages_.Shown().size(), told + 1);
+    }
 }
 
 TEST_F(MonitorTest, TheTrayIconAnimatesOnlyWhileItWatches) {
@@ -742,12 +762,7 @@ TEST_F(MonitorTest, RowsShowTheirIconAndDatesInTheProgramsPicture) {
     AddPassword("Expired", false, 0);
     AddPassword("Plain", false, 0);
     AddPassword("Watched", true, 0);
-    {
-        Record r = ReadPassword(dictionary_, "Expired");
-        r.SetNumber("P_:ExpiryDate", clock_.Today() - 1);
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
-    }
+    ChangeStored("Expired", [&](Record& r) { r.SetNumber("P_:ExpiryDate", clock_.Today() - 1); });
     ASSERT_TRUE(Open());
     ASSERT_EQ(Rows(), 3);
     const auto iconOf = [](RowIconKind kind) { return RowIcon(kind).pixmap(16).toImage(); };

@@ -369,6 +369,19 @@ TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddressesAndLocalDocuments) {
     Press(browse, "startUrlButton");
     EXPECT_EQ(launcher_.urls, (std::vector<QString>{"https://bank.example"}));
     EXPECT_TRUE(launcher_.programs.empty());
+
+    // Nothing on the computer opens it, at once or a moment later: the user hears so.
+    Highlight(browse, "Bank");
+    for (const auto outcome :
+         {FakeLauncher::Outcome::NothingStarts, FakeLauncher::Outcome::OpenerGivesUp}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        launcher_.outcome = outcome;
+        const size_t told = messages_.Shown().size();
+        Press(browse, "startUrlButton");
+        ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() == told + 1; }));
+        EXPECT_EQ(messages_.Shown().back().request.title, "Start URL");
+        EXPECT_TRUE(messages_.Shown().back().request.text.contains("https://bank.example"));
+    }
 }
 
 TEST(FilterBrowseClipboard, KeepsLettersDigitsAndPunctuationBelowZ) {
