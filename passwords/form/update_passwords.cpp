@@ -26,6 +26,7 @@
 #include "core/helpers/form_controls.h"
 #include "core/helpers/select_date.h"
 #include "core/settings/settings_store.h"
+#include "passwords/form/field_checks.h"
 #include "passwords/form/field_drag_drop.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/start_program.h"
@@ -365,6 +366,11 @@ void UpdatePasswordsWindow::BuildWindow() {
             field.copy->setFocusPolicy(Qt::ClickFocus);
         }
     }
+    // A watched record's window title is asked for as soon as its field is left; turning
+    // Monitor off instead is no leaving that needs it.
+    fieldChecks_ = new FieldChecks(*this, *cancel_);
+    fieldChecks_->WhenLeft(
+        windowTitle_, [this] { CheckWindowTitle(); }, monitor_);
     // The buttons that depend on an entry follow it as it is typed.
     connect(paste_, &QComboBox::editTextChanged, this, [this] { UpdateControlStates(); });
     connect(windowTitle_, &QComboBox::editTextChanged, this, [this] { UpdateControlStates(); });
@@ -717,9 +723,9 @@ void UpdatePasswordsWindow::HandleAcceptedControl(QWidget* control) {
     } else if (control == addDefaults_) {
         TakeAddToDefaults();
     } else if (control == wait_) {
-        CheckWaitSpin();
+        fieldChecks_->Accepted([this] { CheckWaitSpin(); });
     } else if (control == windowTitle_) {
-        CheckWindowTitle();
+        fieldChecks_->Accepted([this] { CheckWindowTitle(); });
     } else if (control == advanced_) {
         TakeAdvanced();
     } else if (control == tip_) {

@@ -32,6 +32,7 @@ namespace ql {
 class Clock;
 class Dictionary;
 class Clipboard;
+class FieldChecks;
 class SendQueues;
 class SettingsStore;
 struct Settings;
@@ -168,6 +169,7 @@ class UpdatePasswordsWindow : public WindowManager {
     TabColorClass tabColors_;
     LookupHotKey hotKey_;
     bool helpersReady_ = false;
+    FieldChecks* fieldChecks_ = nullptr;
 
     std::vector<QString> scripts_;
     std::vector<WindowInfo> windows_;

@@ -908,6 +908,69 @@ TEST_F(MonitorTest, TheListsKeysAndDoubleClickOpenTheEditor) {
     }
 }
 
+// The editor checks Wait Before Send and Locate Window as they are left for another of its
+// controls; Cancel closes it without checking, and a field left for Cancel is not checked.
+TEST_F(MonitorTest, TheEditorChecksFieldsAsTheyAreLeftAndCancelClosesWithoutChecking) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    const auto openEditor = [this]() -> UpdatePasswordsWindow* {
+        window_->findChild<QPushButton*>("Edit")->click();
+        auto* form = WaitShowing<UpdatePasswordsWindow>();
+        if (form == nullptr) {
+            return nullptr;
+        }
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        auto* sheet = form->findChild<QTabWidget*>("sheet");
+        for (int i = 0; i < sheet->count(); ++i) {
+            if (sheet->tabText(i) == "Settings for Send") {
+                sheet->setCurrentIndex(i);
+            }
+        }
+        return form;
+    };
+    const auto cancel = [this](UpdatePasswordsWindow* form) {
+        QTest::mouseClick(form->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        return WaitFor([] { return Showing<UpdatePasswordsWindow>() == nullptr; });
+    };
+
+    // A wait out of range, left for another field: the range message, the focus back.
+    UpdatePasswordsWindow* form = openEditor();
+    ASSERT_NE(form, nullptr);
+    auto* wait = form->findChild<QSpinBox*>("waitSpin");
+    auto* title = form->findChild<QComboBox*>("windowTitleCombo");
+    wait->setFocus();
+    wait->setValue(250);
+    title->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown().back().request.title, "Range Error");
+    EXPECT_TRUE(wait->hasFocus());
+    // Cancel closes without a word, the wait still out of range.
+    EXPECT_TRUE(cancel(form));
+    EXPECT_EQ(messages_.Shown().size(), 1u);
+
+    // Monitor on and no window title: told as the title is left, and the focus stays there.
+    form = openEditor();
+    ASSERT_NE(form, nullptr);
+    title = form->findChild<QComboBox*>("windowTitleCombo");
+    form->findChild<QCheckBox*>("monitorCheck")->setChecked(true);
+    title->setEditText("");
+    title->setFocus();
+    form->findChild<QSpinBox*>("intervalSpin")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(messages_.Shown().size(), 2u);
+    EXPECT_EQ(messages_.Shown().back().request.title, "Information Required");
+    EXPECT_EQ(messages_.Shown().back().request.text,
+              "If you check the Monitor checkbox, you must enter a Window Title.");
+    EXPECT_TRUE(title->hasFocus());
+    // Left for the Monitor box, which lifts the need, and for Cancel: no word.
+    form->findChild<QCheckBox*>("monitorCheck")->setFocus(Qt::TabFocusReason);
+    title->setFocus();
+    EXPECT_TRUE(cancel(form));
+    EXPECT_EQ(messages_.Shown().size(), 2u);
+    EXPECT_EQ(ReadPassword(dictionary_, "Mail").Number("P_:Monitor"), 0);
+}
+
 std::string Setting(Dictionary& dictionary, const char* key) {
     SettingsStore store(dictionary.Access(DataFileId::Configuration));
     return store.GetConfigValue(key);
