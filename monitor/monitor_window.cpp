@@ -18,10 +18,10 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
-#include "monitor/login_windows_front.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_list.h"
+#include "monitor/monitor_login_windows.h"
 #include "monitor/monitor_options.h"
 #include "passwords/browse/password_list.h"
 #include "passwords/form/start_program.h"
@@ -37,8 +37,8 @@ namespace ql {
 namespace {
 
 constexpr const char* kTitle = "Quillock Monitor";
-const char* const kSendChoices[] = {"Preset", "Service", "Name",      "Password",
-                                    "URL",    "Notes",   "More Notes"};
+const char* const kSendChoices[] = {"Preset",  "Password", "Name",      "URL",
+                                    "Service", "Notes",    "More Notes"};
 
 // Reads every record of a view's range, page by page.
 std::vector<Record> ReadAll(View& view) {
@@ -99,7 +99,7 @@ MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowIcon(MonitorWindowIcon(false));
     setMinimumSize(134, 134);
-    new LogInWindowsToFront(this);
+    new MonitorLogInWindows(this);
     BuildControls();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include "core/cipher/cipher_key.h"
 #include "core/cipher/encryption_conversion.h"
 #include "core/dictionary/dictionary.h"
+#include "core/login/confirm_password.h"
 #include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
 #include "help/help_books.h"
@@ -969,6 +971,80 @@ TEST_F(MonitorTest, TheEditorChecksFieldsAsTheyAreLeftAndCancelClosesWithoutChec
     EXPECT_TRUE(cancel(form));
     EXPECT_EQ(messages_.Shown().size(), 2u);
     EXPECT_EQ(ReadPassword(dictionary_, "Mail").Number("P_:Monitor"), 0);
+}
+
+// The monitor's own texts where its windows are builds of quillock's: the editor's prompts
+// and buttons, the order of the send choices, the Security Check's button.
+TEST_F(MonitorTest, TheMonitorsWindowsShowTheirOwnTexts) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    std::vector<std::string> choices;
+    auto* sendChoice = window_->findChild<QComboBox*>("SendChoice");
+    for (int i = 0; i < sendChoice->count(); ++i) {
+        choices.push_back(sendChoice->itemText(i).toStdString());
+    }
+    EXPECT_EQ(choices, (std::vector<std::string>{"Preset", "Password", "Name", "URL", "Service",
+                                                 "Notes", "More Notes"}));
+
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    const auto promptOf = [form](const char* control) {
+        const QWidget* entry = form->findChild<QWidget*>(control);
+        for (const QLabel* label : form->findChildren<QLabel*>()) {
+            if (entry != nullptr && label->buddy() == entry) {
+                return label->text().toStdString();
+            }
+        }
+        return std::string("(no prompt)");
+    };
+    const std::pair<const char*, const char*> prompts[] = {
+        {"serviceEntry", "&Service:"},
+        {"urlEntry", "&URL:"},
+        {"nameEntry", "&Name:"},
+        {"passwordEntry", "&Password:"},
+        {"confirmPasswordEntry", "&Confirm:"},
+        {"pasteCombo", "Keys to Send:"},
+        {"waitSpin", "Wait Before &Send:"},
+        {"windowTitleCombo", "&Locate Window:"},
+        {"intervalSpin", "Monitor interval:"},
+    };
+    for (const auto& [control, text] : prompts) {
+        EXPECT_EQ(promptOf(control), text) << control;
+    }
+    const std::pair<const char*, const char*> texts[] = {
+        {"generateButton", "Gener&ate"},
+        {"monitorCheck", "Monito&r"},
+        {"advancedButton", "Advanced"},
+        {"tipButton", "Tip"},
+        {"okButton", "&OK"},
+        {"cancelButton", "Cancel"},
+    };
+    for (const auto& [control, text] : texts) {
+        EXPECT_EQ(form->findChild<QAbstractButton*>(control)->text().toStdString(), text)
+            << control;
+    }
+    EXPECT_EQ(form->findChild<QLabel*>("intervalNote")->text(), "0=disable after found");
+    form->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+
+    Record user = dictionary_.Access(DataFileId::Users).NewRecord();
+    user.SetText("U_:Name", "bob");
+    user.SetText("U_:Password", "hash of a password");
+    ConfirmUserPassword(window_, user, [](int) {});
+    QWidget* check = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (w->objectName() == "ConfirmPassword" && w->isVisible()) {
+                check = w;
+            }
+        }
+        return check != nullptr;
+    }));
+    EXPECT_EQ(check->windowTitle(), "Security Check");
+    EXPECT_EQ(check->findChild<QPushButton*>("okButton")->text(), "&OK");
+    check->findChild<QPushButton*>("cancelButton")->click();
 }
 
 std::string Setting(Dictionary& dictionary, const char* key) {
