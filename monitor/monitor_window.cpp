@@ -583,10 +583,13 @@ void MonitorWindow::KeepOnTop() {
         return;
     }
     // Changing a window's flags hides it; a window in sight is shown again at once, or with its
-    // tray icon gone too nothing would be left to reach it by.
+    // tray icon gone too nothing would be left to reach it by. Shown anew, it would be placed by
+    // its frame's corner at its inner corner's place, a title bar lower each time.
     const bool shown = isVisible();
+    const QRect place = geometry();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (shown) {
+        setGeometry(place);
         show();
     }
 }

@@ -502,6 +502,11 @@ TEST_F(MonitorTray, StayOnTopShowsTheWindowAboveTheOthersAndKeepsItInSight) {
         AddUserWithoutPassword(dictionary, "alice");
         PutSetting(dictionary, "QL_SOT", "1");
     });
+    // Where the window was left last time.
+    QFile ini(data->filePath("QLMON.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\nXPos=200\nYPos=150\nWidth=540\nHeight=280\nMaximized=0\n");
+    ini.close();
     StartMonitor(data->path().toStdString());
     const auto icon = TrayIcon();
     ASSERT_TRUE(icon.has_value()) << "no tray icon";
@@ -512,6 +517,8 @@ TEST_F(MonitorTray, StayOnTopShowsTheWindowAboveTheOthersAndKeepsItInSight) {
     window = Shown("Quillock Monitor");
     ASSERT_TRUE(window.has_value()) << "the restored window went away";
     EXPECT_TRUE(look_->KeptAbove(window->id));
+    // Put on top, it stays where it was left, not a title bar lower.
+    EXPECT_EQ(std::make_pair(window->x, window->y), std::make_pair(200, 150));
 
     // The window's "&Options" button, then OK, the Options window's default button.
     desktop_->PressKey(kAlt);
