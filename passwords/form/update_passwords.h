@@ -81,9 +81,9 @@ struct PasswordFormServices {
 // (Field: Service, Url, Name, Password, Notes, MoreNotes); "generateButton"; the combo
 // "pasteCombo" with "listKeysButton" and "addDefaultsButton"; "waitSpin",
 // "directSendCheck", the combo "windowTitleCombo" with "advancedButton", "monitorCheck",
-// "intervalSpin" with its note "intervalNote" and "tipButton"; "expiryDateEntry" with "expirySelectButton",
-// "expiryIntervalSpin"; "filenameEntry" with "programSelectButton" and "testButton";
-// "encryptedFilenameEntry" with "encryptButton" and "saveToDiskButton"; the clipboard
+// "intervalSpin" with its note "intervalNote" and "tipButton"; "expiryDateEntry" with
+// "expirySelectButton", "expiryIntervalSpin"; "filenameEntry" with "programSelectButton" and
+// "testButton"; "encryptedFilenameEntry" with "encryptButton" and "saveToDiskButton"; the clipboard
 // box "clipboardBox"; "okButton", "cancelButton" and the label "lastChangedLabel".
 class UpdatePasswordsWindow : public WindowManager {
     Q_OBJECT
