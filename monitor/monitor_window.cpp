@@ -18,10 +18,10 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
-#include "monitor/login_windows_front.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_list.h"
+#include "monitor/monitor_login_windows.h"
 #include "monitor/monitor_options.h"
 #include "passwords/browse/password_list.h"
 #include "passwords/form/start_program.h"
@@ -37,8 +37,8 @@ namespace ql {
 namespace {
 
 constexpr const char* kTitle = "Quillock Monitor";
-const char* const kSendChoices[] = {"Preset", "Service", "Name",      "Password",
-                                    "URL",    "Notes",   "More Notes"};
+const char* const kSendChoices[] = {"Preset",  "Password", "Name",      "URL",
+                                    "Service", "Notes",    "More Notes"};
 
 // Reads every record of a view's range, page by page.
 std::vector<Record> ReadAll(View& view) {
@@ -99,7 +99,7 @@ MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowIcon(MonitorWindowIcon(false));
     setMinimumSize(134, 134);
-    new LogInWindowsToFront(this);
+    new MonitorLogInWindows(this);
     BuildControls();
 }
 
@@ -122,8 +122,8 @@ void MonitorWindow::BuildControls() {
     QPushButton* selectUser = button("SelectUser", "Select &User");
     QPushButton* tools = button("Tools", "&Tools");
     QPushButton* startUrl = button("StartUrl", "Start UR&L");
-    QPushButton* add = button("Add", "&Add");
-    QPushButton* edit = button("Edit", "&Edit");
+    add_ = button("Add", "&Add");
+    edit_ = button("Edit", "&Edit");
     QPushButton* options = button("Options", "&Options");
     QPushButton* send = button("Send", "&Send");
     QPushButton* clipboard = button("Clipboard", "&Clipboard");
@@ -139,16 +139,17 @@ void MonitorWindow::BuildControls() {
     connect(tools, &QPushButton::clicked, this, [this] { ShowTrayMenu(); });
     connect(startUrl, &QPushButton::clicked, this, [this] { StartUrlClicked(); });
     connect(options, &QPushButton::clicked, this, [this] { OpenOptions(); });
-    connect(add, &QPushButton::clicked, this, [this] { OpenEditor(WindowManager::kInsertRecord); });
-    connect(edit, &QPushButton::clicked, this,
+    connect(add_, &QPushButton::clicked, this,
+            [this] { OpenEditor(WindowManager::kInsertRecord); });
+    connect(edit_, &QPushButton::clicked, this,
             [this] { OpenEditor(WindowManager::kChangeRecord); });
     connect(send, &QPushButton::clicked, this, [this] { SendClicked(); });
     connect(clipboard, &QPushButton::clicked, this, [this] { ClipboardClicked(); });
 
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(selectUser), static_cast<QWidget*>(tools),
-                       static_cast<QWidget*>(startUrl), static_cast<QWidget*>(add),
-                       static_cast<QWidget*>(edit), static_cast<QWidget*>(options)}) {
+                       static_cast<QWidget*>(startUrl), static_cast<QWidget*>(add_),
+                       static_cast<QWidget*>(edit_), static_cast<QWidget*>(options)}) {
         buttons->addWidget(w);
     }
     auto* sending = new QHBoxLayout;
@@ -239,6 +240,8 @@ bool MonitorWindow::BindList() {
         return false;
     }
     AddBrowse(list_);
+    // Insert adds; Enter and a double-click edit the highlighted record.
+    list_->SetUpdateButtons(add_, edit_, nullptr);
     list_->SelectTab(PasswordList::kServiceTab);
     return true;
 }
@@ -575,11 +578,18 @@ void MonitorWindow::GoToTray() {
 }
 
 void MonitorWindow::KeepOnTop() {
-    if (!TrayIconShown() && settings_.stayOnTop != 0) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        if (isHidden()) {
-            return;
-        }
+    if (TrayIconShown() || settings_.stayOnTop == 0 ||
+        windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        return;
+    }
+    // Changing a window's flags hides it; a window in sight is shown again at once, or with its
+    // tray icon gone too nothing would be left to reach it by. Shown anew, it would be placed by
+    // its frame's corner at its inner corner's place, a title bar lower each time.
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (shown) {
+        setGeometry(place);
         show();
     }
 }

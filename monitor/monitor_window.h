@@ -162,6 +162,8 @@ class MonitorWindow : public WindowManager {
     PasswordList* list_ = nullptr;
     Record listBuffer_;
     QComboBox* sendChoice_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* edit_ = nullptr;
 
     // What the password form works with; they outlive the form, which is window-modal.
     Settings formSettings_;

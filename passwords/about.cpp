@@ -59,9 +59,9 @@ int About::Initialize() {
 
 void About::HandleAcceptedControl(QWidget* control) {
     if (control == mail_) {
-        launcher_.OpenUrl(QUrl(QStringLiteral("mailto:") + QLatin1String(kSupportMailAddress)));
+        launcher_.OpenUrl(QUrl(QStringLiteral("mailto:") + QLatin1String(kSupportMailAddress)), {});
     } else if (control == homePage_) {
-        launcher_.OpenUrl(QUrl(QString::fromLatin1(kHomePage)));
+        launcher_.OpenUrl(QUrl(QString::fromLatin1(kHomePage)), {});
     } else {
         WindowManager::HandleAcceptedControl(control);
     }

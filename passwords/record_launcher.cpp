@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include "passwords/desktop_opener.h"
 #include "passwords/form/start_program.h"
 #include "platform/runtime/message_service.h"
 
@@ -13,7 +14,14 @@ namespace {
 
 class SystemLauncher final : public RecordLauncher {
   public:
-    bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    bool OpenUrl(const QUrl& url, OpenFailed failed) override {
+        // Only the desktop's opener says whether anything could open the address; without it
+        // Qt looks for a browser itself ($BROWSER and the like) and knows only that it started.
+        if (const auto started = OpenWithDesktopOpener(url, std::move(failed))) {
+            return *started;
+        }
+        return QDesktopServices::openUrl(url);
+    }
     bool StartProgram(const QString& commandLine) override {
         return StartRecordProgram(commandLine);
     }
@@ -99,11 +107,25 @@ QString AddressRefusal(const QString& text) {
 }
 
 bool StartAddress(RecordLauncher& launcher, const QString& text) {
-    if (text.trimmed().isEmpty()) {
+    const QString address = text.trimmed();
+    if (address.isEmpty()) {
         return false;
     }
     if (const auto url = OpenableAddress(text)) {
-        return launcher.OpenUrl(*url);
+        const auto tell = [address](const QString& reason) {
+            Messages().Show(QObject::tr("Start URL"),
+                            QObject::tr("Nothing could open this address:|") + address +
+                                QLatin1Char('|') + reason,
+                            MessageIcon::Exclamation, MessageButtons::Ok);
+        };
+        if (!launcher.OpenUrl(*url, tell)) {
+            tell(
+                QObject::tr("No program that opens web addresses and documents could be "
+                            "started. Install a web browser and the desktop's opener "
+                            "(xdg-open, in xdg-utils)."));
+            return false;
+        }
+        return true;
     }
     Messages().Show(QObject::tr("Start URL"), AddressRefusal(text), MessageIcon::Information,
                     MessageButtons::Ok);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace ql {
@@ -10,9 +11,14 @@ namespace ql {
 // document. Tests give a launcher of their own.
 class RecordLauncher {
   public:
+    // Told, on the GUI thread, why the program that was to open an address gave up.
+    using OpenFailed = std::function<void(const QString& reason)>;
+
     virtual ~RecordLauncher() = default;
-    // Opens a web or mail address with the desktop's URL handler.
-    virtual bool OpenUrl(const QUrl& url) = 0;
+    // Opens a web or mail address or a local document with the desktop's opener. False when
+    // nothing could be started to open it; when what was started gives up a moment later,
+    // `failed` (may be empty) hears the reason.
+    virtual bool OpenUrl(const QUrl& url, OpenFailed failed) = 0;
     // Starts a record's program or document without a shell and without waiting for it
     // (StartProgramFallback); when nothing could be started the user has been told.
     virtual bool StartProgram(const QString& commandLine) = 0;
@@ -31,7 +37,8 @@ std::optional<QUrl> OpenableAddress(const QString& text);
 QString AddressRefusal(const QString& text);
 
 // "Start URL": opens the address with the launcher, or tells the user what was refused and
-// why. False when nothing was opened.
+// why, and also when nothing on the computer could open it (at once, or when the opener gives
+// up). False when nothing was started.
 bool StartAddress(RecordLauncher& launcher, const QString& text);
 
 }  // namespace ql

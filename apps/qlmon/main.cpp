@@ -4,7 +4,7 @@
 
 #include "help/help_books.h"
 #include "monitor/monitor_program.h"
-#include "monitor/monitor_window.h"
+#include "monitor/run_monitor.h"
 #include "passwords/unavailable_desktop.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/runtime/clock.h"
@@ -15,27 +15,18 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillock Monitor"));
-    // The window lives in the tray while hidden; hiding it must not end the program.
-    QApplication::setQuitOnLastWindowClosed(false);
     ql::QtMessageService messages;
     ql::ScopedMessageService useMessages(messages);
     ql::SystemClock clock;
     ql::UseHelpBook(ql::MonitorHelp());
 
-    auto runMain = [&clock, &app](ql::Dictionary& dictionary) {
+    auto runMain = [&clock](ql::Dictionary& dictionary) {
         std::string problem;
         std::unique_ptr<ql::Desktop> desktop = ql::X11Desktop::Open("", &problem);
         if (!desktop) {
             desktop = std::make_unique<ql::UnavailableDesktop>(QString::fromStdString(problem));
         }
-        auto* window = new ql::MonitorWindow(dictionary, clock, *desktop);
-        ql::AddHelpKey(window, QStringLiteral("Main"));
-        if (!window->Start()) {
-            delete window;
-            return 1;
-        }
-        QObject::connect(window, &QObject::destroyed, &app, &QApplication::quit);
-        return QApplication::exec();
+        return ql::RunMonitor(dictionary, clock, *desktop);
     };
     return ql::MonitorProgram(ql::CommandLine(argc, argv), runMain, clock);
 }

@@ -26,7 +26,9 @@
 #include "core/helpers/form_controls.h"
 #include "core/helpers/select_date.h"
 #include "core/settings/settings_store.h"
+#include "passwords/form/field_checks.h"
 #include "passwords/form/field_drag_drop.h"
+#include "passwords/form/form_texts.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/start_program.h"
 #include "passwords/form/update_password_adv_set.h"
@@ -365,6 +367,11 @@ void UpdatePasswordsWindow::BuildWindow() {
             field.copy->setFocusPolicy(Qt::ClickFocus);
         }
     }
+    // A watched record's window title is asked for as soon as its field is left; turning
+    // Monitor off instead is no leaving that needs it.
+    fieldChecks_ = new FieldChecks(*this, *cancel_);
+    fieldChecks_->WhenLeft(
+        windowTitle_, [this] { CheckWindowTitle(); }, monitor_);
     // The buttons that depend on an entry follow it as it is typed.
     connect(paste_, &QComboBox::editTextChanged, this, [this] { UpdateControlStates(); });
     connect(windowTitle_, &QComboBox::editTextChanged, this, [this] { UpdateControlStates(); });
@@ -383,11 +390,12 @@ QWidget* UpdatePasswordsWindow::BuildGeneralPage() {
         QLineEdit** entry;
         bool masked;
     };
+    const PasswordFormTexts& texts = FormTexts(services_.monitorEditor);
     const Row rows[] = {
-        {"P_:Service", tr("&Service*:"), tr("Service"), "Service", "Service", "serviceEntry",
+        {"P_:Service", tr(texts.service), tr("Service"), "Service", "Service", "serviceEntry",
          &service_, false},
         {"P_:URL", tr("&URL:"), tr("Internet Address"), "Url", "URL", "urlEntry", &url_, false},
-        {"P_:Name", tr("&Name*:"), tr("Name used on this service"), "Name", "Name", "nameEntry",
+        {"P_:Name", tr(texts.name), tr("Name used on this service"), "Name", "Name", "nameEntry",
          &name_, false},
         {"P_:Password", tr("&Password:"), tr("Password used on this service"), "Password",
          "Password", "passwordEntry", &password_entry_, true},
@@ -418,14 +426,14 @@ QWidget* UpdatePasswordsWindow::BuildGeneralPage() {
         textFields_.push_back({row.field, entry, paste, copy});
         ++line;
     }
-    auto* prompt = new QLabel(tr("&Confirm Password:"), page);
+    auto* prompt = new QLabel(tr(texts.confirm), page);
     confirm_entry_ = new QLineEdit(page);
     confirm_entry_->setObjectName(QStringLiteral("confirmPasswordEntry"));
     confirm_entry_->setMaxLength(static_cast<int>(kCipherFieldSize));
     confirm_entry_->setToolTip(tr("Confirmation Password"));
     confirm_entry_->setEchoMode(QLineEdit::Password);
     prompt->setBuddy(confirm_entry_);
-    generate_ = SmallButton(page, tr("Gener&ate New Password"), "generateButton");
+    generate_ = SmallButton(page, tr(texts.generate), "generateButton");
     grid->addWidget(prompt, line, 0);
     grid->addWidget(confirm_entry_, line, 1);
     grid->addWidget(generate_, line, 2, 1, 2);
@@ -462,7 +470,8 @@ QWidget* UpdatePasswordsWindow::BuildNotesPage(const char* field, const QString&
 QWidget* UpdatePasswordsWindow::BuildSendPage() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    auto* pastePrompt = new QLabel(tr("&Text/Keys to Send:"), page);
+    const PasswordFormTexts& texts = FormTexts(services_.monitorEditor);
+    auto* pastePrompt = new QLabel(tr(texts.paste), page);
     paste_ = new QComboBox(page);
     paste_->setObjectName(QStringLiteral("pasteCombo"));
     paste_->setEditable(true);
@@ -481,7 +490,7 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     grid->addWidget(listKeys_, 0, 3);
     grid->addWidget(addDefaults_, 0, 4);
 
-    auto* waitPrompt = new QLabel(tr("Wait Before &Sending:"), page);
+    auto* waitPrompt = new QLabel(tr(texts.wait), page);
     wait_ = new QSpinBox(page);
     wait_->setObjectName(QStringLiteral("waitSpin"));
     wait_->setRange(0, 255);
@@ -495,7 +504,7 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     directSend_->setToolTip(tr("Send directly to other application"));
     grid->addWidget(directSend_, 1, 3, 1, 2);
 
-    auto* titlePrompt = new QLabel(tr("&Locate Window Title:"), page);
+    auto* titlePrompt = new QLabel(tr(texts.windowTitle), page);
     windowTitle_ = new QComboBox(page);
     windowTitle_->setObjectName(QStringLiteral("windowTitleCombo"));
     windowTitle_->setEditable(true);
@@ -518,7 +527,8 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     interval_->setRange(0, kMostRepeatSeconds);
     interval_->setToolTip(tr("Do not repeat automatic send to other app"));
     intervalPrompt_->setBuddy(interval_);
-    intervalText_ = new QLabel(tr("Enter 0 to disable after first find."), page);
+    intervalText_ = new QLabel(tr(texts.intervalNote), page);
+    intervalText_->setObjectName(QStringLiteral("intervalNote"));
     tip_ = SmallButton(page, tr("Tip"), "tipButton");
     grid->addWidget(intervalPrompt_, 4, 0);
     grid->addWidget(interval_, 4, 1);
@@ -717,9 +727,9 @@ void UpdatePasswordsWindow::HandleAcceptedControl(QWidget* control) {
     } else if (control == addDefaults_) {
         TakeAddToDefaults();
     } else if (control == wait_) {
-        CheckWaitSpin();
+        fieldChecks_->Accepted([this] { CheckWaitSpin(); });
     } else if (control == windowTitle_) {
-        CheckWindowTitle();
+        fieldChecks_->Accepted([this] { CheckWindowTitle(); });
     } else if (control == advanced_) {
         TakeAdvanced();
     } else if (control == tip_) {

@@ -32,6 +32,7 @@ namespace ql {
 class Clock;
 class Dictionary;
 class Clipboard;
+class FieldChecks;
 class SendQueues;
 class SettingsStore;
 struct Settings;
@@ -56,8 +57,8 @@ struct PasswordFormServices {
     // "List All Keys": shows the key names of the send scripts (SelectKeys). The button is
     // disabled while none is given.
     std::function<void(QWidget* caller)> selectKeys;
-    // The tray monitor's reduced editor: no clipboard box and no "Fast Generate", and a
-    // password mismatch is told under "Cannot Save Changes".
+    // The tray monitor's reduced editor: its own texts (FormTexts), no clipboard box and no
+    // "Fast Generate", and a password mismatch is told under "Cannot Save Changes".
     bool monitorEditor = false;
     // Asked before the record is enciphered and written; false (the cipher changed since the
     // form opened, the user told) keeps the form open and writes nothing. None: always.
@@ -80,9 +81,9 @@ struct PasswordFormServices {
 // (Field: Service, Url, Name, Password, Notes, MoreNotes); "generateButton"; the combo
 // "pasteCombo" with "listKeysButton" and "addDefaultsButton"; "waitSpin",
 // "directSendCheck", the combo "windowTitleCombo" with "advancedButton", "monitorCheck",
-// "intervalSpin" with "tipButton"; "expiryDateEntry" with "expirySelectButton",
-// "expiryIntervalSpin"; "filenameEntry" with "programSelectButton" and "testButton";
-// "encryptedFilenameEntry" with "encryptButton" and "saveToDiskButton"; the clipboard
+// "intervalSpin" with its note "intervalNote" and "tipButton"; "expiryDateEntry" with
+// "expirySelectButton", "expiryIntervalSpin"; "filenameEntry" with "programSelectButton" and
+// "testButton"; "encryptedFilenameEntry" with "encryptButton" and "saveToDiskButton"; the clipboard
 // box "clipboardBox"; "okButton", "cancelButton" and the label "lastChangedLabel".
 class UpdatePasswordsWindow : public WindowManager {
     Q_OBJECT
@@ -168,6 +169,7 @@ class UpdatePasswordsWindow : public WindowManager {
     TabColorClass tabColors_;
     LookupHotKey hotKey_;
     bool helpersReady_ = false;
+    FieldChecks* fieldChecks_ = nullptr;
 
     std::vector<QString> scripts_;
     std::vector<WindowInfo> windows_;

@@ -107,10 +107,19 @@ HelpWindow* OpenHelpWindow() {
 }
 
 void AddHelpKey(QWidget* window, const QString& procedureName) {
-    auto* key = new QShortcut(QKeySequence::HelpContents, window);
-    key->setContext(Qt::WindowShortcut);
-    QObject::connect(key, &QShortcut::activated, window,
-                     [procedureName] { ShowHelp(HelpPageOf(procedureName)); });
+    // Two shortcuts for one key in one window make the key ambiguous, and Qt then fires
+    // neither: a window that has its help key already only changes its page.
+    static const QString kName = QStringLiteral("helpKey");
+    static const char* const kProcedure = "procedureName";
+    auto* key = window->findChild<QShortcut*>(kName, Qt::FindDirectChildrenOnly);
+    if (key == nullptr) {
+        key = new QShortcut(QKeySequence::HelpContents, window);
+        key->setObjectName(kName);
+        key->setContext(Qt::WindowShortcut);
+        QObject::connect(key, &QShortcut::activated, window,
+                         [key] { ShowHelp(HelpPageOf(key->property(kProcedure).toString())); });
+    }
+    key->setProperty(kProcedure, procedureName);
 }
 
 }  // namespace ql

@@ -43,7 +43,9 @@ HelpWindow* ShowHelp(const QString& page = {});
 // The open help window, nullptr when none is.
 HelpWindow* OpenHelpWindow();
 
-// F1 anywhere in `window` opens the page of `procedureName` (looked up when pressed).
+// F1 anywhere in `window` opens the page of `procedureName` (looked up when pressed). A window
+// has one help key: calling it again names another page. The window framework gives every
+// window its key; plain widgets call this.
 void AddHelpKey(QWidget* window, const QString& procedureName);
 
 }  // namespace ql

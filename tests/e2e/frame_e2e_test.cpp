@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -151,12 +152,16 @@ TEST_F(FrameE2E, TheDesktopsCloseRequestEndsTheProgramCleanly) {
     ExpectEncryptedDataFiles();
 }
 
-TEST_F(FrameE2E, SigtermEndsTheProgramCleanly) {
-    Quillock program(server_->display(), data_.path());
-    ASSERT_NE(WaitForFrame(std::chrono::seconds(30)), 0u);
-    kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0);
-    ExpectEncryptedDataFiles();
+// kill's SIGTERM and the end of the terminal it was started from (SIGHUP).
+TEST_F(FrameE2E, TerminationSignalsEndTheProgramCleanly) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Quillock program(server_->display(), data_.path());
+        ASSERT_NE(WaitForFrame(std::chrono::seconds(30)), 0u);
+        kill(program.pid(), signal);
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0);
+        ExpectEncryptedDataFiles();
+    }
 }
 
 // Its memory holds the cipher key and typed passwords: a crash must not leave them in a core

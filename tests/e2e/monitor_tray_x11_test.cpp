@@ -2,6 +2,7 @@
 // tray menu is chosen as a user chooses it (right click on the icon, the keyboard in the menu),
 // and the program must still answer afterwards, or end cleanly for Exit.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,10 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/cipher/cipher_key.h"
+#include "core/dictionary/dictionary.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "platform/runtime/error_manager.h"
+#include "platform/runtime/scripted_message_service.h"
+#include "support/sample_data.h"
 #include "x_session.h"
 
 // Last: Xlib's macros (Status, None) break Qt's and GoogleTest's headers.
+#include <QFile>
 #include <QTemporaryDir>
 // clang-format off
 #include <X11/Xlib.h>
@@ -28,6 +35,7 @@ namespace {
 
 using std::chrono::steady_clock;
 
+constexpr uint8_t kAlt = 18;
 constexpr uint8_t kDown = 40;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEscape = 27;
@@ -88,21 +96,50 @@ class XLook {
         XFlush(dpy_);
     }
 
+    // The window the window manager has made the active one.
+    Window ActiveWindow() {
+        const Atom active = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window window = 0;
+        if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), active, 0, 1, False, XA_WINDOW,
+                               &actual, &format, &count, &after, &data) == Success &&
+            data != nullptr && count == 1) {
+            window = *reinterpret_cast<const Window*>(data);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return window;
+    }
+
+    // Whether the window manager keeps the window above the others.
+    bool KeptAbove(Window window) {
+        return HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+    }
+
   private:
     bool IsTooltip(Window window) {
-        const Atom type = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False);
-        const Atom tooltip = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+        return HasAtom(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP");
+    }
+
+    // Whether the window's list of atoms `property` holds `value`.
+    bool HasAtom(Window window, const char* property, const char* value) {
+        const Atom list = XInternAtom(dpy_, property, False);
+        const Atom wanted = XInternAtom(dpy_, value, False);
         Atom actual = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         bool found = false;
-        if (XGetWindowProperty(dpy_, window, type, 0, 8, False, XA_ATOM, &actual, &format, &count,
+        if (XGetWindowProperty(dpy_, window, list, 0, 16, False, XA_ATOM, &actual, &format, &count,
                                &after, &data) == Success &&
             data != nullptr) {
             const auto* atoms = reinterpret_cast<const Atom*>(data);
             for (unsigned long i = 0; i < count; ++i) {
-                found |= atoms[i] == tooltip;
+                found |= atoms[i] == wanted;
             }
         }
         if (data != nullptr) {
@@ -188,34 +225,8 @@ class MonitorTray : public ::testing::Test {
             }
             return true;
         })) << "trayer did not take the tray";
-        data_ = new QTemporaryDir;
-        ASSERT_TRUE(data_->isValid());
-        // The monitor runs only where quillock has run once.
-        auto quillock =
-            ChildProcess::Start({QL_QUILLOCK_PATH, "Data=" + Data()}, server_->display(), false);
-        ASSERT_NE(quillock, nullptr);
-        std::string problem;
-        auto desktop = X11Desktop::Open(server_->display(), &problem);
-        ASSERT_NE(desktop, nullptr) << problem;
-        const auto frame = WaitFor<WindowHandle>([&]() -> std::optional<WindowHandle> {
-            for (const WindowInfo& w : desktop->TopLevelWindows()) {
-                if (w.text == "Quillock") {
-                    return w.handle;
-                }
-            }
-            return std::nullopt;
-        });
-        ASSERT_TRUE(frame.has_value()) << "quillock did not open";
-        XEvent close = {};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = *frame;
-        close.xclient.message_type = XInternAtom(look.dpy(), "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] =
-            static_cast<long>(XInternAtom(look.dpy(), "WM_DELETE_WINDOW", False));
-        XSendEvent(look.dpy(), *frame, False, NoEventMask, &close);
-        XFlush(look.dpy());
-        ASSERT_TRUE(quillock->WaitForExit(20000));
+        data_ = QuillockHasRun().release();
+        ASSERT_NE(data_, nullptr);
     }
     static void TearDownTestSuite() {
         delete data_;
@@ -227,6 +238,68 @@ class MonitorTray : public ::testing::Test {
     }
     static std::string Data() { return data_->path().toStdString(); }
 
+    // A new data folder in which quillock has run once, as the monitor needs; nullptr when
+    // quillock did not run (the failure is added).
+    static std::unique_ptr<QTemporaryDir> QuillockHasRun() {
+        auto data = std::make_unique<QTemporaryDir>();
+        if (!data->isValid()) {
+            ADD_FAILURE() << "no data folder";
+            return nullptr;
+        }
+        auto quillock = ChildProcess::Start(
+            {QL_QUILLOCK_PATH, "Data=" + data->path().toStdString()}, server_->display(), false);
+        std::string problem;
+        auto desktop = X11Desktop::Open(server_->display(), &problem);
+        if (quillock == nullptr || desktop == nullptr) {
+            ADD_FAILURE() << "cannot start quillock " << problem;
+            return nullptr;
+        }
+        const auto frame = WaitFor<WindowHandle>([&]() -> std::optional<WindowHandle> {
+            for (const WindowInfo& w : desktop->TopLevelWindows()) {
+                if (w.text == "Quillock") {
+                    return w.handle;
+                }
+            }
+            return std::nullopt;
+        });
+        if (!frame) {
+            ADD_FAILURE() << "quillock did not open";
+            return nullptr;
+        }
+        XLook look(server_->display());
+        XEvent close = {};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = *frame;
+        close.xclient.message_type = XInternAtom(look.dpy(), "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(look.dpy(), "WM_DELETE_WINDOW", False));
+        XSendEvent(look.dpy(), *frame, False, NoEventMask, &close);
+        XFlush(look.dpy());
+        if (!quillock->WaitForExit(20000)) {
+            ADD_FAILURE() << "quillock did not end";
+            return nullptr;
+        }
+        return data;
+    }
+
+    // Writes into a data folder while no program has it open, as quillock would.
+    static void Write(const QTemporaryDir& data, const std::function<void(Dictionary&)>& write) {
+        ScriptedMessageService messages;
+        ScopedMessageService useMessages(messages);
+        ErrorManager errors;
+        errors.Initialize();
+        SystemClock clock;
+        DataFileSettings files;
+        files.folder = data.path().toStdString();
+        files.cipherKey = PrepareCipherKey();
+        Dictionary dictionary(DictionaryProgram::Monitor);
+        dictionary.Initialize(errors, files, clock);
+        write(dictionary);
+        dictionary.Shutdown();
+        EXPECT_TRUE(messages.Shown().empty())
+            << messages.Shown().front().request.text.toStdString();
+    }
     void SetUp() override {
         ASSERT_NE(server_, nullptr);
         ASSERT_NE(data_, nullptr);
@@ -234,8 +307,10 @@ class MonitorTray : public ::testing::Test {
         desktop_ = X11Desktop::Open(server_->display(), &problem);
         ASSERT_NE(desktop_, nullptr) << problem;
         look_ = std::make_unique<XLook>(server_->display());
-        monitor_ =
-            ChildProcess::Start({QL_QLMON_PATH, "Data=" + Data()}, server_->display(), false);
+    }
+
+    void StartMonitor(const std::string& data = Data()) {
+        monitor_ = ChildProcess::Start({QL_QLMON_PATH, "Data=" + data}, server_->display(), false);
         ASSERT_NE(monitor_, nullptr);
     }
 
@@ -281,6 +356,17 @@ class MonitorTray : public ::testing::Test {
             desktop_->PressButton(button);
             desktop_->ReleaseButton(button);
         }
+    }
+    // Minimises a window as a user does, once it has come up: a restored window asks to be
+    // activated, and the window manager's activation would undo a minimise that came first.
+    void Minimise(const XWindow& window) {
+        EXPECT_TRUE(WaitFor<bool>([&]() -> std::optional<bool> {
+            if (look_->ActiveWindow() != window.id) {
+                return std::nullopt;
+            }
+            return true;
+        })) << "the window did not become active";
+        look_->Iconify(window.id);
     }
     void Key(uint8_t key) {
         desktop_->PressKey(key);
@@ -336,6 +422,7 @@ struct TrayItem {
 };
 
 TEST_F(MonitorTray, EveryTrayMenuItemWorksAndTheProgramLivesOn) {
+    StartMonitor();
     const TrayItem items[] = {
         {"Turn Monitor Off", 1, nullptr},   {"Refresh", 2, nullptr},
         {"Preferences", 4, "Options"},      {"About", 5, "About"},
@@ -357,7 +444,7 @@ TEST_F(MonitorTray, EveryTrayMenuItemWorksAndTheProgramLivesOn) {
             ASSERT_TRUE(window.has_value()) << "nothing titled " << row.opens;
             if (std::string(row.opens) == "Quillock Monitor") {
                 // Minimised, the restored window goes back to the tray.
-                look_->Iconify(window->id);
+                Minimise(*window);
             } else {
                 Key(kEscape);
             }
@@ -368,6 +455,7 @@ TEST_F(MonitorTray, EveryTrayMenuItemWorksAndTheProgramLivesOn) {
 }
 
 TEST_F(MonitorTray, ExitFromTheTrayMenuEndsTheProgramCleanly) {
+    StartMonitor();
     const auto icon = TrayIcon();
     ASSERT_TRUE(icon.has_value()) << "no tray icon";
     Click(*icon, MouseButton::Right);
@@ -381,13 +469,111 @@ TEST_F(MonitorTray, ExitFromTheTrayMenuEndsTheProgramCleanly) {
 }
 
 TEST_F(MonitorTray, ADoubleClickOnTheIconRestoresTheWindow) {
+    StartMonitor();
     const auto icon = TrayIcon();
     ASSERT_TRUE(icon.has_value()) << "no tray icon";
     Click(*icon, MouseButton::Left, 2);
     const auto window = Shown("Quillock Monitor");
     ASSERT_TRUE(window.has_value());
-    look_->Iconify(window->id);
+    Minimise(*window);
     EXPECT_TRUE(Answers()) << "status " << monitor_->ExitStatus();
+}
+
+// Whether the user can still reach the monitor, once it has had a moment to act: its window
+// shows, or its icon is in the tray.
+bool Reachable(XLook& look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (const XWindow& w : look.WindowsOf("qlmon")) {
+        const bool icon = w.embedded && w.width > 0 && w.width < 64;
+        if (w.viewable && (icon || w.name == "Quillock Monitor")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "Stay on top when not minimized" stored on: the first double-click on the icon shows the
+// window above the others, and the window's Options with OK leave it so. Neither may take the
+// window away while its icon is out of the tray.
+TEST_F(MonitorTray, StayOnTopShowsTheWindowAboveTheOthersAndKeepsItInSight) {
+    const auto data = QuillockHasRun();
+    ASSERT_NE(data, nullptr);
+    Write(*data, [](Dictionary& dictionary) {
+        AddUserWithoutPassword(dictionary, "alice");
+        PutSetting(dictionary, "QL_SOT", "1");
+    });
+    // Where the window was left last time.
+    QFile ini(data->filePath("QLMON.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\nXPos=200\nYPos=150\nWidth=540\nHeight=280\nMaximized=0\n");
+    ini.close();
+    StartMonitor(data->path().toStdString());
+    const auto icon = TrayIcon();
+    ASSERT_TRUE(icon.has_value()) << "no tray icon";
+    Click(*icon, MouseButton::Left, 2);
+    auto window = Shown("Quillock Monitor");
+    ASSERT_TRUE(window.has_value()) << "the window did not show";
+    EXPECT_TRUE(Reachable(*look_));
+    window = Shown("Quillock Monitor");
+    ASSERT_TRUE(window.has_value()) << "the restored window went away";
+    EXPECT_TRUE(look_->KeptAbove(window->id));
+    // Put on top, it stays where it was left, not a title bar lower.
+    EXPECT_EQ(std::make_pair(window->x, window->y), std::make_pair(200, 150));
+
+    // The window's "&Options" button, then OK, the Options window's default button.
+    desktop_->PressKey(kAlt);
+    Key('O');
+    desktop_->ReleaseKey(kAlt);
+    ASSERT_TRUE(Shown("Options").has_value());
+    Key(kEnter);
+    EXPECT_TRUE(Reachable(*look_)) << "neither the window nor its icon after Options";
+    window = Shown("Quillock Monitor");
+    ASSERT_TRUE(window.has_value()) << "the window went away after Options";
+    EXPECT_TRUE(look_->KeptAbove(window->id));
+    EXPECT_TRUE(monitor_->Running());
+}
+
+// Ended with SIGTERM in the middle of a send that bound key codes for characters the keyboard
+// lacks: the program closes as Exit does, so its list layout is saved and the keyboard map is
+// as it was before the program started.
+TEST_F(MonitorTray, SigtermDuringASendSavesTheLayoutAndPutsTheKeyboardMapBack) {
+    const auto data = QuillockHasRun();
+    ASSERT_NE(data, nullptr);
+    Write(*data, [](Dictionary& dictionary) {
+        AddUserWithoutPassword(dictionary, "alice");
+        PutSetting(dictionary, "EncType", "0");
+        // The name, then half a minute's wait inside the send before its last key.
+        AddPasswordRecord(dictionary, {.service = "Mail",
+                                       .name = "Жλ",
+                                       .windowTitle = "Mail log-in",
+                                       .paste = "[NAME][WAIT=3000]x",
+                                       .monitor = true,
+                                       .secondsToWait = 0});
+    });
+    const std::vector<unsigned long> mapBefore = KeyboardMap(server_->display());
+    ASSERT_FALSE(mapBefore.empty());
+    auto recorder = Recorder::Start(*server_, "Mail log-in");
+    ASSERT_NE(recorder, nullptr);
+    StartMonitor(data->path().toStdString());
+    ASSERT_EQ(recorder->WaitForText(2, 30000), "Жλ") << "the watched record was not typed";
+    ASSERT_NE(KeyboardMap(server_->display()), mapBefore) << "no key code was borrowed";
+    QFile ini(data->filePath("QLMON.INI"));
+    const auto layoutSaved = [&ini] {
+        if (!ini.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const bool saved = ini.readAll().contains("?List");
+        ini.close();
+        return saved;
+    };
+    EXPECT_FALSE(layoutSaved());
+
+    kill(monitor_->pid(), SIGTERM);
+    ASSERT_TRUE(monitor_->WaitForExit(20000));
+    EXPECT_EQ(monitor_->ExitStatus(), 0);
+    EXPECT_TRUE(layoutSaved());
+    EXPECT_EQ(KeyboardMap(server_->display()), mapBefore);
+    EXPECT_EQ(recorder->WaitForText(3, 500), "Жλ") << "the send went on after the signal";
 }
 
 }  // namespace

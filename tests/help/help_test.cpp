@@ -22,6 +22,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_shown.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -144,13 +145,7 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
 
         QPointer<WindowManager> window = new WindowManager(QString::fromLatin1(c.procedure));
         ASSERT_TRUE(window->Start());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTest::keyClick(window, Qt::Key_F1);
-        HelpWindow* help = OpenHelpWindow();
-        ASSERT_NE(help, nullptr);
-        EXPECT_TRUE(help->isVisible());
-        EXPECT_EQ(help->CurrentPage(), QString::fromLatin1(c.page));
+        EXPECT_EQ(HelpPageAfterF1(window), QString::fromLatin1(c.page));
         window->close();
         CloseHelp();
     }
@@ -160,6 +155,17 @@ TEST_F(Help, F1InEveryWindowOpensTheHelpAtThePageOfThatWindow) {
             EXPECT_TRUE(covered.contains({monitor, procedure})) << procedure.toStdString();
         }
     }
+}
+
+// A window of the framework has its help key already; naming its page again must leave one key,
+// or F1 becomes ambiguous and does nothing.
+TEST_F(Help, AHelpKeyAddedTwiceStillOpensThePageLastNamed) {
+    UseHelpBook(QuillockHelp());
+    QPointer<WindowManager> window = new WindowManager(QStringLiteral("SelectUsers"));
+    AddHelpKey(window, QStringLiteral("Setup"));
+    ASSERT_TRUE(window->Start());
+    EXPECT_EQ(HelpPageAfterF1(window), QStringLiteral("options.html"));
+    window->close();
 }
 
 // The preview and Print Setup are not windows of the window framework; F1 works there too.
@@ -182,12 +188,7 @@ TEST_F(Help, F1InAReportPreviewAndInPrintSetupOpensThePageOfThePrintedReports) {
     ASSERT_NE(setup, nullptr);
     for (QWidget* window : {static_cast<QWidget*>(preview), setup}) {
         SCOPED_TRACE(window->objectName().toStdString());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTest::keyClick(window, Qt::Key_F1);
-        HelpWindow* help = OpenHelpWindow();
-        ASSERT_NE(help, nullptr);
-        EXPECT_EQ(help->CurrentPage(), QStringLiteral("reports.html"));
+        EXPECT_EQ(HelpPageAfterF1(window), QStringLiteral("reports.html"));
         window->close();
         CloseHelp();
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,22 +17,29 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/cipher/cipher_key.h"
 #include "core/cipher/encryption_conversion.h"
 #include "core/dictionary/dictionary.h"
+#include "core/login/confirm_password.h"
 #include "core/login/select_users.h"
 #include "core/settings/settings_store.h"
+#include "help/help_books.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
+#include "monitor/run_monitor.h"
 #include "passwords/about.h"
 #include "passwords/browse/password_list.h"
 #include "passwords/form/generate_password.h"
@@ -44,11 +52,16 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
+#include "support/double_click.h"
 #include "support/fake_launcher.h"
+#include "support/help_shown.h"
+#include "support/sample_data.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
 namespace {
+
+Record ReadPassword(Dictionary& dictionary, const char* service);
 
 // The monitor over a fresh data folder whose Configuration quillock has filled, on a fake
 // clock and desktop, offscreen (where there is no tray, so the window shows normally).
@@ -72,43 +85,32 @@ class MonitorTest : public ::testing::Test {
     }
 
     void PutSetting(const char* key, const char* value) {
-        FileManager& config = dictionary_.Access(DataFileId::Configuration);
-        ASSERT_EQ(config.Open(true).code, StorageErrorCode::None);
-        SettingsStore store(config);
-        store.PutConfigValue(value, key);
+        testing::PutSetting(dictionary_, key, value);
     }
-    void AddUser(const char* name) {
-        FileManager& users = dictionary_.Access(DataFileId::Users);
-        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
-        Record r = users.NewRecord();
-        users.ClearAndPrime(r);
-        r.SetText("U_:Name", name);
-        r.SetText("U_:Password", "Not Required");
-        ASSERT_EQ(users.StorePrimedRecordSilently(r), CompletionLevel::Benign);
-    }
+    void AddUser(const char* name) { AddUserWithoutPassword(dictionary_, name); }
     void AddPassword(const char* service, bool monitor, int repeatSeconds) {
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
-        Record r = passwords.NewRecord();
-        passwords.ClearAndPrime(r);
-        r.SetText("P_:User", "alice");
-        r.SetText("P_:Service", service);
-        r.SetText("P_:Name", "me");
-        r.SetText("P_:Password", "pw");
-        r.SetText("P_:WindowTitleToLocate", std::string(service) + " log-in");
-        r.SetText("P_:Paste", "[NAME]");
-        r.SetNumber("P_:Monitor", monitor ? 1 : 0);
-        r.SetNumber("P_:DoNotRepeatSeconds", repeatSeconds);
-        ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+        AddPasswordRecord(dictionary_, {.service = service,
+                                        .password = "pw",
+                                        .windowTitle = std::string(service) + " log-in",
+                                        .monitor = monitor,
+                                        .repeatSeconds = repeatSeconds});
+    }
+    // Changes the stored record of `service` as another program would.
+    void ChangeStored(const char* service, const std::function<void(Record&)>& change) {
+        Record r = ReadPassword(dictionary_, service);
+        change(r);
+        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
+                  CompletionLevel::Benign);
     }
     // Quillock has run once: settings rows, one user without a password.
     void MainProgramHasRun() {
         PutSetting("QL_GD", "5");
         AddUser("alice");
     }
+    // qlmon's window as the program opens it.
     bool Open() {
-        window_ = new MonitorWindow(dictionary_, clock_, desktop_, &launcher_);
-        return window_->Start();
+        window_ = OpenMonitorWindow(dictionary_, clock_, desktop_, &launcher_);
+        return window_ != nullptr;
     }
     // One timer tick, with the send it starts played to its end on the fake clock.
     void Tick() {
@@ -153,11 +155,9 @@ TEST_F(MonitorTest, RefusesToRunBeforeTheMainProgramHas) {
                       StorageErrorCode::None);
         }
         EXPECT_FALSE(Open());
-        EXPECT_FALSE(window_->isVisible());
         ASSERT_FALSE(messages_.Shown().empty());
         EXPECT_EQ(messages_.Shown().back().request.text, kRunMainProgramFirst);
         EXPECT_TRUE(messages_.Ended());
-        delete window_.data();
     }
 }
 
@@ -417,6 +417,47 @@ T* Showing() {
     return nullptr;
 }
 
+// What ends a running qlmon besides Exit: kill's SIGTERM, Ctrl+C, the end of its terminal, and
+// the end of the desktop session (the session manager has the application quit). Each closes
+// the window as Exit does, so its list layout and place are saved, and the window (with the
+// send engine) is gone before the program's desktop.
+TEST_F(MonitorTest, SignalsAndTheSessionsEndCloseTheMonitorAsExitDoes) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    const QString ini = dir_.filePath("QLMON.INI");
+    GlobalIniManager().Initialize(ini);
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } cases[] = {
+        {"SIGTERM", [] { raise(SIGTERM); }},
+        {"SIGINT", [] { raise(SIGINT); }},
+        {"SIGHUP", [] { raise(SIGHUP); }},
+        {"session end", [] { QCoreApplication::quit(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ini);
+        QPointer<MonitorWindow> running;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* monitor = dynamic_cast<MonitorWindow*>(w)) {
+                    running = monitor;
+                }
+            }
+            c.end();
+        });
+        EXPECT_EQ(RunMonitor(dictionary_, clock_, desktop_), 0);
+        EXPECT_TRUE(running.isNull()) << "the window outlives the program's run";
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing saved";
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains("?List")) << text.toStdString();
+        EXPECT_TRUE(text.contains("XPos")) << text.toStdString();
+    }
+    GlobalIniManager().Shutdown();
+}
+
 Record ReadPassword(Dictionary& dictionary, const char* service) {
     View view(dictionary.Access(DataFileId::Passwords).file());
     std::vector<Record> rows;
@@ -449,12 +490,7 @@ TEST_F(MonitorTest, AChildWithoutTextConfirmsAWindowAsAngleBrackets) {
     // Two windows of the record's title; only the second has a child without text.
     MainProgramHasRun();
     AddPassword("Mail", true, 0);
-    {
-        Record r = ReadPassword(dictionary_, "Mail");
-        r.SetText("P_:WindowContents", "<>");
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
-    }
+    ChangeStored("Mail", [&](Record& r) { r.SetText("P_:WindowContents", "<>"); });
     const WindowHandle first = desktop_.AddWindow("Mail log-in");
     desktop_.AddChild(first, "User name");
     const WindowHandle second = desktop_.AddWindow("Mail log-in");
@@ -483,6 +519,16 @@ TEST_F(MonitorTest, LogInWindowsComeToTheFrontWhenTheyShow) {
         QApplication::processEvents();
         EXPECT_EQ(shown.isMinimized(), std::string(name) == "Other");
     }
+}
+
+TEST_F(MonitorTest, F1InTheMainWindowOpensItsHelpPage) {
+    UseHelpBook(MonitorHelp());
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    window_->List()->List()->setFocus();
+    EXPECT_EQ(HelpPageAfterF1(window_), "monitor.html");
+    UseHelpBook({});
 }
 
 TEST_F(MonitorTest, AboutIsTheMonitorsOwn) {
@@ -580,12 +626,7 @@ TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCiphe
     MainProgramHasRun();
     PutSetting("EncType", "0");
     AddPassword("Bank", false, 0);
-    {
-        Record r = ReadPassword(dictionary_, "Bank");
-        r.SetText("P_:ConfirmPassword", "pw");
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
-    }
+    ChangeStored("Bank", [&](Record& r) { r.SetText("P_:ConfirmPassword", "pw"); });
     ASSERT_TRUE(Open());
     ChangeCipherAsQuillockDoes(dictionary_, 0, 1);
     ASSERT_EQ(StoredPassword(dictionary_, "Bank", 1), "pw");
@@ -645,10 +686,7 @@ TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
     };
     for (const auto& [text, opened] : cases) {
         SCOPED_TRACE(text.toStdString());
-        Record r = ReadPassword(dictionary_, "Bank");
-        r.SetText("P_:URL", text.toStdString());
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
+        ChangeStored("Bank", [&](Record& r) { r.SetText("P_:URL", text.toStdString()); });
         launcher_.urls.clear();
         const size_t told = messages_.Shown().size();
         window_->findChild<QPushButton*>("StartUrl")->click();
@@ -662,6 +700,30 @@ TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
         }
     }
     EXPECT_TRUE(launcher_.programs.empty());
+}
+
+// An address that nothing on the computer can open: no opener or browser to start, or the
+// opener gives up a moment later. Either way the user is told, naming the address.
+TEST_F(MonitorTest, StartUrlTellsWhenNothingCanOpenTheAddress) {
+    MainProgramHasRun();
+    AddPassword("Bank", false, 0);
+    ChangeStored("Bank", [&](Record& r) { r.SetText("P_:URL", "https://bank.example/login"); });
+    ASSERT_TRUE(Open());
+    for (const auto outcome :
+         {FakeLauncher::Outcome::NothingStarts, FakeLauncher::Outcome::OpenerGivesUp}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        launcher_.outcome = outcome;
+        const size_t told = messages_.Shown().size();
+        window_->findChild<QPushButton*>("StartUrl")->click();
+        ASSERT_TRUE(WaitFor([&] { return messages_.Shown().size() > told; }));
+        const MessageRequest& shown = messages_.Shown().back().request;
+        EXPECT_EQ(shown.title, "Start URL");
+        EXPECT_TRUE(shown.text.contains("https://bank.example/login")) << shown.text.toStdString();
+        if (outcome == FakeLauncher::Outcome::OpenerGivesUp) {
+            EXPECT_TRUE(shown.text.contains(launcher_.failure)) << shown.text.toStdString();
+        }
+        EXPECT_EQ(messages_.Shown().size(), told + 1);
+    }
 }
 
 TEST_F(MonitorTest, TheTrayIconAnimatesOnlyWhileItWatches) {
@@ -702,12 +764,7 @@ TEST_F(MonitorTest, RowsShowTheirIconAndDatesInTheProgramsPicture) {
     AddPassword("Expired", false, 0);
     AddPassword("Plain", false, 0);
     AddPassword("Watched", true, 0);
-    {
-        Record r = ReadPassword(dictionary_, "Expired");
-        r.SetNumber("P_:ExpiryDate", clock_.Today() - 1);
-        ASSERT_EQ(dictionary_.Access(DataFileId::Passwords).UpdateRecordSilently(r),
-                  CompletionLevel::Benign);
-    }
+    ChangeStored("Expired", [&](Record& r) { r.SetNumber("P_:ExpiryDate", clock_.Today() - 1); });
     ASSERT_TRUE(Open());
     ASSERT_EQ(Rows(), 3);
     const auto iconOf = [](RowIconKind kind) { return RowIcon(kind).pixmap(16).toImage(); };
@@ -819,6 +876,177 @@ TEST_F(MonitorTest, TheEditorKeepsItsReducedFormThroughout) {
     form->findChild<QPushButton*>("cancelButton")->click();
 }
 
+// Add and Edit are the list's insert and change buttons: Insert adds, Enter, keypad Enter and a
+// double-click on a row edit, as in quillock's browse.
+TEST_F(MonitorTest, TheListsKeysAndDoubleClickOpenTheEditor) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    QTableView* list = window_->List()->List();
+    const auto key = [list](Qt::Key k) { return [list, k] { QTest::keyClick(list, k); }; };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* formTitle;
+    } cases[] = {
+        {"double-click", [list] { DoubleClickCell(*list, 0, 1); }, "Change Password Information"},
+        {"Enter", key(Qt::Key_Return), "Change Password Information"},
+        {"keypad Enter", key(Qt::Key_Enter), "Change Password Information"},
+        {"Insert", key(Qt::Key_Insert), "Add Password Information"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(window_->List()->SelectRow(0));
+        list->setFocus();
+        c.act();
+        auto* form = WaitShowing<UpdatePasswordsWindow>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), c.formTitle);
+        if (std::string(c.formTitle) == "Change Password Information") {
+            EXPECT_EQ(form->findChild<QLineEdit*>("serviceEntry")->text(), "Mail");
+        }
+        form->findChild<QPushButton*>("cancelButton")->click();
+        ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    }
+}
+
+// The editor checks Wait Before Send and Locate Window as they are left for another of its
+// controls; Cancel closes it without checking, and a field left for Cancel is not checked.
+TEST_F(MonitorTest, TheEditorChecksFieldsAsTheyAreLeftAndCancelClosesWithoutChecking) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    const auto openEditor = [this]() -> UpdatePasswordsWindow* {
+        window_->findChild<QPushButton*>("Edit")->click();
+        auto* form = WaitShowing<UpdatePasswordsWindow>();
+        if (form == nullptr) {
+            return nullptr;
+        }
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        auto* sheet = form->findChild<QTabWidget*>("sheet");
+        for (int i = 0; i < sheet->count(); ++i) {
+            if (sheet->tabText(i) == "Settings for Send") {
+                sheet->setCurrentIndex(i);
+            }
+        }
+        return form;
+    };
+    const auto cancel = [this](UpdatePasswordsWindow* form) {
+        QTest::mouseClick(form->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        return WaitFor([] { return Showing<UpdatePasswordsWindow>() == nullptr; });
+    };
+
+    // A wait out of range, left for another field: the range message, the focus back.
+    UpdatePasswordsWindow* form = openEditor();
+    ASSERT_NE(form, nullptr);
+    auto* wait = form->findChild<QSpinBox*>("waitSpin");
+    auto* title = form->findChild<QComboBox*>("windowTitleCombo");
+    wait->setFocus();
+    wait->setValue(250);
+    title->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown().back().request.title, "Range Error");
+    EXPECT_TRUE(wait->hasFocus());
+    // Cancel closes without a word, the wait still out of range.
+    EXPECT_TRUE(cancel(form));
+    EXPECT_EQ(messages_.Shown().size(), 1u);
+
+    // Monitor on and no window title: told as the title is left, and the focus stays there.
+    form = openEditor();
+    ASSERT_NE(form, nullptr);
+    title = form->findChild<QComboBox*>("windowTitleCombo");
+    form->findChild<QCheckBox*>("monitorCheck")->setChecked(true);
+    title->setEditText("");
+    title->setFocus();
+    form->findChild<QSpinBox*>("intervalSpin")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(messages_.Shown().size(), 2u);
+    EXPECT_EQ(messages_.Shown().back().request.title, "Information Required");
+    EXPECT_EQ(messages_.Shown().back().request.text,
+              "If you check the Monitor checkbox, you must enter a Window Title.");
+    EXPECT_TRUE(title->hasFocus());
+    // Left for the Monitor box, which lifts the need, and for Cancel: no word.
+    form->findChild<QCheckBox*>("monitorCheck")->setFocus(Qt::TabFocusReason);
+    title->setFocus();
+    EXPECT_TRUE(cancel(form));
+    EXPECT_EQ(messages_.Shown().size(), 2u);
+    EXPECT_EQ(ReadPassword(dictionary_, "Mail").Number("P_:Monitor"), 0);
+}
+
+// The monitor's own texts where its windows are builds of quillock's: the editor's prompts
+// and buttons, the order of the send choices, the Security Check's button.
+TEST_F(MonitorTest, TheMonitorsWindowsShowTheirOwnTexts) {
+    MainProgramHasRun();
+    AddPassword("Mail", false, 0);
+    ASSERT_TRUE(Open());
+    std::vector<std::string> choices;
+    auto* sendChoice = window_->findChild<QComboBox*>("SendChoice");
+    for (int i = 0; i < sendChoice->count(); ++i) {
+        choices.push_back(sendChoice->itemText(i).toStdString());
+    }
+    EXPECT_EQ(choices, (std::vector<std::string>{"Preset", "Password", "Name", "URL", "Service",
+                                                 "Notes", "More Notes"}));
+
+    window_->findChild<QPushButton*>("Edit")->click();
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    const auto promptOf = [form](const char* control) {
+        const QWidget* entry = form->findChild<QWidget*>(control);
+        for (const QLabel* label : form->findChildren<QLabel*>()) {
+            if (entry != nullptr && label->buddy() == entry) {
+                return label->text().toStdString();
+            }
+        }
+        return std::string("(no prompt)");
+    };
+    const std::pair<const char*, const char*> prompts[] = {
+        {"serviceEntry", "&Service:"},
+        {"urlEntry", "&URL:"},
+        {"nameEntry", "&Name:"},
+        {"passwordEntry", "&Password:"},
+        {"confirmPasswordEntry", "&Confirm:"},
+        {"pasteCombo", "Keys to Send:"},
+        {"waitSpin", "Wait Before &Send:"},
+        {"windowTitleCombo", "&Locate Window:"},
+        {"intervalSpin", "Monitor interval:"},
+    };
+    for (const auto& [control, text] : prompts) {
+        EXPECT_EQ(promptOf(control), text) << control;
+    }
+    const std::pair<const char*, const char*> texts[] = {
+        {"generateButton", "Gener&ate"},
+        {"monitorCheck", "Monito&r"},
+        {"advancedButton", "Advanced"},
+        {"tipButton", "Tip"},
+        {"okButton", "&OK"},
+        {"cancelButton", "Cancel"},
+    };
+    for (const auto& [control, text] : texts) {
+        EXPECT_EQ(form->findChild<QAbstractButton*>(control)->text().toStdString(), text)
+            << control;
+    }
+    EXPECT_EQ(form->findChild<QLabel*>("intervalNote")->text(), "0=disable after found");
+    form->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+
+    Record user = dictionary_.Access(DataFileId::Users).NewRecord();
+    user.SetText("U_:Name", "bob");
+    user.SetText("U_:Password", "hash of a password");
+    ConfirmUserPassword(window_, user, [](int) {});
+    QWidget* check = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (w->objectName() == "ConfirmPassword" && w->isVisible()) {
+                check = w;
+            }
+        }
+        return check != nullptr;
+    }));
+    EXPECT_EQ(check->windowTitle(), "Security Check");
+    EXPECT_EQ(check->findChild<QPushButton*>("okButton")->text(), "&OK");
+    check->findChild<QPushButton*>("cancelButton")->click();
+}
+
 std::string Setting(Dictionary& dictionary, const char* key) {
     SettingsStore store(dictionary.Access(DataFileId::Configuration));
     return store.GetConfigValue(key);
@@ -881,6 +1109,42 @@ TEST_F(MonitorTest, OptionsCancelledWritesNothingButKeepsTheCheckBoxesInMemory) 
     EXPECT_EQ(window_->settings().askImmediately, 1);
     EXPECT_EQ(window_->settings().stayOnTop, 1);
     EXPECT_TRUE(messages_.Shown().empty());
+}
+
+// "Stay on top when not minimized", stored or ticked in Options: every road that shows the
+// window or applies the setting leaves it in sight and on top, never hidden with no icon.
+TEST_F(MonitorTest, StayOnTopKeepsTheWindowInSightAndOnTop) {
+    MainProgramHasRun();
+    for (const char* stored : {"1", "0"}) {
+        SCOPED_TRACE(std::string("QL_SOT ") + stored);
+        PutSetting("QL_SOT", stored);
+        ASSERT_TRUE(Open());
+        const auto inSightOnTop = [this] {
+            return window_->isVisible() && !window_->TrayIconShown() &&
+                   window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        };
+        // At start it is in sight (there is no tray here); a double-click on the icon restores.
+        EXPECT_TRUE(window_->isVisible() || window_->TrayIconShown());
+        window_->Restore();
+        EXPECT_EQ(inSightOnTop(), std::string(stored) == "1");
+        EXPECT_TRUE(window_->isVisible());
+
+        window_->findChild<QPushButton*>("Options")->click();
+        auto* options = WaitShowing<MonitorOptions>();
+        ASSERT_NE(options, nullptr);
+        options->findChild<QCheckBox*>("stayOnTopCheck")->setChecked(true);
+        options->findChild<QPushButton*>("okButton")->click();
+        ASSERT_TRUE(WaitFor([&] { return Showing<MonitorOptions>() == nullptr; }));
+        // The window applies the setting once the Options window has gone.
+        EXPECT_TRUE(WaitFor(inSightOnTop)) << "after Options OK";
+
+        window_->TrayMenu()->findChild<QAction*>("Refresh")->trigger();
+        EXPECT_TRUE(inSightOnTop()) << "after the tray menu's Refresh";
+        window_->Restore();
+        EXPECT_TRUE(inSightOnTop()) << "after Restore";
+        window_->close();
+        delete window_.data();
+    }
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "core/dictionary/dictionary.h"
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_window.h"
+#include "monitor/run_monitor.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "support/sample_data.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -47,33 +49,16 @@ TEST(MonitorX11, AWatchedWindowIsFoundByWhatItsControlsShow) {
     Dictionary dictionary(DictionaryProgram::Monitor);
     errors.Initialize();
     dictionary.Initialize(errors, files, clock);
-    {
-        FileManager& config = dictionary.Access(DataFileId::Configuration);
-        ASSERT_EQ(config.Open(true).code, StorageErrorCode::None);
-        SettingsStore(config).PutConfigValue("5", "QL_GD");
-        FileManager& users = dictionary.Access(DataFileId::Users);
-        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", "alice");
-        user.SetText("U_:Password", "Not Required");
-        ASSERT_EQ(users.StorePrimedRecordSilently(user), CompletionLevel::Benign);
-        FileManager& passwords = dictionary.Access(DataFileId::Passwords);
-        ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
-        Record r = passwords.NewRecord();
-        passwords.ClearAndPrime(r);
-        r.SetText("P_:User", "alice");
-        r.SetText("P_:Service", "Mail");
-        r.SetText("P_:Name", "new-user");
-        r.SetText("P_:WindowTitleToLocate", "Mail Log-in");
-        r.SetText("P_:WindowContents", "Register");
-        r.SetText("P_:Paste", "[NAME]");
-        r.SetNumber("P_:Monitor", 1);
-        ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
-    }
+    PutSetting(dictionary, "QL_GD", "5");
+    AddUserWithoutPassword(dictionary, "alice");
+    AddPasswordRecord(dictionary, {.service = "Mail",
+                                   .name = "new-user",
+                                   .windowTitle = "Mail Log-in",
+                                   .windowContents = "Register",
+                                   .monitor = true});
 
-    QPointer<MonitorWindow> monitor = new MonitorWindow(dictionary, clock, *session.desktop);
-    ASSERT_TRUE(monitor->Start());
+    QPointer<MonitorWindow> monitor = OpenMonitorWindow(dictionary, clock, *session.desktop);
+    ASSERT_FALSE(monitor.isNull());
     // The monitor's own timer runs the watch passes; the windows publish their controls a
     // moment after they show.
     QElapsedTimer elapsed;

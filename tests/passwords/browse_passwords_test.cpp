@@ -17,6 +17,7 @@
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
 #include "platform/ui/text_file_viewer.h"
+#include "support/double_click.h"
 #include "support/help_page.h"
 
 namespace ql::testing {
@@ -200,15 +201,7 @@ TEST_F(Browse, ListShortcutsOpenTheForm) {
     };
     const auto key = [list](Qt::Key k) { return [list, k] { QTest::keyClick(list, k); }; };
     const Case cases[] = {
-        {"double-click",
-         [list] {
-             const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
-             // A double-click as the desktop delivers it: press, release, then the second
-             // press as a double-click.
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
-             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-         },
-         "Change Password Information"},
+        {"double-click", [list] { DoubleClickCell(*list, 0, 0); }, "Change Password Information"},
         {"Enter", key(Qt::Key_Return), "Change Password Information"},
         {"keypad Enter", key(Qt::Key_Enter), "Change Password Information"},
         {"Insert", key(Qt::Key_Insert), "Add Password Information"},
@@ -387,6 +380,19 @@ TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddressesAndLocalDocuments) {
     Press(browse, "startUrlButton");
     EXPECT_EQ(launcher_.urls, (std::vector<QString>{"https://bank.example"}));
     EXPECT_TRUE(launcher_.programs.empty());
+
+    // Nothing on the computer opens it, at once or a moment later: the user hears so.
+    Highlight(browse, "Bank");
+    for (const auto outcome :
+         {FakeLauncher::Outcome::NothingStarts, FakeLauncher::Outcome::OpenerGivesUp}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        launcher_.outcome = outcome;
+        const size_t told = messages_.Shown().size();
+        Press(browse, "startUrlButton");
+        ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() == told + 1; }));
+        EXPECT_EQ(messages_.Shown().back().request.title, "Start URL");
+        EXPECT_TRUE(messages_.Shown().back().request.text.contains("https://bank.example"));
+    }
     EXPECT_TRUE(HelpPageSays("browse_passwords.html", "Start URL never starts a program"));
 }
 

@@ -39,6 +39,7 @@
 #include "platform/ui/window_manager.h"
 #include "support/help_shown.h"
 #include "support/raw_database.h"
+#include "support/sample_data.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -103,28 +104,14 @@ class FrameTest : public ::testing::Test {
         Process();
     }
 
-    void AddUser(const char* name) {
-        FileManager& users = dictionary_.Access(DataFileId::Users);
-        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
-        Record r = users.NewRecord();
-        users.ClearAndPrime(r);
-        r.SetText("U_:Name", name);
-        r.SetText("U_:Password", "Not Required");
-        ASSERT_EQ(users.StorePrimedRecordSilently(r), CompletionLevel::Benign);
-    }
+    void AddUser(const char* name) { AddUserWithoutPassword(dictionary_, name); }
     void AddPassword(const char* user, const char* service, bool monitor) {
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
-        Record r = passwords.NewRecord();
-        passwords.ClearAndPrime(r);
-        r.SetText("P_:User", user);
-        r.SetText("P_:Service", service);
-        r.SetText("P_:Name", "me");
-        r.SetText("P_:Password", "pw");
-        r.SetText("P_:WindowTitleToLocate", std::string(service) + " log-in");
-        r.SetText("P_:Paste", "[NAME]{TAB}[PASSWORD]{ENTER}");
-        r.SetNumber("P_:Monitor", monitor ? 1 : 0);
-        ASSERT_EQ(passwords.StorePrimedRecordSilently(r), CompletionLevel::Benign);
+        AddPasswordRecord(dictionary_, {.user = user,
+                                        .service = service,
+                                        .password = "pw",
+                                        .windowTitle = std::string(service) + " log-in",
+                                        .paste = "[NAME]{TAB}[PASSWORD]{ENTER}",
+                                        .monitor = monitor});
     }
 
     QTemporaryDir dir_;

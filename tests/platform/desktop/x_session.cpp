@@ -20,6 +20,21 @@ namespace ql::testing {
 
 using Clock = std::chrono::steady_clock;
 
+std::vector<unsigned long> KeyboardMap(const std::string& display) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) {
+        return {};
+    }
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    KeySym* syms =
+        XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    std::vector<unsigned long> map(syms, syms + (maxCode - minCode + 1) * perCode);
+    XFree(syms);
+    XCloseDisplay(dpy);
+    return map;
+}
+
 int MsLeft(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -91,6 +91,9 @@ class Recorder {
     std::vector<RecordedEvent> events_;
 };
 
+// The server's keyboard map: every key code's key symbols, from the lowest key code up.
+std::vector<unsigned long> KeyboardMap(const std::string& display);
+
 // Number of characters of a UTF-8 text.
 size_t CharacterCount(const std::string& utf8);
 

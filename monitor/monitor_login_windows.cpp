@@ -1,21 +1,22 @@
-#include "monitor/login_windows_front.h"
+#include "monitor/monitor_login_windows.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 namespace ql {
 
-LogInWindowsToFront::LogInWindowsToFront(QObject* parent) : QObject(parent) {
+MonitorLogInWindows::MonitorLogInWindows(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
 }
 
-LogInWindowsToFront::~LogInWindowsToFront() {
+MonitorLogInWindows::~MonitorLogInWindows() {
     qApp->removeEventFilter(this);
 }
 
-bool LogInWindowsToFront::eventFilter(QObject* watched, QEvent* event) {
+bool MonitorLogInWindows::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Show || !watched->isWidgetType()) {
         return false;
     }
@@ -24,6 +25,11 @@ bool LogInWindowsToFront::eventFilter(QObject* watched, QEvent* event) {
     if (!window->isWindow() ||
         (name != QLatin1String("SelectUsers") && name != QLatin1String("ConfirmPassword"))) {
         return false;
+    }
+    if (name == QLatin1String("ConfirmPassword")) {
+        if (auto* ok = window->findChild<QPushButton*>(QStringLiteral("okButton"))) {
+            ok->setText(QStringLiteral("&OK"));
+        }
     }
     // Once the show is done: a state change inside its own show event would be undone.
     QMetaObject::invokeMethod(
