@@ -358,6 +358,10 @@ TEST_F(Wizard, TheWebAddressIsTakenOutOfABrowserWindowElseOutOfTheClipboard) {
         {"no address here", nullptr, ""},
         {"www.example.com", "Sign in - https://mail.example.com/login",
          "https://mail.example.com/login"},
+        // The address ends at the first blank: the words after it are no part of it.
+        {"", "Sign in - https://mail.example.com - Browser", "https://mail.example.com"},
+        {"see www.example.com/a b c", nullptr, "www.example.com/a"},
+        {"\"https://shop.example/cart\" (copied)", nullptr, "https://shop.example/cart"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clipboard);
