@@ -15,9 +15,9 @@ class UnavailableDesktop final : public Desktop {
     const QString& Reason() const { return reason_; }
 
     std::vector<WindowInfo> TopLevelWindows() override { return {}; }
+    WindowInfo DescribeWindow(WindowHandle) override { return {}; }
     std::vector<WindowInfo> ChildWindows(WindowHandle) override { return {}; }
     WindowHandle ForegroundWindow() override { return 0; }
-    WindowHandle FocusWindow() override { return 0; }
     bool Activate(WindowHandle) override { return false; }
     bool IsActive(WindowHandle) override { return false; }
     bool PressKey(uint8_t) override { return false; }

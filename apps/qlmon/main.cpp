@@ -5,6 +5,7 @@
 #include "help/help_books.h"
 #include "monitor/monitor_program.h"
 #include "monitor/monitor_window.h"
+#include "passwords/program_names.h"
 #include "passwords/unavailable_desktop.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/runtime/clock.h"
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillock Monitor"));
+    QApplication::setApplicationName(QString::fromLatin1(ql::kMonitorName));
     // The window lives in the tray while hidden; hiding it must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     ql::QtMessageService messages;

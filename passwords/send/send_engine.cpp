@@ -21,6 +21,12 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// A message about the entry's window: `reason`, the title, and a closing bracket.
+QString AboutWindow(const char* reason, const std::string& title) {
+    return QString::fromUtf8(reason) + QString::fromStdString(Trimmed(title)) +
+           QStringLiteral(").");
+}
+
 // What a sent watched entry waits before it is due again, beyond its interval.
 constexpr int32_t kRepeatMargin = 50;
 // How long a watched entry whose window shows other contents waits before the next look.
@@ -118,11 +124,21 @@ bool SendEngine::BeginNextEntry() {
     }
 }
 
+void SendEngine::NoteForegroundWindow() {
+    const WindowHandle foreground = desktop_.ForegroundWindow();
+    if (foreground == 0 || foreground == lastForeground_) {
+        return;
+    }
+    lastForeground_ = foreground;
+    if (!desktop_.IsProgramWindow(desktop_.DescribeWindow(foreground))) {
+        lastForeign_ = foreground;
+    }
+}
+
 void SendEngine::Begin(SendEntry& entry) {
     current_ = Current{entry.id};
     if (IsBlank(entry.windowTitle)) {
-        current_->target = desktop_.FocusWindow();
-        StartPlaying(entry);
+        BeginWithoutTitle(entry);
         return;
     }
     const WindowHandle target =
@@ -132,7 +148,8 @@ void SendEngine::Begin(SendEntry& entry) {
     }
     if (target == 0) {
         if (entry.immediate) {
-            CannotSend(entry, "The associated window does not exist (", entry.windowTitle);
+            CannotSend(entry,
+                       AboutWindow("The associated window does not exist (", entry.windowTitle));
             return;
         }
         if (!IsBlank(entry.windowContents)) {
@@ -145,6 +162,37 @@ void SendEngine::Begin(SendEntry& entry) {
     }
     current_->target = target;
     StartActivation(target);
+}
+
+void SendEngine::BeginWithoutTitle(SendEntry& entry) {
+    const WindowHandle foreground = desktop_.ForegroundWindow();
+    if (foreground != 0 && !desktop_.IsProgramWindow(desktop_.DescribeWindow(foreground))) {
+        current_->target = foreground;
+        StartPlaying(entry);
+        return;
+    }
+    // The user is in one of the program's own windows, where he asked for the send: the keys
+    // would drive that window (a list's locator takes them, Enter opens a form). The frame
+    // iconizes itself for a send, but a password list is a window of its own and keeps the
+    // focus, so the window the user came from is brought back instead.
+    if (!entry.immediate) {
+        current_.reset();  // tried again once another application's window has the focus
+        return;
+    }
+    if (lastForeign_ == 0 || desktop_.DescribeWindow(lastForeign_).handle == 0) {
+        CannotSend(entry, QStringLiteral("There is no window to type into: no other "
+                                         "application's window had the focus before."));
+        return;
+    }
+    current_->target = lastForeign_;
+    StartActivation(lastForeign_);
+}
+
+std::string SendEngine::TargetTitle(const SendEntry& entry) {
+    if (!IsBlank(entry.windowTitle) || current_ == std::nullopt) {
+        return entry.windowTitle;
+    }
+    return desktop_.DescribeWindow(current_->target).text;
 }
 
 void SendEngine::StartActivation(WindowHandle target) {
@@ -178,7 +226,7 @@ std::optional<ClockInstant> SendEngine::Advance() {
             // stretch the wait by as much; it never lasts longer than its own length from now.
             current_->deadline = std::min(current_->deadline, now + kActivationLimit);
             if (desktop_.IsActive(current_->target)) {
-                if (e->secondsToWait > 0 && !current_->looked) {
+                if (e->secondsToWait > 0 && !current_->looked && !IsBlank(e->windowTitle)) {
                     current_->stage = Stage::SecondLook;
                     current_->deadline = now + static_cast<ClockInstant>(e->secondsToWait) * 100;
                     return current_->deadline;
@@ -191,7 +239,8 @@ std::optional<ClockInstant> SendEngine::Advance() {
             }
             // Keys are never typed into whatever window happens to have the focus instead.
             if (e->immediate) {
-                CannotSend(*e, "The associated window could not be activated (", e->windowTitle);
+                CannotSend(*e, AboutWindow("The associated window could not be activated (",
+                                           TargetTitle(*e)));
             } else {
                 current_.reset();
             }
@@ -221,7 +270,8 @@ std::optional<ClockInstant> SendEngine::Advance() {
             if (!player_.MissingWindow().empty()) {
                 // A script's own MOUSE window, like the target, is never replaced by whatever
                 // happens to have the focus.
-                CannotSend(*e, "The associated window does not exist (", player_.MissingWindow());
+                CannotSend(*e, AboutWindow("The associated window does not exist (",
+                                           player_.MissingWindow()));
                 return std::nullopt;
             }
             Finish(*e);
@@ -231,10 +281,8 @@ std::optional<ClockInstant> SendEngine::Advance() {
     return std::nullopt;
 }
 
-void SendEngine::CannotSend(SendEntry& entry, const char* reason, const std::string& window) {
+void SendEngine::CannotSend(SendEntry& entry, const QString& text) {
     const uint64_t id = entry.id;
-    const QString text =
-        QString::fromUtf8(reason) + QString::fromStdString(Trimmed(window)) + QStringLiteral(").");
     current_.reset();
     queues_.Remove(id);
     Messages().Show(QStringLiteral("Cannot Send"), text, MessageIcon::Information,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ class SendEngine : public QObject {
     // Pass 1: with monitoring off and sendNow, watched entries are removed. Due one-shot
     // requests and due entries without a window title are sent; a one-shot request whose
     // window does not exist, or will not take the focus, is reported under "Cannot Send" and
-    // removed.
+    // removed, and so is one without a title when no other application's window had the focus.
     // Pass 2: every other due entry is sent when its window exists and takes the focus; it
     // stays, silently, for a later pass when not (one whose window must show a contents text,
     // for a pass a second later at the earliest).
@@ -51,6 +52,14 @@ class SendEngine : public QObject {
     // How target windows' children are listed when a confirm text is looked for.
     void SetUntitledChildren(UntitledChildren untitled) { untitled_ = untitled; }
 
+    // The window the user was in before coming to this program: the last foreground window
+    // that is none of the program's own (Desktop::IsProgramWindow). The program's timer calls
+    // NoteForegroundWindow on every tick. An entry without a window title is typed into the
+    // window that has the focus, unless that is one of the program's own: then a one-shot
+    // request goes to this window, brought to the front first, and a watched entry waits.
+    void NoteForegroundWindow();
+    WindowHandle LastForeignWindow() const { return lastForeign_; }
+
   private:
     enum class Stage { Activating, SecondLook, Playing };
     struct Current {
@@ -64,11 +73,14 @@ class SendEngine : public QObject {
     std::optional<ClockInstant> Run();
     bool BeginNextEntry();
     void Begin(SendEntry& entry);
+    void BeginWithoutTitle(SendEntry& entry);
+    // The entry's title, or for an entry without one the title of the window it goes to.
+    std::string TargetTitle(const SendEntry& entry);
     std::optional<ClockInstant> Advance();
     void StartActivation(WindowHandle target);
     void StartPlaying(SendEntry& entry);
-    // Tells the user that the entry cannot be sent because of `window` and removes it.
-    void CannotSend(SendEntry& entry, const char* reason, const std::string& window);
+    // Tells the user why the entry cannot be sent, under "Cannot Send", and removes it.
+    void CannotSend(SendEntry& entry, const QString& text);
     // Tells the user, once, why a window's contents cannot be found when the desktop cannot
     // read them at all.
     void ExplainUnreadableContents();
@@ -89,6 +101,8 @@ class SendEngine : public QObject {
     size_t cursor_ = 0;
     std::optional<Current> current_;
     bool contentsExplained_ = false;
+    WindowHandle lastForeground_ = 0;
+    WindowHandle lastForeign_ = 0;
 };
 
 }  // namespace ql

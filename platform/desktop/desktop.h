@@ -13,8 +13,9 @@ using WindowHandle = uint32_t;
 
 struct WindowInfo {
     WindowHandle handle = 0;
-    std::string text;       // title (top-level) or name (child), UTF-8
-    std::string className;  // the class part of WM_CLASS
+    std::string text;        // title (top-level) or name (child), UTF-8
+    std::string className;   // the class part of WM_CLASS
+    uint32_t processId = 0;  // the process a top-level window names as its own; 0 unknown
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 
@@ -48,6 +49,8 @@ class Desktop {
 
     // Top-level windows, top-most first, untitled ones included.
     virtual std::vector<WindowInfo> TopLevelWindows() = 0;
+    // What TopLevelWindows says of one window (its handle 0 when there is no such window).
+    virtual WindowInfo DescribeWindow(WindowHandle window) = 0;
     // All windows inside `parent` (children before their own children), untitled included.
     // Backends that read the controls a toolkit draws itself list those too, with handle 0.
     virtual std::vector<WindowInfo> ChildWindows(WindowHandle parent) = 0;
@@ -57,8 +60,6 @@ class Desktop {
 
     // The top-level window that is active, or 0.
     virtual WindowHandle ForegroundWindow() = 0;
-    // The window that receives key events (may be a child window), or 0.
-    virtual WindowHandle FocusWindow() = 0;
 
     // Asks for `window` to be brought to the front and given the focus; returns false when the
     // request could not be made (no such window). The switch may take a moment: poll
@@ -102,6 +103,17 @@ class Desktop {
 
     // Activate() and then poll IsActive() every few milliseconds for at most `timeoutMs`.
     bool ActivateAndWait(WindowHandle window, int timeoutMs);
+
+    // The windows of this process, and those whose class is one of `classes` (the programs that
+    // work beside this one), are the program's own: the window lists and searches leave them
+    // out, and a send never types into them, as the user is in them to ask for the send.
+    void SetProgramClasses(std::vector<std::string> classes) {
+        programClasses_ = std::move(classes);
+    }
+    bool IsProgramWindow(const WindowInfo& window) const;
+
+  private:
+    std::vector<std::string> programClasses_;
 };
 
 }  // namespace ql

@@ -59,7 +59,9 @@ bool ShowsContents(Desktop& desktop, WindowHandle window, const QString& content
 }  // namespace
 
 std::vector<WindowInfo> ListTopWindows(Desktop& desktop) {
-    return WithText(desktop.TopLevelWindows());
+    std::vector<WindowInfo> windows = desktop.TopLevelWindows();
+    std::erase_if(windows, [&desktop](const WindowInfo& w) { return desktop.IsProgramWindow(w); });
+    return WithText(std::move(windows));
 }
 
 std::vector<WindowInfo> ListChildWindows(Desktop& desktop, WindowHandle parent,

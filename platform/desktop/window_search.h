@@ -11,7 +11,8 @@ namespace ql {
 inline constexpr int kWindowTextLimit = 254;
 
 // Top-level windows in the system's top-to-bottom order, each with its text (cut to
-// kWindowTextLimit characters), handle and class. Windows without text are left out.
+// kWindowTextLimit characters), handle and class. Windows without text and the program's own
+// (Desktop::IsProgramWindow) are left out, so that no list offers them and no search finds them.
 std::vector<WindowInfo> ListTopWindows(Desktop& desktop);
 
 // What becomes of child windows without text: the main program leaves them out of its

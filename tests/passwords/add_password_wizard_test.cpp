@@ -1,5 +1,7 @@
 #include "passwords/add_password_wizard.h"
 
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,6 +13,7 @@
 #include "core/cipher/failing_cipher_library.h"
 #include "help/help_books.h"
 #include "passwords/form/generate_password.h"
+#include "passwords/program_names.h"
 #include "support/help_shown.h"
 
 namespace ql::testing {
@@ -59,8 +62,9 @@ class Wizard : public BrowseFixture {
                                                                         {}});
         response_ = 0;
         wizard_ = ql::AddPassword(
-            caller_.get(), {*services_, launcher_, [this] { return app_->lastForeignWindow; }},
-            user_, [this](int response) { response_ = response; });
+            caller_.get(),
+            {*services_, launcher_, [this] { return app_->engine().LastForeignWindow(); }}, user_,
+            [this](int response) { response_ = response; });
         EXPECT_TRUE(WaitUntil([&] { return wizard_ && wizard_->isVisible(); }));
         return wizard_;
     }
@@ -77,6 +81,11 @@ class Wizard : public BrowseFixture {
         ASSERT_TRUE(button->isEnabled()) << name;
         button->click();
         QTest::qWait(5);
+    }
+    // The user clicks another window, and the frame's tick notes it.
+    void ClickOn(WindowHandle window) {
+        desktop_.Focus(window);
+        app_->engine().NoteForegroundWindow();
     }
     void Type(const char* entry, const QString& text) { Find<QLineEdit>(entry)->setText(text); }
     void Choose(const char* combo, const QString& item) {
@@ -225,7 +234,7 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     const WindowHandle bank = desktop_.AddWindow("Online Banking - Login");
     desktop_.AddChild(bank, "Customer number");
     desktop_.AddWindow("Terminal");
-    app_->lastForeignWindow = bank;
+    ClickOn(bank);
     // alice's browse is open, so her watched records are in the queue.
     app_->queues().NoteUserOpened("alice");
     app_->queues().MonitorProcessQueue();
@@ -311,7 +320,7 @@ TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
     ASSERT_TRUE(title->currentText().isEmpty());
     const WindowHandle editor = desktop_.AddWindow("notes.txt - Editor");
     desktop_.AddChild(editor, "Document");
-    app_->lastForeignWindow = editor;
+    ClickOn(editor);
     QFocusEvent focus(QEvent::FocusIn);
     QApplication::sendEvent(title, &focus);
     EXPECT_EQ(title->currentText(), "notes.txt - Editor");
@@ -320,9 +329,49 @@ TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
 
     // A title already there stays.
     title->setEditText("Mail*");
-    app_->lastForeignWindow = desktop_.AddWindow("Terminal");
+    ClickOn(desktop_.AddWindow("Terminal"));
     QApplication::sendEvent(title, &focus);
     EXPECT_EQ(title->currentText(), "Mail*");
+}
+
+// The wizard is itself the foreground window whenever the user comes back to it: neither it,
+// nor a password list, nor the monitor's window is ever offered as the target, and going Back
+// and Next again keeps the application the user clicked.
+TEST_F(Wizard, TheProgramsOwnWindowsAreNeverOfferedAsTheTarget) {
+    const WindowHandle mail = desktop_.AddWindow("Inbox - Mail");
+    const WindowHandle list = desktop_.AddWindow("Passwords - alice", "Unnamed");
+    const WindowHandle wizard = desktop_.AddWindow("New Password Account", "Unnamed");
+    for (const WindowHandle own : {list, wizard}) {
+        desktop_.SetProcessId(own, static_cast<uint32_t>(getpid()));
+    }
+    const WindowHandle monitor = desktop_.AddWindow("Quillock Monitor", kMonitorName);
+    Start();
+    ClickOn(list);
+    ClickOn(wizard);
+    for (int i = 0; i < 4; ++i) {
+        Click("nextButton");
+    }
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kTarget);
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), "Target:  ");
+
+    ClickOn(mail);
+    ClickOn(wizard);
+    Click("backButton");
+    Click("nextButton");
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), "Target:  Inbox - Mail");
+    ClickOn(monitor);
+    ClickOn(wizard);
+    Click("backButton");
+    Click("nextButton");
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), "Target:  Inbox - Mail");
+    Click("nextButton");
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    EXPECT_EQ(title->currentText(), "Inbox - Mail");
+    QStringList offered;
+    for (int i = 0; i < title->count(); ++i) {
+        offered << title->itemText(i);
+    }
+    EXPECT_EQ(offered, QStringList{"Inbox - Mail"});
 }
 
 TEST_F(Wizard, TheWindowTextQuestionIsHiddenForBlankAndBrowserTitles) {

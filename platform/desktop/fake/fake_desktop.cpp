@@ -40,6 +40,10 @@ void FakeDesktop::RemoveWindow(WindowHandle window) {
     }
 }
 
+void FakeDesktop::SetProcessId(WindowHandle window, uint32_t processId) {
+    windows_.at(window).info.processId = processId;
+}
+
 void FakeDesktop::Focus(WindowHandle window) {
     Raise(window);
     foreground_ = window;
@@ -59,6 +63,11 @@ std::vector<WindowInfo> FakeDesktop::TopLevelWindows() {
         out.push_back(windows_.at(h).info);
     }
     return out;
+}
+
+WindowInfo FakeDesktop::DescribeWindow(WindowHandle window) {
+    auto it = windows_.find(window);
+    return it == windows_.end() || it->second.parent != 0 ? WindowInfo{} : it->second.info;
 }
 
 void FakeDesktop::CollectChildren(WindowHandle parent, std::vector<WindowInfo>& out) const {

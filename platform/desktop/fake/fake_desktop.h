@@ -22,6 +22,8 @@ class FakeDesktop final : public Desktop {
     // Adds a child window inside `parent` (a top-level window or another child).
     WindowHandle AddChild(WindowHandle parent, std::string text, std::string className = "Edit");
     void RemoveWindow(WindowHandle window);
+    // The process a top-level window names as its own (0 at first).
+    void SetProcessId(WindowHandle window, uint32_t processId);
     // The next `polls` calls of IsActive() after an Activate() still answer false, as a real
     // window manager takes a moment to switch.
     void SetActivationDelay(int polls) { activationDelay_ = polls; }
@@ -36,10 +38,10 @@ class FakeDesktop final : public Desktop {
     void ClearLog() { log_.clear(); }
 
     std::vector<WindowInfo> TopLevelWindows() override;
+    WindowInfo DescribeWindow(WindowHandle window) override;
     std::vector<WindowInfo> ChildWindows(WindowHandle parent) override;
     std::string WindowContentsProblem() override { return contentsProblem_; }
     WindowHandle ForegroundWindow() override { return foreground_; }
-    WindowHandle FocusWindow() override { return foreground_; }
     bool Activate(WindowHandle window) override;
     bool IsActive(WindowHandle window) override;
     bool PressKey(uint8_t virtualKey) override;

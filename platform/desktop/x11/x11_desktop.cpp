@@ -201,6 +201,12 @@ struct X11Desktop::Impl {
 
     WindowInfo Info(Window w) { return {static_cast<WindowHandle>(w), Text(w), ClassName(w)}; }
 
+    WindowInfo TopLevelInfo(Window w) {
+        WindowInfo info = Info(w);
+        info.processId = ProcessId(w);
+        return info;
+    }
+
     // Children top-most first; the parent through `parent` when asked.
     std::vector<Window> Children(Window w, Window* parent = nullptr) {
         Window rootReturn = 0, parentReturn = 0;
@@ -513,21 +519,30 @@ std::vector<WindowInfo> X11Desktop::TopLevelWindows() {
     if (d_->WindowManagerRunning() && d_->HasProperty(d_->root, d_->netClientListStacking)) {
         auto clients = d_->WindowsProperty(d_->root, d_->netClientListStacking);
         for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-            out.push_back(d_->Info(*it));
+            out.push_back(d_->TopLevelInfo(*it));
         }
         return out;
     }
     for (Window w : d_->Children(d_->root)) {
         if (Window client = d_->ClientIn(w)) {
-            out.push_back(d_->Info(client));
+            out.push_back(d_->TopLevelInfo(client));
         } else if (d_->Viewable(w)) {
-            WindowInfo info = d_->Info(w);
+            WindowInfo info = d_->TopLevelInfo(w);
             if (!info.text.empty()) {
                 out.push_back(std::move(info));
             }
         }
     }
     return out;
+}
+
+WindowInfo X11Desktop::DescribeWindow(WindowHandle window) {
+    const unsigned long serial = NextRequest(d_->dpy);
+    WindowInfo info = d_->TopLevelInfo(window);
+    if (window == 0 || d_->FailedSince(serial)) {
+        return {};
+    }
+    return info;
 }
 
 std::vector<WindowInfo> X11Desktop::ChildWindows(WindowHandle parent) {
@@ -552,10 +567,6 @@ WindowHandle X11Desktop::ForegroundWindow() {
     }
     const Window focus = d_->FocusedWindow();
     return focus == 0 ? 0 : static_cast<WindowHandle>(d_->TopLevelOf(focus));
-}
-
-WindowHandle X11Desktop::FocusWindow() {
-    return static_cast<WindowHandle>(d_->FocusedWindow());
 }
 
 bool X11Desktop::Activate(WindowHandle window) {

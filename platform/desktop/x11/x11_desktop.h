@@ -27,12 +27,12 @@ class X11Desktop final : public Desktop {
     X11Desktop& operator=(const X11Desktop&) = delete;
 
     std::vector<WindowInfo> TopLevelWindows() override;
+    WindowInfo DescribeWindow(WindowHandle window) override;
     // The controls the accessibility service publishes for the window, then its X child
     // windows, for toolkits that still have them.
     std::vector<WindowInfo> ChildWindows(WindowHandle parent) override;
     std::string WindowContentsProblem() override;
     WindowHandle ForegroundWindow() override;
-    WindowHandle FocusWindow() override;
     bool Activate(WindowHandle window) override;
     bool IsActive(WindowHandle window) override;
     bool PressKey(uint8_t virtualKey) override;

@@ -77,7 +77,11 @@ SendRecord Record(const std::string& title, const std::string& script,
 
 class QueueTest : public ::testing::Test {
   protected:
-    QueueTest() { testing::TestApplication(); }
+    // The user works in another application's window, where entries without a title go.
+    QueueTest() {
+        testing::TestApplication();
+        desktop.Focus(desktop.AddWindow("Work"));
+    }
 
     // Runs a pass to its end, moving the clock through its waits.
     void Pass(bool sendNow) {
@@ -157,11 +161,54 @@ TEST_F(QueueTest, AMissingMouseWindowStopsTheSendAndIsReported) {
     }
 }
 
-TEST_F(QueueTest, OneShotWithoutTitleGoesToTheFocusAndNeverReportsAWindowMissing) {
+// An entry without a window title is typed into the window that has the focus, unless that is
+// one of the program's own, where the user asked for the send: a one-shot request then goes to
+// the window he was in before, brought back to the front, and a watched entry waits.
+TEST_F(QueueTest, AnEntryWithoutTitleGoesToTheFocusButNeverIntoTheProgramsOwnWindows) {
+    desktop.SetProgramClasses({"Quillock"});
+    const WindowHandle editor = desktop.AddWindow("Notes - Editor");
+    const WindowHandle list = desktop.AddWindow("Passwords - alice", "Quillock");
+    const auto userIn = [&](WindowHandle window) {
+        desktop.Focus(window);
+        engine.NoteForegroundWindow();
+        desktop.ClearLog();
+    };
+
+    userIn(editor);
     ASSERT_TRUE(queues.StartSend(Record("", "[Password]")));
     Pass(false);
-    EXPECT_EQ(Typed(), (Log{"text pw"}));
+    EXPECT_EQ(desktop.Log(), (Log{"prepare pw", "text pw"}));
+    desktop.ClearLog();
+
+    userIn(list);
+    ASSERT_TRUE(queues.StartSend(Record("", "[Password]")));
+    Pass(false);
+    EXPECT_EQ(desktop.Log(), (Log{"activate " + std::to_string(editor), "prepare pw", "text pw"}));
+    EXPECT_EQ(desktop.ForegroundWindow(), editor);
     EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(queues.Empty());
+
+    userIn(list);
+    SendRecord watchedRecord = Record("", "[Name]");
+    watchedRecord.user = "alice";
+    watchedRecord.doNotRepeatSeconds = 60;
+    ASSERT_TRUE(queues.AddWatched(watchedRecord, false));
+    Pass(false);
+    EXPECT_TRUE(desktop.Log().empty());
+    userIn(editor);
+    Pass(false);
+    EXPECT_EQ(Typed(), (Log{"text bob"}));
+    queues.RemoveWatched();
+
+    desktop.RemoveWindow(editor);
+    userIn(list);
+    ASSERT_TRUE(queues.StartSend(Record("", "[Password]")));
+    Pass(false);
+    EXPECT_TRUE(desktop.Log().empty());
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Cannot Send: There is no window to type into: no other "
+                                        "application's window had the focus before."}));
+    EXPECT_TRUE(queues.Empty());
 }
 
 TEST_F(QueueTest, OneShotWhoseWindowRefusesTheFocusIsNotTypedAnywhereElse) {
