@@ -16,7 +16,11 @@ class UnavailableDesktop final : public Desktop {
 
     std::vector<WindowInfo> TopLevelWindows() override { return {}; }
     WindowInfo DescribeWindow(WindowHandle) override { return {}; }
-    std::vector<WindowInfo> ChildWindows(WindowHandle) override { return {}; }
+    ReadingId StartReadingChildWindows(WindowHandle) override { return 1; }
+    std::optional<ChildWindowsReading> TakeChildWindows(ReadingId) override {
+        return ChildWindowsReading{};
+    }
+    void DropReading(ReadingId) override {}
     WindowHandle ForegroundWindow() override { return 0; }
     bool Activate(WindowHandle) override { return false; }
     bool IsActive(WindowHandle) override { return false; }

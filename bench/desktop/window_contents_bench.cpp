@@ -1,8 +1,8 @@
 // Lists the controls of a Qt window with 200 buttons, a line edit and a label through the
 // desktop's accessibility service, on buses of its own under Xvfb: once as the send engine and
-// the window lists do (X11Desktop::ChildWindows: the application found by process id, the
-// window by title, every name, role and held text read afresh) and once as a bare libatspi walk
-// of the same window that reads only names and roles, for reference.
+// the window lists do (a reading of X11Desktop's child windows: the application found by process
+// id, the window by title, every name, role and held text read afresh) and once as a bare libatspi
+// walk of the same window that reads only names and roles, for reference.
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "a11y_session.h"
 #include "platform/desktop/window_search.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "tests/support/child_windows.h"
 
 namespace ql {
 namespace {
@@ -51,7 +52,7 @@ Setup& Shared() {
         while (std::chrono::steady_clock::now() < deadline) {
             s.handle = FindWindowByTitle(desktop, "Many Controls");
             if (s.handle != 0) {
-                for (const auto& c : desktop.ChildWindows(s.handle)) {
+                for (const auto& c : testing::ReadChildWindows(desktop, s.handle)) {
                     if (c.text == last) {
                         return s;
                     }
@@ -134,7 +135,7 @@ void BM_ListWindowContents(benchmark::State& state) {
     size_t entries = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        entries = s.session.desktop->ChildWindows(s.handle).size();
+        entries = testing::ReadChildWindows(*s.session.desktop, s.handle).size();
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
@@ -143,7 +144,7 @@ void BM_ListWindowContents(benchmark::State& state) {
     if (s.bareSeconds > 0) {
         state.counters["ratio_to_bare"] = seconds / s.bareSeconds;
     }
-    state.SetLabel("X11Desktop::ChildWindows");
+    state.SetLabel("X11Desktop: a reading of the child windows");
 }
 
 BENCHMARK(BM_BareLibatspiWalk)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -31,6 +31,9 @@ QString AboutWindow(const char* reason, const std::string& title) {
 constexpr int32_t kRepeatMargin = 50;
 // How long a watched entry whose window shows other contents waits before the next look.
 constexpr int32_t kContentsLookInterval = 100;
+// The longest search for a window by its contents: each application read is bounded by the
+// desktop; this bounds a search over many windows alike, whose end counts as no answer.
+constexpr int32_t kSearchLimit = 500;
 
 }  // namespace
 
@@ -141,27 +144,43 @@ void SendEngine::Begin(SendEntry& entry) {
         BeginWithoutTitle(entry);
         return;
     }
-    const WindowHandle target =
-        FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents, untitled_);
-    if (target == 0 && !IsBlank(entry.windowContents)) {
-        ExplainUnreadableContents();
-    }
-    if (target == 0) {
-        if (entry.immediate) {
+    // A window that must show a contents text is found by reading other applications'
+    // controls, which takes a moment: the search is stepped like every other wait.
+    search_ = std::make_unique<TargetWindowSearch>(desktop_, entry.windowTitle,
+                                                   entry.windowContents, untitled_);
+    current_->stage = Stage::Searching;
+    current_->deadline = Now(clock_) + kSearchLimit;
+}
+
+void SendEngine::NotFound(SendEntry& entry, TargetWindowSearch::Outcome outcome) {
+    using Outcome = TargetWindowSearch::Outcome;
+    search_.reset();
+    if (entry.immediate) {
+        if (outcome == Outcome::NoAnswer) {
+            CannotSend(entry,
+                       AboutWindow("The associated window does not answer (", entry.windowTitle));
+        } else if (outcome == Outcome::Unreadable) {
+            // The reason comes with it, so it need not be told again.
+            contentsExplained_ = true;
+            CannotSend(entry, AboutWindow("The contents of the associated window cannot be read (",
+                                          entry.windowTitle) +
+                                  QLatin1Char('\n') +
+                                  QString::fromStdString(desktop_.WindowContentsProblem()));
+        } else {
             CannotSend(entry,
                        AboutWindow("The associated window does not exist (", entry.windowTitle));
-            return;
         }
-        if (!IsBlank(entry.windowContents)) {
-            // Reading other windows' controls can take a few tenths of a second; a window that
-            // shows other contents would otherwise be read again on every tick.
-            entry.dueAt = Now(clock_) + kContentsLookInterval;
-        }
-        current_.reset();  // tried again on a later pass
         return;
     }
-    current_->target = target;
-    StartActivation(target);
+    if (outcome == Outcome::Unreadable) {
+        ExplainUnreadableContents();
+    }
+    if (!IsBlank(entry.windowContents)) {
+        // Reading other windows' controls can take a few tenths of a second; a window that
+        // shows other contents would otherwise be read again on every tick.
+        entry.dueAt = Now(clock_) + kContentsLookInterval;
+    }
+    current_.reset();  // tried again on a later pass
 }
 
 void SendEngine::BeginWithoutTitle(SendEntry& entry) {
@@ -216,11 +235,27 @@ std::optional<ClockInstant> SendEngine::Advance() {
         // The entry went (its user's browse closed, monitoring was switched): so does the send,
         // as its text has been wiped.
         player_.Abort();
+        search_.reset();
         current_.reset();
         return std::nullopt;
     }
     const ClockInstant now = Now(clock_);
     switch (current_->stage) {
+        case Stage::Searching: {
+            current_->deadline = std::min(current_->deadline, now + kSearchLimit);
+            const bool ended = search_->Advance();
+            if (!ended && now < current_->deadline) {
+                return now + kActivationPoll;
+            }
+            if (!ended || search_->Found() == 0) {
+                NotFound(*e, ended ? search_->Result() : TargetWindowSearch::Outcome::NoAnswer);
+                return std::nullopt;
+            }
+            current_->target = search_->Found();
+            search_.reset();
+            StartActivation(current_->target);
+            return Advance();
+        }
         case Stage::Activating:
             // A wall clock set back (by hand, or at the end of summer time) would otherwise
             // stretch the wait by as much; it never lasts longer than its own length from now.

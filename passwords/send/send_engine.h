@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,8 @@ class SendEngine : public QObject {
     // set.
     // Pass 1: with monitoring off and sendNow, watched entries are removed. Due one-shot
     // requests and due entries without a window title are sent; a one-shot request whose
-    // window does not exist, or will not take the focus, is reported under "Cannot Send" and
+    // window does not exist (or does not answer, or cannot have its contents read when it must
+    // show a contents text), or will not take the focus, is reported under "Cannot Send" and
     // removed, and so is one without a title when no other application's window had the focus.
     // Pass 2: every other due entry is sent when its window exists and takes the focus; it
     // stays, silently, for a later pass when not (one whose window must show a contents text,
@@ -61,7 +63,7 @@ class SendEngine : public QObject {
     WindowHandle LastForeignWindow() const { return lastForeign_; }
 
   private:
-    enum class Stage { Activating, SecondLook, Playing };
+    enum class Stage { Searching, Activating, SecondLook, Playing };
     struct Current {
         uint64_t id = 0;
         Stage stage = Stage::Activating;
@@ -77,6 +79,9 @@ class SendEngine : public QObject {
     // The entry's title, or for an entry without one the title of the window it goes to.
     std::string TargetTitle(const SendEntry& entry);
     std::optional<ClockInstant> Advance();
+    // Ends a search that found no window: a one-shot request is reported (the window does not
+    // exist, does not answer, or its contents cannot be read) and removed; a watched entry waits.
+    void NotFound(SendEntry& entry, TargetWindowSearch::Outcome outcome);
     void StartActivation(WindowHandle target);
     void StartPlaying(SendEntry& entry);
     // Tells the user why the entry cannot be sent, under "Cannot Send", and removes it.
@@ -100,6 +105,7 @@ class SendEngine : public QObject {
     std::vector<uint64_t> order_;  // the pass's entries, last to first
     size_t cursor_ = 0;
     std::optional<Current> current_;
+    std::unique_ptr<TargetWindowSearch> search_;  // the current entry's, while it searches
     bool contentsExplained_ = false;
     WindowHandle lastForeground_ = 0;
     WindowHandle lastForeign_ = 0;

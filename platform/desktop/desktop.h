@@ -36,6 +36,18 @@ struct ScreenRect {
 
 enum class MouseButton { Left = 1, Right = 2, Middle = 3 };
 
+// What a window was found to hold (Desktop::StartReadingChildWindows).
+struct ChildWindowsReading {
+    enum class Outcome {
+        Read,        // every window and control there is
+        NoAnswer,    // the application did not answer: its controls are missing
+        Unreadable,  // no controls can be read on this desktop (WindowContentsProblem says why)
+    };
+    Outcome outcome = Outcome::Read;
+    std::vector<WindowInfo> windows;
+};
+using ReadingId = uint64_t;
+
 // Everything the send engine, the player and the window finders need from the desktop:
 // other applications' windows, the focus, and synthetic keyboard and mouse input.
 //
@@ -51,11 +63,18 @@ class Desktop {
     virtual std::vector<WindowInfo> TopLevelWindows() = 0;
     // What TopLevelWindows says of one window (its handle 0 when there is no such window).
     virtual WindowInfo DescribeWindow(WindowHandle window) = 0;
-    // All windows inside `parent` (children before their own children), untitled included.
-    // Backends that read the controls a toolkit draws itself list those too, with handle 0.
-    virtual std::vector<WindowInfo> ChildWindows(WindowHandle parent) = 0;
+    // Reads all windows inside `parent` (children before their own children, untitled
+    // included); backends that read the controls a toolkit draws itself list those too, with
+    // handle 0. Asking another application for its controls takes a few tenths of a second, and
+    // the time-outs when it does not answer, so a reading is started here and taken once done:
+    // the caller's thread never waits on another application.
+    virtual ReadingId StartReadingChildWindows(WindowHandle parent) = 0;
+    // The reading once it is done (it is then forgotten); nullopt while it is not.
+    virtual std::optional<ChildWindowsReading> TakeChildWindows(ReadingId reading) = 0;
+    // Forgets a reading whose answer is no longer wanted.
+    virtual void DropReading(ReadingId reading) = 0;
     // Why the controls of other applications' windows cannot be read (so that a send that
-    // looks for a window's contents cannot find it), or "" when they can.
+    // looks for a window's contents cannot find it), or "" when they can or it is not yet known.
     virtual std::string WindowContentsProblem() { return {}; }
 
     // The top-level window that is active, or 0.

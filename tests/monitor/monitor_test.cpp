@@ -44,6 +44,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
+#include "support/child_windows.h"
 #include "support/fake_launcher.h"
 #include "support/test_application.h"
 
@@ -466,9 +467,10 @@ TEST_F(MonitorTest, AChildWithoutTextConfirmsAWindowAsAngleBrackets) {
     EXPECT_NE(std::find(log.begin(), log.end(), "activate " + std::to_string(second)), log.end());
     EXPECT_EQ(std::find(log.begin(), log.end(), "activate " + std::to_string(first)), log.end());
     // The main program's lists leave such a child out.
-    EXPECT_TRUE(ListChildWindows(desktop_, second).empty());
-    EXPECT_EQ(ListChildWindows(desktop_, second, UntitledChildren::ShownAsBrackets).front().text,
-              "<>");
+    EXPECT_TRUE(testing::ReadChildWindows(desktop_, second).empty());
+    EXPECT_EQ(
+        testing::ReadChildWindows(desktop_, second, UntitledChildren::ShownAsBrackets).front().text,
+        "<>");
 }
 
 TEST_F(MonitorTest, LogInWindowsComeToTheFrontWhenTheyShow) {

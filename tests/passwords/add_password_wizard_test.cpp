@@ -459,6 +459,31 @@ TEST_F(Wizard, TheContentsListSaysWhyWhenTheDesktopCannotReadWindowContents) {
     EXPECT_EQ(contents->currentText(), "Win");  // never completed to the reason
 }
 
+// Another application's controls take a moment to read: the wizard goes on meanwhile, shows
+// nothing of the window chosen before, and fills the list when they come.
+TEST_F(Wizard, TheContentsListIsFilledWhenTheWindowsControlsHaveBeenRead) {
+    const WindowHandle bank = desktop_.AddWindow("Online Banking");
+    desktop_.AddChild(bank, "Customer number");
+    const WindowHandle mail = desktop_.AddWindow("Mail");
+    desktop_.AddChild(mail, "Inbox");
+    Start();
+    for (int i = 0; i < 5; ++i) {
+        Click("nextButton");
+    }
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    auto* contents = Find<QComboBox>("windowContentsCombo");
+    title->setEditText("Mail");
+    emit title->lineEdit()->editingFinished();
+    EXPECT_EQ(contents->findText("Inbox"), 0);
+    desktop_.SetReadingDelay(3);
+    title->setEditText("Online Banking");
+    emit title->lineEdit()->editingFinished();
+    EXPECT_EQ(contents->count(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return contents->findText("Customer number") == 0; }, 2000));
+    EXPECT_EQ(contents->count(), 1);
+    EXPECT_EQ(desktop_.ReadingsOpen(), 0u);
+}
+
 TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {
     QTemporaryDir folder;
     const QString path = folder.filePath("statement.doc");

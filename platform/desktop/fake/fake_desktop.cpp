@@ -80,10 +80,33 @@ void FakeDesktop::CollectChildren(WindowHandle parent, std::vector<WindowInfo>& 
     }
 }
 
-std::vector<WindowInfo> FakeDesktop::ChildWindows(WindowHandle parent) {
-    std::vector<WindowInfo> out;
+ReadingId FakeDesktop::StartReadingChildWindows(WindowHandle parent) {
+    log_.push_back("read " + std::to_string(parent));
+    readings_[nextReading_] = {parent, readingDelay_};
+    return nextReading_++;
+}
+
+std::optional<ChildWindowsReading> FakeDesktop::TakeChildWindows(ReadingId reading) {
+    auto it = readings_.find(reading);
+    if (it == readings_.end()) {
+        return ChildWindowsReading{};
+    }
+    if (it->second.takesLeft > 0) {
+        --it->second.takesLeft;
+        return std::nullopt;
+    }
+    const WindowHandle parent = it->second.parent;
+    readings_.erase(it);
+    ChildWindowsReading out;
+    if (parent == unanswering_) {
+        out.outcome = ChildWindowsReading::Outcome::NoAnswer;
+        return out;
+    }
+    if (!contentsProblem_.empty()) {
+        out.outcome = ChildWindowsReading::Outcome::Unreadable;
+    }
     if (windows_.contains(parent)) {
-        CollectChildren(parent, out);
+        CollectChildren(parent, out.windows);
     }
     return out;
 }

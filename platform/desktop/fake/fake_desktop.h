@@ -12,7 +12,7 @@ namespace ql {
 // test, and every input event is written to a log instead of being sent.
 //
 // Log lines: "key-down <vk>", "key-up <vk>", "text <utf8>",
-// "prepare <utf8>", "move <x> <y>",
+// "prepare <utf8>", "move <x> <y>", "read <handle>",
 // "button-down <n>", "button-up <n>", "caps on|off", "activate <handle>", "restore-keymap".
 class FakeDesktop final : public Desktop {
   public:
@@ -31,15 +31,24 @@ class FakeDesktop final : public Desktop {
     void RefuseFocus(WindowHandle window) { refused_ = window; }
     // Makes the window the foreground window with the focus, as if the user had clicked it.
     void Focus(WindowHandle window);
-    // What WindowContentsProblem() answers from now on.
+    // What WindowContentsProblem() answers from now on; while it is set, readings of child
+    // windows come back Unreadable (with the windows added as children all the same).
     void SetWindowContentsProblem(std::string problem) { contentsProblem_ = std::move(problem); }
+    // Readings of this window's children come back NoAnswer, without its children.
+    void StopAnswering(WindowHandle window) { unanswering_ = window; }
+    // Each reading is done only after this many calls of TakeChildWindows.
+    void SetReadingDelay(int takes) { readingDelay_ = takes; }
+    // Readings started and not yet taken or dropped.
+    size_t ReadingsOpen() const { return readings_.size(); }
 
     const std::vector<std::string>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
 
     std::vector<WindowInfo> TopLevelWindows() override;
     WindowInfo DescribeWindow(WindowHandle window) override;
-    std::vector<WindowInfo> ChildWindows(WindowHandle parent) override;
+    ReadingId StartReadingChildWindows(WindowHandle parent) override;
+    std::optional<ChildWindowsReading> TakeChildWindows(ReadingId reading) override;
+    void DropReading(ReadingId reading) override { readings_.erase(reading); }
     std::string WindowContentsProblem() override { return contentsProblem_; }
     WindowHandle ForegroundWindow() override { return foreground_; }
     bool Activate(WindowHandle window) override;
@@ -78,6 +87,14 @@ class FakeDesktop final : public Desktop {
     bool capsLock_ = false;
     ScreenPoint mouse_;
     std::string contentsProblem_;
+    WindowHandle unanswering_ = 0;
+    int readingDelay_ = 0;
+    struct Reading {
+        WindowHandle parent = 0;
+        int takesLeft = 0;
+    };
+    std::map<ReadingId, Reading> readings_;
+    ReadingId nextReading_ = 1;
     std::vector<std::string> log_;
 };
 

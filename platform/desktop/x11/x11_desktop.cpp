@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -62,6 +63,15 @@ struct X11Desktop::Impl {
     Window root = 0;
     std::unique_ptr<AccessibilityTree> accessibility;
     unsigned long lastErrorSerial = 0;
+
+    // Readings of child windows under way: the X child windows, read at once, and the
+    // accessibility service's request for the controls (0 for none).
+    struct PendingReading {
+        std::vector<WindowInfo> windows;
+        uint64_t controls = 0;
+    };
+    std::map<ReadingId, PendingReading> readings;
+    ReadingId nextReading = 1;
 
     Atom netClientListStacking = 0, netActiveWindow = 0, netWmName = 0, utf8String = 0, wmState = 0,
          netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0;
@@ -474,7 +484,7 @@ X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
     d_->netSupported = atom("_NET_SUPPORTED");
     d_->netWmPid = atom("_NET_WM_PID");
-    d_->accessibility = std::make_unique<AccessibilityTree>(display);
+    d_->accessibility = std::make_unique<AccessibilityTree>(DisplayString(display));
 }
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std::string* error) {
@@ -545,13 +555,48 @@ WindowInfo X11Desktop::DescribeWindow(WindowHandle window) {
     return info;
 }
 
-std::vector<WindowInfo> X11Desktop::ChildWindows(WindowHandle parent) {
-    std::vector<WindowInfo> out;
+ReadingId X11Desktop::StartReadingChildWindows(WindowHandle parent) {
+    Impl::PendingReading pending;
     if (parent != 0) {
-        out = d_->accessibility->Controls(d_->ProcessId(parent), d_->Text(parent));
-        d_->CollectChildren(parent, out);
+        d_->CollectChildren(parent, pending.windows);
+        pending.controls = d_->accessibility->Request(d_->ProcessId(parent), d_->Text(parent));
     }
+    const ReadingId id = d_->nextReading++;
+    d_->readings[id] = std::move(pending);
+    return id;
+}
+
+std::optional<ChildWindowsReading> X11Desktop::TakeChildWindows(ReadingId reading) {
+    auto it = d_->readings.find(reading);
+    if (it == d_->readings.end()) {
+        return ChildWindowsReading{};
+    }
+    ChildWindowsReading out;
+    if (it->second.controls != 0) {
+        std::optional<AccessibilityTree::Reading> controls =
+            d_->accessibility->Take(it->second.controls);
+        if (!controls) {
+            return std::nullopt;
+        }
+        out.outcome = controls->outcome;
+        out.windows = std::move(controls->controls);
+    }
+    // The controls a toolkit draws itself come first, then the X child windows of toolkits
+    // that still have them.
+    std::move(it->second.windows.begin(), it->second.windows.end(),
+              std::back_inserter(out.windows));
+    d_->readings.erase(it);
     return out;
+}
+
+void X11Desktop::DropReading(ReadingId reading) {
+    auto it = d_->readings.find(reading);
+    if (it != d_->readings.end()) {
+        if (it->second.controls != 0) {
+            d_->accessibility->Drop(it->second.controls);
+        }
+        d_->readings.erase(it);
+    }
 }
 
 std::string X11Desktop::WindowContentsProblem() {

@@ -28,9 +28,11 @@ class X11Desktop final : public Desktop {
 
     std::vector<WindowInfo> TopLevelWindows() override;
     WindowInfo DescribeWindow(WindowHandle window) override;
-    // The controls the accessibility service publishes for the window, then its X child
-    // windows, for toolkits that still have them.
-    std::vector<WindowInfo> ChildWindows(WindowHandle parent) override;
+    // The controls the accessibility service publishes for the window (read on a thread of
+    // the service's own), then its X child windows, for toolkits that still have them.
+    ReadingId StartReadingChildWindows(WindowHandle parent) override;
+    std::optional<ChildWindowsReading> TakeChildWindows(ReadingId reading) override;
+    void DropReading(ReadingId reading) override;
     std::string WindowContentsProblem() override;
     WindowHandle ForegroundWindow() override;
     bool Activate(WindowHandle window) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <functional>
 #include <map>
 
 #include "core/cipher/cipher_key.h"
@@ -264,6 +265,89 @@ TEST_F(QueueTest, AWatchedWindowShowingOtherContentsIsLookedAtAgainASecondLater)
     clock.Advance(1);
     Pass(false);
     EXPECT_EQ(Typed(), (Log{"text bob"}));
+}
+
+// A window that must show a contents text is found by reading other applications' controls:
+// the engine steps through the reading rather than waiting for it, and a one-shot request whose
+// window is not taken says why: it does not exist, does not answer, or its contents cannot be
+// read (with the reason), never the first when the window is there.
+TEST_F(QueueTest, AContentsSearchIsSteppedAndAMissedWindowIsToldAsItIs) {
+    const char* const problem = "Window contents cannot be read: the service is not running.";
+    struct Case {
+        const char* what;
+        std::function<void(WindowHandle)> arrange;
+        std::vector<std::string> told;
+        Log typed;
+    };
+    const Case cases[] = {
+        {"read a moment later",
+         [&](WindowHandle) { desktop.SetReadingDelay(3); },
+         {},
+         {"text bob"}},
+        {"shows other contents",
+         [&](WindowHandle) {},
+         {"Cannot Send: The associated window does not exist (Mail)."},
+         {}},
+        {"does not answer",
+         [&](WindowHandle mail) { desktop.StopAnswering(mail); },
+         {"Cannot Send: The associated window does not answer (Mail)."},
+         {}},
+        {"contents unreadable",
+         [&](WindowHandle) { desktop.SetWindowContentsProblem(problem); },
+         {std::string("Cannot Send: The contents of the associated window cannot be read "
+                      "(Mail).\n") +
+          problem},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop = FakeDesktop();
+        desktop.Focus(desktop.AddWindow("Work"));
+        const WindowHandle mail = desktop.AddWindow("Mail");
+        desktop.AddChild(mail, c.typed.empty() ? "Register" : "Sign In");
+        c.arrange(mail);
+        const size_t toldBefore = Messages().size();
+        SendRecord r = Record("Mail", "[Name]");
+        r.windowContents = "Sign In";
+        ASSERT_TRUE(queues.StartSend(r));
+        engine.MonitorSendDue(false);
+        int steps = 0;
+        while (engine.Sending()) {
+            ++steps;
+            clock.Advance(static_cast<int32_t>(*engine.WakeAt() - Now(clock)));
+            engine.Step();
+        }
+        const std::vector<std::string> told = Messages();
+        EXPECT_EQ(
+            std::vector<std::string>(told.begin() + static_cast<ptrdiff_t>(toldBefore), told.end()),
+            c.told);
+        EXPECT_EQ(Typed(), c.typed);
+        EXPECT_TRUE(queues.Empty());
+        EXPECT_EQ(desktop.ReadingsOpen(), 0u);
+        if (std::string(c.what) == "read a moment later") {
+            EXPECT_GE(steps, 3);  // a step for each look at the reading
+        }
+    }
+}
+
+// A watched entry's window that cannot have its contents read is explained once, not on every
+// look; the entry keeps waiting for its window silently.
+TEST_F(QueueTest, UnreadableContentsOfAWatchedWindowAreExplainedOnce) {
+    desktop.SetWindowContentsProblem("Window contents cannot be read.");
+    desktop.AddWindow("Mail");
+    SendRecord r = Record("Mail", "[Name]");
+    r.user = "alice";
+    r.windowContents = "Sign In";
+    r.doNotRepeatSeconds = 60;
+    ASSERT_TRUE(queues.AddWatched(r, false));
+    for (int look = 0; look < 3; ++look) {
+        Pass(false);
+        clock.Advance(100);
+    }
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Cannot Send: Window contents cannot be read."}));
+    EXPECT_EQ(queues.Entries().size(), 1u);
+    EXPECT_TRUE(Typed().empty());
 }
 
 TEST_F(QueueTest, EntriesWithIntervalZeroGoOnceWatchedOrNot) {
