@@ -26,8 +26,10 @@ class UnavailableDesktop final : public Desktop {
     bool IsActive(WindowHandle) override { return false; }
     bool PressKey(uint8_t) override { return false; }
     bool ReleaseKey(uint8_t) override { return false; }
-    bool TypeText(std::string_view) override { return false; }
+    TypedText TypeText(std::string_view) override { return {0, TypedText::Stop::Untypeable}; }
     bool PrepareText(std::string_view) override { return false; }
+    bool CanTypeExactly(std::string_view, WindowHandle) override { return false; }
+    bool KeysRead() override { return true; }
     void RestoreKeyboardMap() override {}
     bool CapsLockOn() override { return false; }
     void SetCapsLock(bool) override {}

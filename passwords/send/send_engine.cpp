@@ -220,13 +220,21 @@ void SendEngine::StartActivation(WindowHandle target) {
     current_->deadline = Now(clock_) + kActivationLimit;
 }
 
-void SendEngine::StartPlaying(SendEntry& entry) {
+bool SendEngine::StartPlaying(SendEntry& entry) {
     current_->stage = Stage::Playing;
     const SendConfig& config = queues_.Config();
     SendPlan plan = current_->target != 0 && entry.directSend
                         ? SendKeysToWindow(current_->target, entry.pushText, 1)
                         : SendScript(entry.pushText, config.groupSize, config.groupPause);
-    player_.Start(entry.pushText, std::move(plan));
+    if (!player_.Start(entry.pushText, std::move(plan), current_->target)) {
+        // Typed all the same, some characters would arrive as others, without a word.
+        CannotSend(entry, AboutWindow("The text holds more characters that the keyboard layout "
+                                      "lacks than can be typed exactly into the associated "
+                                      "window (",
+                                      TargetTitle(entry)));
+        return false;
+    }
+    return true;
 }
 
 std::optional<ClockInstant> SendEngine::Advance() {
@@ -266,8 +274,7 @@ std::optional<ClockInstant> SendEngine::Advance() {
                     current_->deadline = now + static_cast<ClockInstant>(e->secondsToWait) * 100;
                     return current_->deadline;
                 }
-                StartPlaying(*e);
-                return Advance();
+                return StartPlaying(*e) ? Advance() : std::nullopt;
             }
             if (now < current_->deadline) {
                 return now + kActivationPoll;
@@ -291,10 +298,10 @@ std::optional<ClockInstant> SendEngine::Advance() {
                 return std::nullopt;
             }
             current_->looked = true;
-            if (desktop_.IsActive(current_->target)) {
-                StartPlaying(*e);
-            } else {
+            if (!desktop_.IsActive(current_->target)) {
                 StartActivation(current_->target);  // the user moved the focus meanwhile
+            } else if (!StartPlaying(*e)) {
+                return std::nullopt;
             }
             return Advance();
         }
@@ -307,6 +314,13 @@ std::optional<ClockInstant> SendEngine::Advance() {
                 // happens to have the focus.
                 CannotSend(*e, AboutWindow("The associated window does not exist (",
                                            player_.MissingWindow()));
+                return std::nullopt;
+            }
+            if (player_.KeysUnread()) {
+                CannotSend(*e, AboutWindow("The associated window did not read the keys typed "
+                                           "into it in time (",
+                                           TargetTitle(*e)) +
+                                   QStringLiteral(" The rest of the text was not typed."));
                 return std::nullopt;
             }
             Finish(*e);

@@ -40,8 +40,10 @@ class SendEngine : public QObject {
     // Pass 2: every other due entry is sent when its window exists and takes the focus; it
     // stays, silently, for a later pass when not (one whose window must show a contents text,
     // for a pass a second later at the earliest).
-    // A send that stops because a MOUSE command's window is missing is reported under "Cannot Send"
-    // and its entry removed, watched or not. A sent entry goes when it is a one-shot request or its
+    // A send that stops because a MOUSE command's window is missing, whose text cannot be
+    // typed exactly into its window, or whose window does not read its keys in time when a key
+    // for a missing character must be bound anew, is reported under "Cannot Send" and its entry
+    // removed, watched or not. A sent entry goes when it is a one-shot request or its
     // interval is 0; otherwise it is due again its interval (and half a second) after the send.
     void MonitorSendDue(bool sendNow);
     // A pass is running.
@@ -83,7 +85,9 @@ class SendEngine : public QObject {
     // exist, does not answer, or its contents cannot be read) and removed; a watched entry waits.
     void NotFound(SendEntry& entry, TargetWindowSearch::Outcome outcome);
     void StartActivation(WindowHandle target);
-    void StartPlaying(SendEntry& entry);
+    // False when the text cannot be typed exactly into the target: the entry was reported and
+    // removed.
+    bool StartPlaying(SendEntry& entry);
     // Tells the user why the entry cannot be sent, under "Cannot Send", and removes it.
     void CannotSend(SendEntry& entry, const QString& text);
     // Tells the user, once, why a window's contents cannot be found when the desktop cannot

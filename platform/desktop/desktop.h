@@ -48,6 +48,17 @@ struct ChildWindowsReading {
 };
 using ReadingId = uint64_t;
 
+// How far Desktop::TypeText got.
+struct TypedText {
+    enum class Stop {
+        Done,        // every character was typed
+        Wait,        // the rest waits until the keys typed so far have been read
+        Untypeable,  // nothing was typed: the text holds what cannot be typed
+    };
+    size_t characters = 0;  // the characters typed, from the first on
+    Stop stop = Stop::Done;
+};
+
 // Everything the send engine, the player and the window finders need from the desktop:
 // other applications' windows, the focus, and synthetic keyboard and mouse input.
 //
@@ -93,20 +104,40 @@ class Desktop {
 
     // Types UTF-8 text exactly as written, whatever the Caps Lock state (left as it was) and
     // whether or not the keyboard layout has the characters. Tab, newline and carriage return
-    // press Tab and Enter. Returns false, typing nothing, for invalid UTF-8 or other control
+    // press Tab and Enter. Types nothing (Untypeable) for invalid UTF-8 or other control
     // characters.
-    virtual bool TypeText(std::string_view utf8) = 0;
+    //
+    // Characters the layout lacks are typed through spare key codes bound to them. A window
+    // looks each key up in the keyboard map of the moment it gets round to it, which for a
+    // window that lags may be long after the key was sent: so a code is bound anew only once
+    // every window that got keys through it has read them (KeysRead). When the next character
+    // needs a code that is not free yet, typing stops before it (Wait): the caller waits until
+    // KeysRead() and types the rest.
+    virtual TypedText TypeText(std::string_view utf8) = 0;
 
-    // Binds keys at once for the characters of `utf8` the keyboard layout lacks, so that typing
-    // them later changes no keyboard map while the target is reading its keys. A send calls it
-    // with its whole text before typing the first group: some clients lose a map change that
-    // reaches them while they are still fetching the previous one. False as TypeText.
+    // Binds keys at once for the characters of `utf8` the keyboard layout lacks, as far as free
+    // key codes go, so that typing them later changes no keyboard map while the target is
+    // reading its keys. A send calls it with its whole text before typing the first group: some
+    // clients lose a map change that reaches them while they are still fetching the previous
+    // one. False for text TypeText would not type.
     virtual bool PrepareText(std::string_view utf8) = 0;
 
-    // Characters the keyboard layout lacks are typed through spare key codes that stay bound
-    // until this call (or the end of the desktop object), not just to the end of a send: a
-    // target that lags reads the keyboard map only when it gets round to its events, and would
-    // read the keys under a map already put back. The program calls it when it ends.
+    // Whether `utf8` can be typed exactly into `window`: the layout has its characters, or the
+    // key codes that can be bound for those it lacks are enough, or the window tells when it
+    // has read its keys (so that codes can be bound anew meanwhile). A send that cannot be is
+    // refused before anything is typed.
+    virtual bool CanTypeExactly(std::string_view utf8, WindowHandle window) = 0;
+
+    // True once every window that got keys through bound key codes, and can tell, has told
+    // that it has read them; asks them meanwhile. Call it again a moment later while false.
+    virtual bool KeysRead() = 0;
+
+    // Puts the key codes bound for missing characters back to having no symbols. They stay
+    // bound until this call (or the end of the desktop object), not just to the end of a send,
+    // and it first waits a few seconds at most for the windows that got keys through them to
+    // tell that they have read them; the codes of a window that cannot tell, or does not in
+    // time, are left bound, so that it still reads its keys right. The program calls it when it
+    // ends.
     virtual void RestoreKeyboardMap() = 0;
 
     virtual bool CapsLockOn() = 0;

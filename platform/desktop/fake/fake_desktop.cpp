@@ -1,6 +1,7 @@
 #include "platform/desktop/fake/fake_desktop.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/desktop/typed_text.h"
 
@@ -150,11 +151,54 @@ bool FakeDesktop::ReleaseKey(uint8_t virtualKey) {
     return true;
 }
 
-bool FakeDesktop::TypeText(std::string_view utf8) {
-    if (!TypeableCharacters(utf8)) {
+TypedText FakeDesktop::TypeText(std::string_view utf8) {
+    const auto characters = TypeableCharacters(utf8);
+    if (!characters) {
+        return {0, TypedText::Stop::Untypeable};
+    }
+    TypedText typed;
+    for (; typed.characters < characters->size(); ++typed.characters) {
+        const char32_t c = (*characters)[typed.characters];
+        if (c >= 0x80 && !unread_.contains(c)) {
+            if (unread_.size() >= keyCodes_) {
+                typed.stop = TypedText::Stop::Wait;
+                break;
+            }
+            unread_.insert(c);
+        }
+    }
+    if (typed.characters > 0) {
+        log_.push_back("text " + std::string(Utf8Prefix(utf8, typed.characters)));
+    }
+    return typed;
+}
+
+bool FakeDesktop::CanTypeExactly(std::string_view utf8, WindowHandle) {
+    const auto characters = TypeableCharacters(utf8);
+    if (!characters) {
         return false;
     }
-    log_.push_back("text " + std::string(utf8));
+    std::set<char32_t> missing;
+    for (char32_t c : *characters) {
+        if (c >= 0x80 && !unread_.contains(c)) {
+            missing.insert(c);
+        }
+    }
+    const size_t free = windowsTell_ ? keyCodes_ : keyCodes_ - unread_.size();
+    return missing.size() <= free || (windowsTell_ && keyCodes_ > 0);
+}
+
+bool FakeDesktop::KeysRead() {
+    if (!windowsTell_ || unread_.empty()) {
+        return true;
+    }
+    if (readsLeft_ > 0) {
+        --readsLeft_;
+        return false;
+    }
+    readsLeft_ = readDelay_;
+    unread_.clear();
+    log_.push_back("keys read");
     return true;
 }
 

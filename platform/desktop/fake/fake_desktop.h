@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace ql {
 // test, and every input event is written to a log instead of being sent.
 //
 // Log lines: "key-down <vk>", "key-up <vk>", "text <utf8>",
-// "prepare <utf8>", "move <x> <y>", "read <handle>",
+// "prepare <utf8>", "keys read", "move <x> <y>", "read <handle>",
 // "button-down <n>", "button-up <n>", "caps on|off", "activate <handle>", "restore-keymap".
 class FakeDesktop final : public Desktop {
   public:
@@ -40,6 +41,14 @@ class FakeDesktop final : public Desktop {
     void SetReadingDelay(int takes) { readingDelay_ = takes; }
     // Readings started and not yet taken or dropped.
     size_t ReadingsOpen() const { return readings_.size(); }
+    // Characters beyond ASCII count as missing from the keyboard map: at most `codes` distinct
+    // ones are typed until the windows have told that they read them, which takes `readDelay`
+    // calls of KeysRead, and never when they cannot tell (`windowsTell` false).
+    void LimitKeyCodes(size_t codes, bool windowsTell, int readDelay = 0) {
+        keyCodes_ = codes;
+        windowsTell_ = windowsTell;
+        readDelay_ = readsLeft_ = readDelay;
+    }
 
     const std::vector<std::string>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
@@ -55,8 +64,10 @@ class FakeDesktop final : public Desktop {
     bool IsActive(WindowHandle window) override;
     bool PressKey(uint8_t virtualKey) override;
     bool ReleaseKey(uint8_t virtualKey) override;
-    bool TypeText(std::string_view utf8) override;
+    TypedText TypeText(std::string_view utf8) override;
     bool PrepareText(std::string_view utf8) override;
+    bool CanTypeExactly(std::string_view utf8, WindowHandle window) override;
+    bool KeysRead() override;
     void RestoreKeyboardMap() override { log_.push_back("restore-keymap"); }
     bool CapsLockOn() override { return capsLock_; }
     void SetCapsLock(bool on) override;
@@ -88,6 +99,11 @@ class FakeDesktop final : public Desktop {
     ScreenPoint mouse_;
     std::string contentsProblem_;
     WindowHandle unanswering_ = 0;
+    size_t keyCodes_ = static_cast<size_t>(-1);
+    bool windowsTell_ = true;
+    int readDelay_ = 0;
+    int readsLeft_ = 0;
+    std::set<char32_t> unread_;
     int readingDelay_ = 0;
     struct Reading {
         WindowHandle parent = 0;

@@ -350,6 +350,58 @@ TEST_F(QueueTest, UnreadableContentsOfAWatchedWindowAreExplainedOnce) {
     EXPECT_TRUE(Typed().empty());
 }
 
+// Characters the keyboard lacks go through a few key codes, each bound anew only once the
+// window has told that it read the keys typed through it: typing waits for that (stepped, never
+// blocking), and what cannot be typed exactly is never typed wrong. A window that cannot tell
+// is refused the text before anything is typed; one that does not tell in time stops the send.
+TEST_F(QueueTest, CharactersTheKeyboardLacksWaitForTheirWindowToReadTheKeysBefore) {
+    const std::string password = "αβγδεζ";
+    struct Case {
+        const char* what;
+        bool windowTells;
+        int readDelay;
+        Log typed;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"the window tells", true, 2, {"text bob", "text αβγ", "keys read", "text δεζ"}, {}},
+        {"the window cannot tell",
+         false,
+         0,
+         {},
+         {"Cannot Send: The text holds more characters that the keyboard layout lacks than can "
+          "be typed exactly into the associated window (Mail)."}},
+        {"the window does not tell in time",
+         true,
+         10000,
+         {"text bob", "text αβγ"},
+         {"Cannot Send: The associated window did not read the keys typed into it in time "
+          "(Mail). The rest of the text was not typed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop = FakeDesktop();
+        desktop.Focus(desktop.AddWindow("Work"));
+        desktop.AddWindow("Mail");
+        desktop.LimitKeyCodes(3, c.windowTells, c.readDelay);
+        const size_t toldBefore = Messages().size();
+        ASSERT_TRUE(queues.StartSend(Record("Mail", "[Name][Tab][Password]", password)));
+        Pass(false);
+        Log typed;
+        for (const std::string& line : desktop.Log()) {
+            if (line.starts_with("text ") || line == "keys read") {
+                typed.push_back(line);
+            }
+        }
+        EXPECT_EQ(typed, c.typed);
+        const std::vector<std::string> told = Messages();
+        EXPECT_EQ(
+            std::vector<std::string>(told.begin() + static_cast<ptrdiff_t>(toldBefore), told.end()),
+            c.told);
+        EXPECT_TRUE(queues.Empty());
+    }
+}
+
 TEST_F(QueueTest, EntriesWithIntervalZeroGoOnceWatchedOrNot) {
     desktop.AddWindow("Login");
     SendRecord r = Record("Login", "[Name]");
