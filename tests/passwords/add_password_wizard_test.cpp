@@ -15,6 +15,7 @@
 #include "passwords/form/generate_password.h"
 #include "passwords/program_names.h"
 #include "support/help_shown.h"
+#include "support/help_text.h"
 
 namespace ql::testing {
 namespace {
@@ -372,6 +373,9 @@ TEST_F(Wizard, TheProgramsOwnWindowsAreNeverOfferedAsTheTarget) {
         offered << title->itemText(i);
     }
     EXPECT_EQ(offered, QStringList{"Inbox - Mail"});
+    EXPECT_TRUE(HelpPageText("add_password_wizard.html")
+                    .contains("Quillock's own windows (and the monitor's) are never taken or "
+                              "offered."));
 }
 
 TEST_F(Wizard, TheWindowTextQuestionIsHiddenForBlankAndBrowserTitles) {

@@ -1,14 +1,13 @@
 // A browse's Send as a user meets it: the program's windows are real windows on Xvfb under a
 // window manager (openbox), beside the recorder windows of other applications.
 #include <QCoreApplication>
-#include <QFile>
-#include <QTextDocument>
 #include <cstdlib>
 
 #include "browse_fixture.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "support/help_text.h"
 
 // Xlib's macros must come after the test framework's headers.
 #include <X11/keysym.h>
@@ -19,15 +18,6 @@ namespace ql::testing {
 namespace {
 
 XServer* gServer = nullptr;
-
-// What a help page says, as plain text on one line.
-QString HelpText(const char* page) {
-    QFile file(QStringLiteral(":/help/") + QLatin1String(page));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << page;
-    QTextDocument document;
-    document.setHtml(QString::fromUtf8(file.readAll()));
-    return document.toPlainText().simplified();
-}
 
 class BrowseX11 : public BrowseFixture {
   protected:
@@ -107,7 +97,7 @@ TEST_F(BrowseX11, SendTypesTheHighlightedRecordIntoItsWindow) {
 // focus when Send was pressed, gets none of it (its locator would take the keys and Enter would
 // open the change form).
 TEST_F(BrowseX11, ABlankTitleSendReachesTheApplicationThatHadTheFocusBefore) {
-    EXPECT_TRUE(HelpText("browse_passwords.html")
+    EXPECT_TRUE(HelpPageText("browse_passwords.html")
                     .contains(QStringLiteral("Without a window title it types into the window "
                                              "that had the focus before Quillock.")));
     auto editor = Recorder::Start(*gServer, "Notes - Editor");

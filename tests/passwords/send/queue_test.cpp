@@ -12,6 +12,7 @@
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "support/help_text.h"
 #include "support/test_application.h"
 
 namespace ql {
@@ -110,6 +111,13 @@ class QueueTest : public ::testing::Test {
         }
         return out;
     }
+    // Every "Cannot Send" told so far, as the password list's help page quotes it.
+    void ExpectTheHelpQuotesWhatWasTold() {
+        for (const auto& m : messages.Shown()) {
+            EXPECT_TRUE(testing::HelpPageQuotes("browse_passwords.html", m.request.text))
+                << m.request.text.toStdString();
+        }
+    }
 
     FakeDesktop desktop;
     FakeClock clock{kDay, 10 * kHour};
@@ -144,6 +152,7 @@ TEST_F(QueueTest, MissingOneShotWindowIsReportedAndTheRequestDropped) {
     EXPECT_EQ(messages.Shown()[0].request.icon, MessageIcon::Information);
     EXPECT_TRUE(queues.Empty());
     EXPECT_TRUE(Typed().empty());
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 // Keys meant for a script's MOUSE window never go to whatever has the focus instead.
@@ -210,6 +219,7 @@ TEST_F(QueueTest, AnEntryWithoutTitleGoesToTheFocusButNeverIntoTheProgramsOwnWin
               (std::vector<std::string>{"Cannot Send: There is no window to type into: no other "
                                         "application's window had the focus before."}));
     EXPECT_TRUE(queues.Empty());
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 TEST_F(QueueTest, OneShotWhoseWindowRefusesTheFocusIsNotTypedAnywhereElse) {
@@ -222,6 +232,7 @@ TEST_F(QueueTest, OneShotWhoseWindowRefusesTheFocusIsNotTypedAnywhereElse) {
               (std::vector<std::string>{
                   "Cannot Send: The associated window could not be activated (Login)."}));
     EXPECT_TRUE(queues.Empty());
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 TEST_F(QueueTest, WatchedEntryWaitsSilentlyForItsWindowAndRepeatsAfterItsInterval) {
@@ -328,6 +339,7 @@ TEST_F(QueueTest, AContentsSearchIsSteppedAndAMissedWindowIsToldAsItIs) {
             EXPECT_GE(steps, 3);  // a step for each look at the reading
         }
     }
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 // A watched entry's window that cannot have its contents read is explained once, not on every
@@ -400,6 +412,7 @@ TEST_F(QueueTest, CharactersTheKeyboardLacksWaitForTheirWindowToReadTheKeysBefor
             c.told);
         EXPECT_TRUE(queues.Empty());
     }
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 TEST_F(QueueTest, EntriesWithIntervalZeroGoOnceWatchedOrNot) {
