@@ -25,6 +25,7 @@
 #include "monitor/monitor_options.h"
 #include "passwords/browse/password_list.h"
 #include "passwords/form/start_program.h"
+#include "passwords/program_names.h"
 #include "passwords/record_launcher.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
@@ -100,6 +101,7 @@ MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop
     setWindowIcon(MonitorWindowIcon(false));
     setMinimumSize(134, 134);
     new MonitorLogInWindows(this);
+    desktop_.SetProgramClasses(ProgramClasses());
     BuildControls();
 }
 
@@ -349,6 +351,7 @@ void MonitorWindow::ShowTrayIcons() {
 }
 
 void MonitorWindow::WatchPass() {
+    engine_->NoteForegroundWindow();
     if (!queues_->Empty() && queues_->Monitoring()) {
         engine_->MonitorSendDue(false);
     }

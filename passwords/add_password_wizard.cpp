@@ -567,20 +567,34 @@ void AddPasswordWizard::ApplySendKind(char kind) {
 void AddPasswordWizard::RefreshTarget() {
     windows_ = ListTopWindows(services_.form.desktop);
     const QString pattern = Clipped(windowTitle_->currentText());
-    childWindows_.clear();
+    WindowHandle match = 0;
     for (const WindowInfo& window : windows_) {
         if (!pattern.isEmpty() && WildcardMatches(pattern, Clipped(Q(window.text)))) {
-            childWindows_ = ListChildWindows(services_.form.desktop, window.handle);
+            match = window.handle;
             break;
         }
     }
     const QString title = windowTitle_->currentText();
-    const QString contents = windowContents_->currentText();
     windowTitle_->clear();
     for (const WindowInfo& window : windows_) {
         windowTitle_->addItem(Q(window.text));
     }
     windowTitle_->setEditText(title);
+    // Another application's controls take a moment to read: the list is filled when they come,
+    // and holds nothing of the window chosen before meanwhile.
+    ShowChildWindows({});
+    if (match == 0) {
+        contentsReader_.Cancel();
+        return;
+    }
+    contentsReader_.Read(match, [this](ChildWindowsReading reading) {
+        ShowChildWindows(ListChildWindows(std::move(reading.windows)));
+    });
+}
+
+void AddPasswordWizard::ShowChildWindows(std::vector<WindowInfo> children) {
+    childWindows_ = std::move(children);
+    const QString contents = windowContents_->currentText();
     windowContents_->clear();
     for (const WindowInfo& child : childWindows_) {
         windowContents_->addItem(Q(child.text));

@@ -12,6 +12,7 @@
 #include "core/helpers/sheet_wizard.h"
 #include "core/helpers/tab_color.h"
 #include "passwords/form/update_passwords.h"
+#include "platform/desktop/child_windows_reader.h"
 #include "platform/desktop/desktop.h"
 #include "platform/storage/record.h"
 #include "platform/ui/window_manager.h"
@@ -124,6 +125,7 @@ class AddPasswordWizard : public WindowManager {
     void ApplySendKind(char kind);
     void AfterStep(bool forward);
     void RefreshTarget();
+    void ShowChildWindows(std::vector<WindowInfo> children);
     void OfferLastForeignWindow();
     QString LastForeignTitle();
     void ShowWindowContents(bool shown);
@@ -155,6 +157,7 @@ class AddPasswordWizard : public WindowManager {
     bool helpersReady_ = false;
     std::vector<WindowInfo> windows_;
     std::vector<WindowInfo> childWindows_;
+    ChildWindowsReader contentsReader_{services_.form.desktop};
 
     QTabWidget* sheet_ = nullptr;
     QButtonGroup* accountKinds_ = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/cipher/cipher_key.h"
+#include "passwords/program_names.h"
 #include "platform/ui/window_manager.h"
 
 // Resources of a static library are linked only when something refers to them.
@@ -25,6 +26,7 @@ Application::Application(Dictionary& dictionary, const Clock& clock, Desktop& de
       settingsStore_(dictionary.Access(DataFileId::Configuration)),
       watched_(dictionary.Access(DataFileId::Passwords)) {
     InitQuillockResources();
+    desktop_.SetProgramClasses(ProgramClasses());
 }
 
 Application::~Application() = default;

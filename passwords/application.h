@@ -63,8 +63,6 @@ class Application {
     // QL_IT minutes from now.
     void RestartInactivityTimer();
 
-    // The last foreground window that was not the frame (read by the add-password wizard).
-    WindowHandle lastForeignWindow = 0;
     // The user number a toolbar user button chose (1 to 3), 0 for none; read and reset by the
     // password browse.
     int autoLoginUser = 0;

@@ -609,7 +609,8 @@ void BrowsePasswords::Insert() {
 }
 
 void BrowsePasswords::RunWizard() {
-    AddPassword(this, {formServices_, launcher_, [this] { return app_.lastForeignWindow; }},
+    AddPassword(this,
+                {formServices_, launcher_, [this] { return app_.engine().LastForeignWindow(); }},
                 session_->user, [this](int) { UpdateDone(); });
 }
 

@@ -430,10 +430,7 @@ void Main::CloseSplash() {
 }
 
 void Main::Tick() {
-    const WindowHandle foreground = app_.desktop().ForegroundWindow();
-    if (foreground != 0 && foreground != static_cast<WindowHandle>(winId())) {
-        app_.lastForeignWindow = foreground;
-    }
+    app_.engine().NoteForegroundWindow();
 
     ShowDateAndTime();
     SendQueues& queues = app_.queues();

@@ -15,15 +15,21 @@ class UnavailableDesktop final : public Desktop {
     const QString& Reason() const { return reason_; }
 
     std::vector<WindowInfo> TopLevelWindows() override { return {}; }
-    std::vector<WindowInfo> ChildWindows(WindowHandle) override { return {}; }
+    WindowInfo DescribeWindow(WindowHandle) override { return {}; }
+    ReadingId StartReadingChildWindows(WindowHandle) override { return 1; }
+    std::optional<ChildWindowsReading> TakeChildWindows(ReadingId) override {
+        return ChildWindowsReading{};
+    }
+    void DropReading(ReadingId) override {}
     WindowHandle ForegroundWindow() override { return 0; }
-    WindowHandle FocusWindow() override { return 0; }
     bool Activate(WindowHandle) override { return false; }
     bool IsActive(WindowHandle) override { return false; }
     bool PressKey(uint8_t) override { return false; }
     bool ReleaseKey(uint8_t) override { return false; }
-    bool TypeText(std::string_view) override { return false; }
+    TypedText TypeText(std::string_view) override { return {0, TypedText::Stop::Untypeable}; }
     bool PrepareText(std::string_view) override { return false; }
+    bool CanTypeExactly(std::string_view, WindowHandle) override { return false; }
+    bool KeysRead() override { return true; }
     void RestoreKeyboardMap() override {}
     bool CapsLockOn() override { return false; }
     void SetCapsLock(bool) override {}

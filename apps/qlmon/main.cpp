@@ -5,6 +5,7 @@
 #include "help/help_books.h"
 #include "monitor/monitor_program.h"
 #include "monitor/run_monitor.h"
+#include "passwords/program_names.h"
 #include "passwords/unavailable_desktop.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/runtime/clock.h"
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillock Monitor"));
+    QApplication::setApplicationName(QString::fromLatin1(ql::kMonitorName));
     ql::QtMessageService messages;
     ql::ScopedMessageService useMessages(messages);
     ql::SystemClock clock;

@@ -8,6 +8,7 @@
 #include "exchange/sync_window.h"
 #include "help/help_books.h"
 #include "passwords/frame_procedures.h"
+#include "passwords/program_names.h"
 #include "passwords/run_main_frame.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/command_line.h"
@@ -17,7 +18,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillock"));
+    QApplication::setApplicationName(QString::fromLatin1(ql::kQuillockName));
     ql::QtMessageService messages;
     ql::ScopedMessageService useMessages(messages);
     ql::SystemClock clock;

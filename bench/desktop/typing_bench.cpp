@@ -1,5 +1,6 @@
 // Types 2,000 mixed characters (letters, digits, shifted punctuation, blanks and characters
-// outside the keyboard map) into the recorder window with no pauses, once through X11Desktop
+// outside the keyboard map), and 200 of forty letters the map lacks, into the recorder window
+// with no pauses, once through X11Desktop (as a send does, waiting where it must)
 // and once through `xdotool type --delay 0`, into a recorder that keeps up and into one that
 // lags a second behind, and reports characters per second and how many characters were lost
 // or garbled (all of them, and those outside the keyboard map). The recorder's output is read
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <thread>
 
+#include "platform/desktop/typed_text.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "x_session.h"
 
@@ -47,6 +50,43 @@ std::string MixedText() {
         text += pool[random() % pool.size()];
     }
     return text;
+}
+
+// Forty distinct letters the keyboard map lacks, twice as many as there are spare key codes,
+// five times over in a shuffled order: the key codes are bound anew again and again, each time
+// once the target has told that it read the keys typed through them.
+std::string ForeignLetters() {
+    const std::vector<std::string> pool = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ",
+                                           "λ", "μ", "ν", "ξ", "ο", "π", "ρ", "σ", "τ", "υ",
+                                           "φ", "χ", "ψ", "ω", "Б", "Г", "Д", "Ж", "З", "И",
+                                           "Й", "Л", "П", "Ф", "Ц", "Ч", "Ш", "Щ", "Ы", "Ь"};
+    std::mt19937 random(20240602);
+    std::string text;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::string> letters = pool;
+        std::shuffle(letters.begin(), letters.end(), random);
+        for (const auto& letter : letters) {
+            text += letter;
+        }
+    }
+    return text;
+}
+
+// Types `text` as a send does: whatever waits for the keys typed so far to be read is typed
+// once the target has told that it read them.
+void TypeAsASendDoes(X11Desktop& desktop, const std::string& text) {
+    desktop.PrepareText(text);
+    std::string rest = text;
+    while (!rest.empty()) {
+        const TypedText typed = desktop.TypeText(rest);
+        rest.erase(0, Utf8Prefix(rest, typed.characters).size());
+        if (typed.stop != TypedText::Stop::Wait) {
+            break;
+        }
+        while (!desktop.KeysRead()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 }
 
 std::u32string Decode(const std::string& utf8) {
@@ -114,9 +154,12 @@ std::string NonAscii(const std::string& utf8) {
 
 enum Typist { kX11Desktop = 0, kXdotool = 1 };
 
+enum Text { kMixed = 0, kForeign = 1 };
+
 void BM_TypeMixedCharacters(benchmark::State& state) {
     const auto typist = static_cast<Typist>(state.range(0));
     const int lagMs = static_cast<int>(state.range(1));
+    const auto kind = static_cast<Text>(state.range(2));
     std::string error;
     auto server = XServer::Start(false, &error);
     if (!server) {
@@ -124,7 +167,8 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
         return;
     }
     auto desktop = X11Desktop::Open(server->display(), &error);
-    const std::string text = MixedText();
+    const std::string text = kind == kMixed ? MixedText() : ForeignLetters();
+    const size_t characters = CharacterCount(text);
     const std::string outside = NonAscii(text);
     size_t lost = 0, extra = 0, outsideWrong = 0;
     double seconds = 0;
@@ -137,8 +181,7 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<ChildProcess> xdotool;
         if (typist == kX11Desktop) {
-            desktop->PrepareText(text);
-            desktop->TypeText(text);
+            TypeAsASendDoes(*desktop, text);
         } else {
             xdotool = ChildProcess::Start({"xdotool", "type", "--delay", "0", "--", text},
                                           server->display(), false);
@@ -148,7 +191,7 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
             }
         }
         std::chrono::steady_clock::time_point end;
-        const std::string received = Received(*recorder, kCharacters, &end);
+        const std::string received = Received(*recorder, characters, &end);
         if (xdotool && !xdotool->WaitForExit(120000)) {
             state.SkipWithError("xdotool did not end");
             return;
@@ -159,21 +202,22 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
         seconds += elapsed;
         const size_t missing = Lost(text, received);
         lost += missing;
-        extra += CharacterCount(received) + missing - kCharacters;
+        extra += CharacterCount(received) + missing - characters;
         outsideWrong += Lost(outside, NonAscii(received));
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["chars_per_second"] = kCharacters * runs / seconds;
+    state.counters["chars_per_second"] = static_cast<double>(characters) * runs / seconds;
     state.counters["chars_lost"] = static_cast<double>(lost) / runs;
     state.counters["chars_wrong_or_extra"] = static_cast<double>(extra) / runs;
     state.counters["non_ascii"] = static_cast<double>(CharacterCount(outside));
     state.counters["non_ascii_wrong"] = static_cast<double>(outsideWrong) / runs;
     state.SetLabel(std::string(typist == kX11Desktop ? "X11Desktop" : "xdotool type --delay 0") +
+                   (kind == kMixed ? ", 2,000 mixed" : ", 40 missing letters x5") +
                    (lagMs > 0 ? ", target lags " + std::to_string(lagMs) + " ms" : ""));
 }
 
 BENCHMARK(BM_TypeMixedCharacters)
-    ->ArgsProduct({{kX11Desktop, kXdotool}, {0, 1000}})
+    ->ArgsProduct({{kX11Desktop, kXdotool}, {0, 1000}, {kMixed, kForeign}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -1,68 +1,31 @@
 // Lists the controls of a Qt window with 200 buttons, a line edit and a label through the
 // desktop's accessibility service, on buses of its own under Xvfb: once as the send engine and
-// the window lists do (X11Desktop::ChildWindows: the application found by process id, the
-// window by title, every name, role and held text read afresh) and once as a bare libatspi walk
-// of the same window that reads only names and roles, for reference.
+// the window lists do (a reading of X11Desktop's child windows: the application found by process
+// id, the window by title, every name, role and held text read afresh) and once as a bare libatspi
+// walk of the same window that reads only names and roles, for reference.
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <thread>
 
-#include "a11y_session.h"
+#include "many_controls.h"
 #include "platform/desktop/window_search.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "tests/support/child_windows.h"
 
 namespace ql {
 namespace {
 
-using testing::AccessibleSession;
-using testing::ControlsWindow;
-
-constexpr int kButtons = 200;
+using testing::ManyControls;
 
 struct Setup {
-    AccessibleSession session;
-    std::unique_ptr<ControlsWindow> window;
-    WindowHandle handle = 0;
-    std::string problem;
+    ManyControls controls = ManyControls::Start();
     double bareSeconds = 0;  // per listing, from the bare walk that runs first
 };
 
 Setup& Shared() {
-    static Setup s = [] {
-        Setup s;
-        s.session = AccessibleSession::Start(false);
-        if (!s.session.bus || !s.session.desktop) {
-            s.problem = "no accessibility bus: " + s.session.problem;
-            return s;
-        }
-        s.window = ControlsWindow::Start(
-            ControlsWindow::Toolkit::Qt, *s.session.server, *s.session.bus,
-            {"--titled", "Many Controls", "--label", "Customer number:", "--text", "jsmith",
-             "--buttons", std::to_string(kButtons)});
-        if (!s.window) {
-            s.problem = "the window did not come up";
-            return s;
-        }
-        X11Desktop& desktop = *s.session.desktop;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        const std::string last = "Button " + std::to_string(kButtons);
-        while (std::chrono::steady_clock::now() < deadline) {
-            s.handle = FindWindowByTitle(desktop, "Many Controls");
-            if (s.handle != 0) {
-                for (const auto& c : desktop.ChildWindows(s.handle)) {
-                    if (c.text == last) {
-                        return s;
-                    }
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        s.problem = "the window did not publish its controls";
-        s.handle = 0;
-        return s;
-    }();
+    static Setup s;
     return s;
 }
 
@@ -102,11 +65,11 @@ AtspiAccessible* BareWindow(pid_t pid) {
 
 void BM_BareLibatspiWalk(benchmark::State& state) {
     Setup& s = Shared();
-    if (s.handle == 0) {
-        state.SkipWithError(s.problem.c_str());
+    if (s.controls.handle == 0) {
+        state.SkipWithError(s.controls.problem.c_str());
         return;
     }
-    AtspiAccessible* window = BareWindow(s.window->pid());
+    AtspiAccessible* window = BareWindow(s.controls.window->pid());
     if (window == nullptr) {
         state.SkipWithError("the window is not published");
         return;
@@ -127,14 +90,14 @@ void BM_BareLibatspiWalk(benchmark::State& state) {
 
 void BM_ListWindowContents(benchmark::State& state) {
     Setup& s = Shared();
-    if (s.handle == 0) {
-        state.SkipWithError(s.problem.c_str());
+    if (s.controls.handle == 0) {
+        state.SkipWithError(s.controls.problem.c_str());
         return;
     }
     size_t entries = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        entries = s.session.desktop->ChildWindows(s.handle).size();
+        entries = testing::ReadChildWindows(*s.controls.session.desktop, s.controls.handle).size();
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
@@ -143,7 +106,7 @@ void BM_ListWindowContents(benchmark::State& state) {
     if (s.bareSeconds > 0) {
         state.counters["ratio_to_bare"] = seconds / s.bareSeconds;
     }
-    state.SetLabel("X11Desktop::ChildWindows");
+    state.SetLabel("X11Desktop: a reading of the child windows");
 }
 
 BENCHMARK(BM_BareLibatspiWalk)->Unit(benchmark::kMillisecond)->MinTime(2);

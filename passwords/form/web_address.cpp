@@ -14,8 +14,8 @@ QString WebAddressIn(const QString& text) {
     if (start < 0) {
         return {};
     }
-    QString url = text.mid(start, 255);
-    url.remove(QLatin1Char(' '));
+    const qsizetype blank = text.indexOf(QLatin1Char(' '), start);
+    QString url = text.mid(start, blank < 0 ? -1 : blank - start).left(255);
     url.remove(QLatin1Char('"'));
     return url;
 }

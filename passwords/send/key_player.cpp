@@ -51,31 +51,71 @@ void KeyPlayer::ClickMouseButton(int32_t code) {
     }
 }
 
-void KeyPlayer::SendTextKeys(std::u32string_view text) {
-    if (text.empty()) {
-        return;
-    }
+bool KeyPlayer::TypeOn() {
     const bool caps = desktop_.CapsLockOn();
     if (caps) {
         desktop_.SetCapsLock(false);
     }
-    std::string utf8 = EncodeUtf8(text);
-    if (!desktop_.TypeText(utf8)) {
-        // Some character cannot be typed at all (a control character in a note): the others
-        // still go, one by one, rather than none of them.
-        for (char32_t c : text) {
-            std::string one = EncodeUtf8(std::u32string_view(&c, 1));
-            desktop_.TypeText(one);
-            WipeText(one);
+    bool waiting = false;
+    while (typed_ < typing_.size() && !waiting) {
+        std::u32string_view rest = typing_.substr(typed_);
+        if (oneByOne_) {
+            rest = rest.substr(0, 1);
+        }
+        std::string utf8 = EncodeUtf8(rest);
+        const TypedText result = desktop_.TypeText(utf8);
+        WipeText(utf8);
+        typed_ += result.characters;
+        if (result.stop == TypedText::Stop::Wait) {
+            waiting = true;
+        } else if (result.stop == TypedText::Stop::Untypeable) {
+            // Some character cannot be typed at all (a control character in a note): the others
+            // still go, one by one, rather than none of them.
+            typed_ += oneByOne_ ? 1 : 0;
+            oneByOne_ = true;
         }
     }
-    WipeText(utf8);
     if (caps) {
         desktop_.SetCapsLock(true);
     }
+    if (waiting) {
+        return false;
+    }
+    typing_ = {};
+    typed_ = 0;
+    oneByOne_ = false;
+    return true;
 }
 
-void KeyPlayer::Start(const SendText& text, SendPlan plan) {
+std::optional<ClockInstant> KeyPlayer::AwaitRead() {
+    if (!readUntil_) {
+        return std::nullopt;
+    }
+    const ClockInstant now = Now(clock_);
+    readUntil_ = std::min(*readUntil_, now + kReadLimit);  // the clock may be set back
+    if (!desktop_.KeysRead()) {
+        if (now < *readUntil_) {
+            return now + kActivationPoll;
+        }
+        keysUnread_ = true;
+        return std::nullopt;
+    }
+    readUntil_.reset();
+    const size_t before = typed_;
+    if (!TypeOn()) {
+        if (typed_ == before) {
+            // Every window that can tell has read its keys, and still no key code is free: the
+            // codes are held by windows that cannot tell, and waiting longer would not help.
+            keysUnread_ = true;
+            return std::nullopt;
+        }
+        readUntil_ = now + kReadLimit;
+        return now + kActivationPoll;
+    }
+    return std::nullopt;
+}
+
+bool KeyPlayer::Start(const SendText& text, SendPlan plan, WindowHandle reader) {
     // Every character the send may type is bound up front, so no keyboard map changes while
     // the target reads the keys. Characters that stand for no key to bind are left out.
     size_t length = text.size();
@@ -96,9 +136,16 @@ void KeyPlayer::Start(const SendText& text, SendPlan plan) {
         take(a.command);
     }
     std::string utf8 = EncodeUtf8(typed);
-    desktop_.PrepareText(utf8);
+    const bool exact = desktop_.CanTypeExactly(utf8, reader);
+    if (exact) {
+        desktop_.PrepareText(utf8);
+    }
     WipeText(utf8);
     WipeText(typed);
+    Abort();
+    if (!exact) {
+        return false;
+    }
     text_ = &text;
     plan_ = std::move(plan);
     next_ = 0;
@@ -107,6 +154,8 @@ void KeyPlayer::Start(const SendText& text, SendPlan plan) {
     previousFocus_ = 0;
     target_ = 0;
     missingWindow_.clear();
+    keysUnread_ = false;
+    return true;
 }
 
 void KeyPlayer::Abort() {
@@ -165,15 +214,29 @@ std::optional<ClockInstant> KeyPlayer::Step() {
     if (auto wait = AwaitFocus()) {
         return wait;
     }
+    if (auto wait = AwaitRead()) {
+        return wait;
+    }
+    if (keysUnread_) {
+        Finish();
+        return std::nullopt;
+    }
     while (next_ < plan_.size()) {
         const SendAction& a = plan_[next_++];
         std::optional<ClockInstant> wait;
         switch (a.kind) {
             case SendAction::Kind::Type:
-                SendTextKeys(text_->chars().substr(a.begin, a.count));
-                break;
             case SendAction::Kind::TypeCommand:
-                SendTextKeys(a.command);
+                typing_ = a.kind == SendAction::Kind::Type ? text_->chars().substr(a.begin, a.count)
+                                                           : std::u32string_view(a.command);
+                if (!TypeOn()) {
+                    readUntil_ = Now(clock_) + kReadLimit;
+                    wait = AwaitRead();
+                    if (keysUnread_) {
+                        Finish();
+                        return std::nullopt;
+                    }
+                }
                 break;
             case SendAction::Kind::Press:
                 for (int32_t i = 0; i < a.repeat; ++i) {
@@ -231,6 +294,10 @@ std::optional<ClockInstant> KeyPlayer::Step() {
 void KeyPlayer::Finish() {
     text_ = nullptr;
     plan_.clear();
+    typing_ = {};
+    typed_ = 0;
+    oneByOne_ = false;
+    readUntil_.reset();
 }
 
 }  // namespace ql

@@ -21,10 +21,19 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// A message about the entry's window: `reason`, the title, and a closing bracket.
+QString AboutWindow(const char* reason, const std::string& title) {
+    return QString::fromUtf8(reason) + QString::fromStdString(Trimmed(title)) +
+           QStringLiteral(").");
+}
+
 // What a sent watched entry waits before it is due again, beyond its interval.
 constexpr int32_t kRepeatMargin = 50;
 // How long a watched entry whose window shows other contents waits before the next look.
 constexpr int32_t kContentsLookInterval = 100;
+// The longest search for a window by its contents: each application read is bounded by the
+// desktop; this bounds a search over many windows alike, whose end counts as no answer.
+constexpr int32_t kSearchLimit = 500;
 
 }  // namespace
 
@@ -118,33 +127,91 @@ bool SendEngine::BeginNextEntry() {
     }
 }
 
+void SendEngine::NoteForegroundWindow() {
+    const WindowHandle foreground = desktop_.ForegroundWindow();
+    if (foreground == 0 || foreground == lastForeground_) {
+        return;
+    }
+    lastForeground_ = foreground;
+    if (!desktop_.IsProgramWindow(desktop_.DescribeWindow(foreground))) {
+        lastForeign_ = foreground;
+    }
+}
+
 void SendEngine::Begin(SendEntry& entry) {
     current_ = Current{entry.id};
     if (IsBlank(entry.windowTitle)) {
-        current_->target = desktop_.FocusWindow();
+        BeginWithoutTitle(entry);
+        return;
+    }
+    // A window that must show a contents text is found by reading other applications'
+    // controls, which takes a moment: the search is stepped like every other wait.
+    search_ = std::make_unique<TargetWindowSearch>(desktop_, entry.windowTitle,
+                                                   entry.windowContents, untitled_);
+    current_->stage = Stage::Searching;
+    current_->deadline = Now(clock_) + kSearchLimit;
+}
+
+void SendEngine::NotFound(SendEntry& entry, TargetWindowSearch::Outcome outcome) {
+    using Outcome = TargetWindowSearch::Outcome;
+    search_.reset();
+    if (entry.immediate) {
+        if (outcome == Outcome::NoAnswer) {
+            CannotSend(entry,
+                       AboutWindow("The associated window does not answer (", entry.windowTitle));
+        } else if (outcome == Outcome::Unreadable) {
+            // The reason comes with it, so it need not be told again.
+            contentsExplained_ = true;
+            CannotSend(entry, AboutWindow("The contents of the associated window cannot be read (",
+                                          entry.windowTitle) +
+                                  QLatin1Char('\n') +
+                                  QString::fromStdString(desktop_.WindowContentsProblem()));
+        } else {
+            CannotSend(entry,
+                       AboutWindow("The associated window does not exist (", entry.windowTitle));
+        }
+        return;
+    }
+    if (outcome == Outcome::Unreadable) {
+        ExplainUnreadableContents();
+    }
+    if (!IsBlank(entry.windowContents)) {
+        // Reading other windows' controls can take a few tenths of a second; a window that
+        // shows other contents would otherwise be read again on every tick.
+        entry.dueAt = Now(clock_) + kContentsLookInterval;
+    }
+    current_.reset();  // tried again on a later pass
+}
+
+void SendEngine::BeginWithoutTitle(SendEntry& entry) {
+    const WindowHandle foreground = desktop_.ForegroundWindow();
+    if (foreground != 0 && !desktop_.IsProgramWindow(desktop_.DescribeWindow(foreground))) {
+        current_->target = foreground;
         StartPlaying(entry);
         return;
     }
-    const WindowHandle target =
-        FindTargetWindow(desktop_, entry.windowTitle, entry.windowContents, untitled_);
-    if (target == 0 && !IsBlank(entry.windowContents)) {
-        ExplainUnreadableContents();
-    }
-    if (target == 0) {
-        if (entry.immediate) {
-            CannotSend(entry, "The associated window does not exist (", entry.windowTitle);
-            return;
-        }
-        if (!IsBlank(entry.windowContents)) {
-            // Reading other windows' controls can take a few tenths of a second; a window that
-            // shows other contents would otherwise be read again on every tick.
-            entry.dueAt = Now(clock_) + kContentsLookInterval;
-        }
-        current_.reset();  // tried again on a later pass
+    // The user is in one of the program's own windows, where he asked for the send: the keys
+    // would drive that window (a list's locator takes them, Enter opens a form). The frame
+    // iconizes itself for a send, but a password list is a window of its own and keeps the
+    // focus, so the window the user came from is brought back instead.
+    if (!entry.immediate) {
+        current_.reset();  // tried again once another application's window has the focus
         return;
     }
-    current_->target = target;
-    StartActivation(target);
+    if (lastForeign_ == 0 || desktop_.DescribeWindow(lastForeign_).handle == 0) {
+        CannotSend(entry, QStringLiteral("There is no window to type into: no other "
+                                         "application's window had the focus before."));
+        return;
+    }
+    current_->target = lastForeign_;
+    StartActivation(lastForeign_);
+}
+
+std::string SendEngine::TargetTitle(const SendEntry& entry) {
+    if (!IsBlank(entry.windowTitle) || current_ == std::nullopt) {
+        return entry.windowTitle;
+    }
+    return desktop_.DescribeWindow(current_->target).text;
 }
 
 void SendEngine::StartActivation(WindowHandle target) {
@@ -153,13 +220,21 @@ void SendEngine::StartActivation(WindowHandle target) {
     current_->deadline = Now(clock_) + kActivationLimit;
 }
 
-void SendEngine::StartPlaying(SendEntry& entry) {
+bool SendEngine::StartPlaying(SendEntry& entry) {
     current_->stage = Stage::Playing;
     const SendConfig& config = queues_.Config();
     SendPlan plan = current_->target != 0 && entry.directSend
                         ? SendKeysToWindow(current_->target, entry.pushText, 1)
                         : SendScript(entry.pushText, config.groupSize, config.groupPause);
-    player_.Start(entry.pushText, std::move(plan));
+    if (!player_.Start(entry.pushText, std::move(plan), current_->target)) {
+        // Typed all the same, some characters would arrive as others, without a word.
+        CannotSend(entry, AboutWindow("The text holds more characters that the keyboard layout "
+                                      "lacks than can be typed exactly into the associated "
+                                      "window (",
+                                      TargetTitle(entry)));
+        return false;
+    }
+    return true;
 }
 
 std::optional<ClockInstant> SendEngine::Advance() {
@@ -168,30 +243,46 @@ std::optional<ClockInstant> SendEngine::Advance() {
         // The entry went (its user's browse closed, monitoring was switched): so does the send,
         // as its text has been wiped.
         player_.Abort();
+        search_.reset();
         current_.reset();
         return std::nullopt;
     }
     const ClockInstant now = Now(clock_);
     switch (current_->stage) {
+        case Stage::Searching: {
+            current_->deadline = std::min(current_->deadline, now + kSearchLimit);
+            const bool ended = search_->Advance();
+            if (!ended && now < current_->deadline) {
+                return now + kActivationPoll;
+            }
+            if (!ended || search_->Found() == 0) {
+                NotFound(*e, ended ? search_->Result() : TargetWindowSearch::Outcome::NoAnswer);
+                return std::nullopt;
+            }
+            current_->target = search_->Found();
+            search_.reset();
+            StartActivation(current_->target);
+            return Advance();
+        }
         case Stage::Activating:
             // A wall clock set back (by hand, or at the end of summer time) would otherwise
             // stretch the wait by as much; it never lasts longer than its own length from now.
             current_->deadline = std::min(current_->deadline, now + kActivationLimit);
             if (desktop_.IsActive(current_->target)) {
-                if (e->secondsToWait > 0 && !current_->looked) {
+                if (e->secondsToWait > 0 && !current_->looked && !IsBlank(e->windowTitle)) {
                     current_->stage = Stage::SecondLook;
                     current_->deadline = now + static_cast<ClockInstant>(e->secondsToWait) * 100;
                     return current_->deadline;
                 }
-                StartPlaying(*e);
-                return Advance();
+                return StartPlaying(*e) ? Advance() : std::nullopt;
             }
             if (now < current_->deadline) {
                 return now + kActivationPoll;
             }
             // Keys are never typed into whatever window happens to have the focus instead.
             if (e->immediate) {
-                CannotSend(*e, "The associated window could not be activated (", e->windowTitle);
+                CannotSend(*e, AboutWindow("The associated window could not be activated (",
+                                           TargetTitle(*e)));
             } else {
                 current_.reset();
             }
@@ -207,10 +298,10 @@ std::optional<ClockInstant> SendEngine::Advance() {
                 return std::nullopt;
             }
             current_->looked = true;
-            if (desktop_.IsActive(current_->target)) {
-                StartPlaying(*e);
-            } else {
+            if (!desktop_.IsActive(current_->target)) {
                 StartActivation(current_->target);  // the user moved the focus meanwhile
+            } else if (!StartPlaying(*e)) {
+                return std::nullopt;
             }
             return Advance();
         }
@@ -221,7 +312,15 @@ std::optional<ClockInstant> SendEngine::Advance() {
             if (!player_.MissingWindow().empty()) {
                 // A script's own MOUSE window, like the target, is never replaced by whatever
                 // happens to have the focus.
-                CannotSend(*e, "The associated window does not exist (", player_.MissingWindow());
+                CannotSend(*e, AboutWindow("The associated window does not exist (",
+                                           player_.MissingWindow()));
+                return std::nullopt;
+            }
+            if (player_.KeysUnread()) {
+                CannotSend(*e, AboutWindow("The associated window did not read the keys typed "
+                                           "into it in time (",
+                                           TargetTitle(*e)) +
+                                   QStringLiteral(" The rest of the text was not typed."));
                 return std::nullopt;
             }
             Finish(*e);
@@ -231,10 +330,8 @@ std::optional<ClockInstant> SendEngine::Advance() {
     return std::nullopt;
 }
 
-void SendEngine::CannotSend(SendEntry& entry, const char* reason, const std::string& window) {
+void SendEngine::CannotSend(SendEntry& entry, const QString& text) {
     const uint64_t id = entry.id;
-    const QString text =
-        QString::fromUtf8(reason) + QString::fromStdString(Trimmed(window)) + QStringLiteral(").");
     current_.reset();
     queues_.Remove(id);
     Messages().Show(QStringLiteral("Cannot Send"), text, MessageIcon::Information,

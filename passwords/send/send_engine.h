@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,7 +26,8 @@ namespace ql {
 class SendEngine : public QObject {
   public:
     SendEngine(SendQueues& queues, Desktop& desktop, const Clock& clock, QObject* parent = nullptr);
-    // A send still running ends where it stands, with the keyboard map put back.
+    // A send still running ends where it stands; the keys the desktop bound for it stay bound
+    // until their windows have read them (Desktop::RestoreKeyboardMap).
     ~SendEngine() override;
 
     // Sends every due entry, in two passes over the queue from its last entry to its first.
@@ -32,13 +35,16 @@ class SendEngine : public QObject {
     // set.
     // Pass 1: with monitoring off and sendNow, watched entries are removed. Due one-shot
     // requests and due entries without a window title are sent; a one-shot request whose
-    // window does not exist, or will not take the focus, is reported under "Cannot Send" and
-    // removed.
+    // window does not exist (or does not answer, or cannot have its contents read when it must
+    // show a contents text), or will not take the focus, is reported under "Cannot Send" and
+    // removed, and so is one without a title when no other application's window had the focus.
     // Pass 2: every other due entry is sent when its window exists and takes the focus; it
     // stays, silently, for a later pass when not (one whose window must show a contents text,
     // for a pass a second later at the earliest).
-    // A send that stops because a MOUSE command's window is missing is reported under "Cannot Send"
-    // and its entry removed, watched or not. A sent entry goes when it is a one-shot request or its
+    // A send that stops because a MOUSE command's window is missing, whose text cannot be
+    // typed exactly into its window, or whose window does not read its keys in time when a key
+    // for a missing character must be bound anew, is reported under "Cannot Send" and its entry
+    // removed, watched or not. A sent entry goes when it is a one-shot request or its
     // interval is 0; otherwise it is due again its interval (and half a second) after the send.
     void MonitorSendDue(bool sendNow);
     // A pass is running.
@@ -51,8 +57,16 @@ class SendEngine : public QObject {
     // How target windows' children are listed when a confirm text is looked for.
     void SetUntitledChildren(UntitledChildren untitled) { untitled_ = untitled; }
 
+    // The window the user was in before coming to this program: the last foreground window
+    // that is none of the program's own (Desktop::IsProgramWindow). The program's timer calls
+    // NoteForegroundWindow on every tick. An entry without a window title is typed into the
+    // window that has the focus, unless that is one of the program's own: then a one-shot
+    // request goes to this window, brought to the front first, and a watched entry waits.
+    void NoteForegroundWindow();
+    WindowHandle LastForeignWindow() const { return lastForeign_; }
+
   private:
-    enum class Stage { Activating, SecondLook, Playing };
+    enum class Stage { Searching, Activating, SecondLook, Playing };
     struct Current {
         uint64_t id = 0;
         Stage stage = Stage::Activating;
@@ -64,11 +78,19 @@ class SendEngine : public QObject {
     std::optional<ClockInstant> Run();
     bool BeginNextEntry();
     void Begin(SendEntry& entry);
+    void BeginWithoutTitle(SendEntry& entry);
+    // The entry's title, or for an entry without one the title of the window it goes to.
+    std::string TargetTitle(const SendEntry& entry);
     std::optional<ClockInstant> Advance();
+    // Ends a search that found no window: a one-shot request is reported (the window does not
+    // exist, does not answer, or its contents cannot be read) and removed; a watched entry waits.
+    void NotFound(SendEntry& entry, TargetWindowSearch::Outcome outcome);
     void StartActivation(WindowHandle target);
-    void StartPlaying(SendEntry& entry);
-    // Tells the user that the entry cannot be sent because of `window` and removes it.
-    void CannotSend(SendEntry& entry, const char* reason, const std::string& window);
+    // False when the text cannot be typed exactly into the target: the entry was reported and
+    // removed.
+    bool StartPlaying(SendEntry& entry);
+    // Tells the user why the entry cannot be sent, under "Cannot Send", and removes it.
+    void CannotSend(SendEntry& entry, const QString& text);
     // Tells the user, once, why a window's contents cannot be found when the desktop cannot
     // read them at all.
     void ExplainUnreadableContents();
@@ -88,7 +110,10 @@ class SendEngine : public QObject {
     std::vector<uint64_t> order_;  // the pass's entries, last to first
     size_t cursor_ = 0;
     std::optional<Current> current_;
+    std::unique_ptr<TargetWindowSearch> search_;  // the current entry's, while it searches
     bool contentsExplained_ = false;
+    WindowHandle lastForeground_ = 0;
+    WindowHandle lastForeign_ = 0;
 };
 
 }  // namespace ql

@@ -1,5 +1,8 @@
 #include "platform/desktop/desktop.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -17,6 +20,14 @@ bool Desktop::ActivateAndWait(WindowHandle window, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+bool Desktop::IsProgramWindow(const WindowInfo& window) const {
+    if (window.processId != 0 && window.processId == static_cast<uint32_t>(getpid())) {
+        return true;
+    }
+    return std::find(programClasses_.begin(), programClasses_.end(), window.className) !=
+           programClasses_.end();
 }
 
 }  // namespace ql

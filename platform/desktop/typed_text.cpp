@@ -50,4 +50,14 @@ std::optional<std::u32string> TypeableCharacters(std::string_view utf8) {
     return out;
 }
 
+std::string_view Utf8Prefix(std::string_view utf8, size_t characters) {
+    size_t bytes = 0;
+    for (size_t n = 0; n < characters && bytes < utf8.size(); ++n) {
+        do {
+            ++bytes;
+        } while (bytes < utf8.size() && (static_cast<unsigned char>(utf8[bytes]) & 0xC0) == 0x80);
+    }
+    return utf8.substr(0, bytes);
+}
+
 }  // namespace ql

@@ -11,4 +11,7 @@ namespace ql {
 // stand for their keys).
 std::optional<std::u32string> TypeableCharacters(std::string_view utf8);
 
+// The first `characters` characters of a UTF-8 text (all of it when it has fewer).
+std::string_view Utf8Prefix(std::string_view utf8, size_t characters);
+
 }  // namespace ql

@@ -1,6 +1,8 @@
 #include "platform/desktop/window_search.h"
 
 #include <QString>
+#include <chrono>
+#include <thread>
 
 namespace ql {
 namespace {
@@ -46,25 +48,16 @@ std::vector<WindowInfo> WithText(std::vector<WindowInfo> windows) {
     return listed;
 }
 
-bool ShowsContents(Desktop& desktop, WindowHandle window, const QString& contents,
-                   UntitledChildren untitled) {
-    for (const auto& child : ListChildWindows(desktop, window, untitled)) {
-        if (Upper(child.text).contains(contents)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::vector<WindowInfo> ListTopWindows(Desktop& desktop) {
-    return WithText(desktop.TopLevelWindows());
+    std::vector<WindowInfo> windows = desktop.TopLevelWindows();
+    std::erase_if(windows, [&desktop](const WindowInfo& w) { return desktop.IsProgramWindow(w); });
+    return WithText(std::move(windows));
 }
 
-std::vector<WindowInfo> ListChildWindows(Desktop& desktop, WindowHandle parent,
+std::vector<WindowInfo> ListChildWindows(std::vector<WindowInfo> children,
                                          UntitledChildren untitled) {
-    std::vector<WindowInfo> children = desktop.ChildWindows(parent);
     if (untitled == UntitledChildren::ShownAsBrackets) {
         for (auto& child : children) {
             if (child.text.empty()) {
@@ -107,17 +100,67 @@ WindowHandle FindWindowByTitle(Desktop& desktop, std::string_view pattern) {
     return 0;
 }
 
-WindowHandle FindTargetWindow(Desktop& desktop, std::string_view title, std::string_view contents,
-                              UntitledChildren untitled) {
-    const bool anyContents = IsBlank(contents);
-    const QString wanted = WithoutTrailingBlanks(Upper(contents));
+TargetWindowSearch::TargetWindowSearch(Desktop& desktop, std::string_view title,
+                                       std::string_view contents, UntitledChildren untitled)
+    : desktop_(desktop),
+      contents_(IsBlank(contents) ? std::string()
+                                  : WithoutTrailingBlanks(Upper(contents)).toStdString()),
+      untitled_(untitled) {
     for (const auto& w : ListTopWindows(desktop)) {
-        if (TitleMatches(title, w.text) &&
-            (anyContents || ShowsContents(desktop, w.handle, wanted, untitled))) {
-            return w.handle;
+        if (TitleMatches(title, w.text)) {
+            candidates_.push_back(w.handle);
         }
     }
-    return 0;
+}
+
+TargetWindowSearch::~TargetWindowSearch() {
+    if (reading_ != 0) {
+        desktop_.DropReading(reading_);
+    }
+}
+
+bool TargetWindowSearch::Advance() {
+    while (!ended_) {
+        if (contents_.empty() || next_ == candidates_.size()) {
+            ended_ = true;
+            found_ = contents_.empty() && !candidates_.empty() ? candidates_.front() : 0;
+            outcome_ = found_ != 0   ? Outcome::Found
+                       : noAnswer_   ? Outcome::NoAnswer
+                       : unreadable_ ? Outcome::Unreadable
+                                     : Outcome::NoWindow;
+            break;
+        }
+        if (reading_ == 0) {
+            reading_ = desktop_.StartReadingChildWindows(candidates_[next_]);
+        }
+        std::optional<ChildWindowsReading> reading = desktop_.TakeChildWindows(reading_);
+        if (!reading) {
+            return false;
+        }
+        reading_ = 0;
+        noAnswer_ = noAnswer_ || reading->outcome == ChildWindowsReading::Outcome::NoAnswer;
+        unreadable_ = unreadable_ || reading->outcome == ChildWindowsReading::Outcome::Unreadable;
+        const QString wanted = QString::fromStdString(contents_);
+        for (const auto& child : ListChildWindows(std::move(reading->windows), untitled_)) {
+            if (Upper(child.text).contains(wanted)) {
+                ended_ = true;
+                found_ = candidates_[next_];
+                outcome_ = Outcome::Found;
+                return true;
+            }
+        }
+        ++next_;
+    }
+    return true;
+}
+
+WindowHandle FindTargetWindow(Desktop& desktop, std::string_view title, std::string_view contents,
+                              UntitledChildren untitled) {
+    TargetWindowSearch search(desktop, title, contents, untitled);
+    while (!search.Advance()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return search.Found();
 }
 
 }  // namespace ql

@@ -1,11 +1,12 @@
 // A desktop without the accessibility service: the X child windows are still read, the user is
-// told once why a window's contents cannot be found, and records without contents still send.
+// told that a window's contents cannot be read, and why, and records without contents still send.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/desktop/window_search.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "support/child_windows.h"
 #include "support/send_rig.h"
 #include "support/test_application.h"
 #include "x_session.h"
@@ -50,7 +51,7 @@ class WithoutAccessibility : public ::testing::Test {
 TEST_F(WithoutAccessibility, XChildWindowsAreStillReadAndTheReasonIsGiven) {
     auto recorder = Recorder::Start(Server(), "Legacy Log-in", "Recorder", "Customer number");
     ASSERT_TRUE(recorder);
-    const auto children = ListChildWindows(*desktop_, recorder->window());
+    const auto children = testing::ReadChildWindows(*desktop_, recorder->window());
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].text, "Customer number");
     EXPECT_EQ(children[0].handle, recorder->child());
@@ -59,30 +60,28 @@ TEST_F(WithoutAccessibility, XChildWindowsAreStillReadAndTheReasonIsGiven) {
     EXPECT_EQ(FindTargetWindow(*desktop_, "Legacy*", "Sign In"), 0u);
 }
 
-TEST_F(WithoutAccessibility, TheEngineSaysWhyOnceAndRecordsWithoutContentsStillSend) {
+// The window is there: a send that must find a text in it says that its contents cannot be
+// read, and why, never that it does not exist.
+TEST_F(WithoutAccessibility, ASendSaysTheContentsCannotBeReadAndRecordsWithoutContentsStillSend) {
     auto recorder = Recorder::Start(Server(), "Bank Log-in");
     ASSERT_TRUE(recorder);
     SendRig rig(*desktop_);
-    SendRecord record;
-    record.service = "Bank";
-    record.name = "jsmith";
-    record.windowTitle = "Bank Log-in";
-    record.windowContents = "Sign In";
-    record.paste = "[Name]";
+    SendRecord record = testing::NameInto("Bank Log-in", "Sign In");
     ASSERT_TRUE(rig.Send(record));
     ASSERT_TRUE(rig.Send(record));
     std::vector<std::string> texts;
     for (const auto& shown : rig.messages.Shown()) {
         texts.push_back(shown.request.text.toStdString());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         kNotRunning, "The associated window does not exist (Bank Log-in).",
-                         "The associated window does not exist (Bank Log-in)."}));
+    const std::string cannotBeRead =
+        std::string("The contents of the associated window cannot be read (Bank Log-in).\n") +
+        kNotRunning;
+    EXPECT_EQ(texts, (std::vector<std::string>{cannotBeRead, cannotBeRead}));
     EXPECT_EQ(recorder->WaitForText(1, 500), "");  // nothing was typed anywhere
 
     record.windowContents = "";
     ASSERT_TRUE(rig.Send(record));
-    EXPECT_EQ(rig.messages.Shown().size(), 3u);
+    EXPECT_EQ(rig.messages.Shown().size(), 2u);
     EXPECT_EQ(recorder->WaitForText(6, 10000), "jsmith");
 }
 

@@ -12,6 +12,7 @@
 #include "a11y_session.h"
 #include "platform/desktop/window_search.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "support/child_windows.h"
 #include "support/send_rig.h"
 #include "support/test_application.h"
 
@@ -84,7 +85,7 @@ class WindowContents : public ::testing::Test {
         EXPECT_TRUE(Poll(
             [&] {
                 handle = FindWindowByTitle(*desktop_, "~" + title);
-                return handle != 0 && Lists(ListChildWindows(*desktop_, handle), button);
+                return handle != 0 && Lists(testing::ReadChildWindows(*desktop_, handle), button);
             },
             20000))
             << title << " did not publish its controls";
@@ -115,7 +116,7 @@ TEST_F(WindowContents, QtAndGtkControlsAreListedWithTheirTextsAndRoles) {
             });
         };
         const auto whole = [&] {
-            controls = ListChildWindows(*desktop_, window);
+            controls = testing::ReadChildWindows(*desktop_, window);
             return has("Sign In", "push button") && has("jsmith", "text");
         };
         Poll(whole, 10000);  // a loaded machine may keep one look from reading them all
@@ -157,16 +158,24 @@ TEST_F(WindowContents, TitleAndContentsFindTheWindowThatShowsThem) {
     }
 }
 
+// A stopped application's window is there but does not answer: it is not taken, and a send
+// to it says so rather than that the window does not exist.
 TEST_F(WindowContents, AnApplicationThatDoesNotAnswerIsNotFoundUntilItAnswersAgain) {
     const WindowHandle window = Open(Toolkit::Qt, "Frozen Log-in", "Sign In");
     ASSERT_NE(window, 0u);
     const pid_t pid = windows_.back()->pid();
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
     const WindowHandle whileStopped = FindTargetWindow(*desktop_, "Frozen Log-in", "Sign In");
-    const auto controlsWhileStopped = ListChildWindows(*desktop_, window);
+    const auto controlsWhileStopped = testing::ReadChildWindows(*desktop_, window);
+    SendRig rig(*desktop_);
+    const bool sent = rig.Send(testing::NameInto("Frozen Log-in", "Sign In"));
     ASSERT_EQ(kill(pid, SIGCONT), 0);
     EXPECT_EQ(whileStopped, 0u);
     EXPECT_FALSE(Lists(controlsWhileStopped, "Sign In"));
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(rig.messages.Shown().size(), 1u);
+    EXPECT_EQ(rig.messages.Shown()[0].request.text.toStdString(),
+              "The associated window does not answer (Frozen Log-in).");
     EXPECT_TRUE(Poll(
         [&] { return FindTargetWindow(*desktop_, "Frozen Log-in", "Sign In") == window; }, 20000));
 }

@@ -44,6 +44,7 @@
 #include "passwords/browse/password_list.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_passwords.h"
+#include "passwords/program_names.h"
 #include "passwords/send/due_time.h"
 #include "passwords/watched_passwords.h"
 #include "platform/desktop/fake/fake_desktop.h"
@@ -52,6 +53,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
+#include "support/child_windows.h"
 #include "support/double_click.h"
 #include "support/fake_launcher.h"
 #include "support/help_shown.h"
@@ -252,6 +254,38 @@ TEST_F(MonitorTest, SendQueuesAOneShotEntryThatTheNextPassSends) {
     Tick();
     EXPECT_EQ(Typed("me"), 1);
     EXPECT_TRUE(window_->queues().Empty());
+}
+
+// The monitor's window, where the user pressed Send, never gets the keys of a record without a
+// window title: they go to the window the user was in before, brought back to the front.
+TEST_F(MonitorTest, ASendWithoutTitleGoesToTheWindowTheUserWasInBefore) {
+    MainProgramHasRun();
+    AddPassword("Notes", false, 0);
+    {
+        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+        View view(passwords.file());
+        std::vector<Record> rows;
+        ASSERT_TRUE(view.First(1, rows));
+        rows[0].SetText("P_:WindowTitleToLocate", "");
+        ASSERT_EQ(passwords.UpdateRecordSilently(rows[0]), CompletionLevel::Benign);
+    }
+    const WindowHandle editor = desktop_.AddWindow("Notes - Editor");
+    desktop_.Focus(editor);
+    ASSERT_TRUE(Open());
+    Tick();
+    desktop_.Focus(desktop_.AddWindow("Quillock Monitor", kMonitorName));
+    Tick();
+    window_->findChild<QComboBox*>("SendChoice")->setCurrentText("Name");
+    window_->findChild<QPushButton*>("Send")->click();
+    desktop_.ClearLog();
+    clock_.Advance(100);
+    Tick();
+    const auto& log = desktop_.Log();
+    const auto activated = std::find(log.begin(), log.end(), "activate " + std::to_string(editor));
+    ASSERT_NE(activated, log.end());
+    EXPECT_NE(std::find(activated, log.end(), "text me"), log.end());
+    EXPECT_EQ(desktop_.ForegroundWindow(), editor);
+    EXPECT_TRUE(messages_.Shown().empty());
 }
 
 TEST_F(MonitorTest, WithTwoUsersNobodyIsWatchedUntilOneIsChosen) {
@@ -502,9 +536,10 @@ TEST_F(MonitorTest, AChildWithoutTextConfirmsAWindowAsAngleBrackets) {
     EXPECT_NE(std::find(log.begin(), log.end(), "activate " + std::to_string(second)), log.end());
     EXPECT_EQ(std::find(log.begin(), log.end(), "activate " + std::to_string(first)), log.end());
     // The main program's lists leave such a child out.
-    EXPECT_TRUE(ListChildWindows(desktop_, second).empty());
-    EXPECT_EQ(ListChildWindows(desktop_, second, UntitledChildren::ShownAsBrackets).front().text,
-              "<>");
+    EXPECT_TRUE(testing::ReadChildWindows(desktop_, second).empty());
+    EXPECT_EQ(
+        testing::ReadChildWindows(desktop_, second, UntitledChildren::ShownAsBrackets).front().text,
+        "<>");
 }
 
 TEST_F(MonitorTest, LogInWindowsComeToTheFrontWhenTheyShow) {

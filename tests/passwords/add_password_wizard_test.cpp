@@ -1,5 +1,7 @@
 #include "passwords/add_password_wizard.h"
 
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,6 +13,7 @@
 #include "core/cipher/failing_cipher_library.h"
 #include "help/help_books.h"
 #include "passwords/form/generate_password.h"
+#include "passwords/program_names.h"
 #include "support/help_page.h"
 #include "support/help_shown.h"
 
@@ -60,8 +63,9 @@ class Wizard : public BrowseFixture {
                                                                         {}});
         response_ = 0;
         wizard_ = ql::AddPassword(
-            caller_.get(), {*services_, launcher_, [this] { return app_->lastForeignWindow; }},
-            user_, [this](int response) { response_ = response; });
+            caller_.get(),
+            {*services_, launcher_, [this] { return app_->engine().LastForeignWindow(); }}, user_,
+            [this](int response) { response_ = response; });
         EXPECT_TRUE(WaitUntil([&] { return wizard_ && wizard_->isVisible(); }));
         return wizard_;
     }
@@ -78,6 +82,11 @@ class Wizard : public BrowseFixture {
         ASSERT_TRUE(button->isEnabled()) << name;
         button->click();
         QTest::qWait(5);
+    }
+    // The user clicks another window, and the frame's tick notes it.
+    void ClickOn(WindowHandle window) {
+        desktop_.Focus(window);
+        app_->engine().NoteForegroundWindow();
     }
     void Type(const char* entry, const QString& text) { Find<QLineEdit>(entry)->setText(text); }
     void Choose(const char* combo, const QString& item) {
@@ -236,7 +245,7 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     const WindowHandle bank = desktop_.AddWindow("Online Banking - Login");
     desktop_.AddChild(bank, "Customer number");
     desktop_.AddWindow("Terminal");
-    app_->lastForeignWindow = bank;
+    ClickOn(bank);
     // alice's browse is open, so her watched records are in the queue.
     app_->queues().NoteUserOpened("alice");
     app_->queues().MonitorProcessQueue();
@@ -322,7 +331,7 @@ TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
     ASSERT_TRUE(title->currentText().isEmpty());
     const WindowHandle editor = desktop_.AddWindow("notes.txt - Editor");
     desktop_.AddChild(editor, "Document");
-    app_->lastForeignWindow = editor;
+    ClickOn(editor);
     QFocusEvent focus(QEvent::FocusIn);
     QApplication::sendEvent(title, &focus);
     EXPECT_EQ(title->currentText(), "notes.txt - Editor");
@@ -331,9 +340,52 @@ TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
 
     // A title already there stays.
     title->setEditText("Mail*");
-    app_->lastForeignWindow = desktop_.AddWindow("Terminal");
+    ClickOn(desktop_.AddWindow("Terminal"));
     QApplication::sendEvent(title, &focus);
     EXPECT_EQ(title->currentText(), "Mail*");
+}
+
+// The wizard is itself the foreground window whenever the user comes back to it: neither it,
+// nor a password list, nor the monitor's window is ever offered as the target, and going Back
+// and Next again keeps the application the user clicked.
+TEST_F(Wizard, TheProgramsOwnWindowsAreNeverOfferedAsTheTarget) {
+    const WindowHandle mail = desktop_.AddWindow("Inbox - Mail");
+    const WindowHandle list = desktop_.AddWindow("Passwords - alice", "Unnamed");
+    const WindowHandle wizard = desktop_.AddWindow("New Password Account", "Unnamed");
+    for (const WindowHandle own : {list, wizard}) {
+        desktop_.SetProcessId(own, static_cast<uint32_t>(getpid()));
+    }
+    const WindowHandle monitor = desktop_.AddWindow("Quillock Monitor", kMonitorName);
+    Start();
+    ClickOn(list);
+    ClickOn(wizard);
+    for (int i = 0; i < 4; ++i) {
+        Click("nextButton");
+    }
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kTarget);
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), "Target:  ");
+
+    ClickOn(mail);
+    ClickOn(wizard);
+    Click("backButton");
+    Click("nextButton");
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), "Target:  Inbox - Mail");
+    ClickOn(monitor);
+    ClickOn(wizard);
+    Click("backButton");
+    Click("nextButton");
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), "Target:  Inbox - Mail");
+    Click("nextButton");
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    EXPECT_EQ(title->currentText(), "Inbox - Mail");
+    QStringList offered;
+    for (int i = 0; i < title->count(); ++i) {
+        offered << title->itemText(i);
+    }
+    EXPECT_EQ(offered, QStringList{"Inbox - Mail"});
+    EXPECT_TRUE(HelpPageSays("add_password_wizard.html",
+                             "Quillock's own windows (and the monitor's) are never taken or "
+                             "offered."));
 }
 
 TEST_F(Wizard, TheWindowTextQuestionIsHiddenForBlankAndBrowserTitles) {
@@ -369,6 +421,10 @@ TEST_F(Wizard, TheWebAddressIsTakenOutOfABrowserWindowElseOutOfTheClipboard) {
         {"no address here", nullptr, ""},
         {"www.example.com", "Sign in - https://mail.example.com/login",
          "https://mail.example.com/login"},
+        // The address ends at the first blank: the words after it are no part of it.
+        {"", "Sign in - https://mail.example.com - Browser", "https://mail.example.com"},
+        {"see www.example.com/a b c", nullptr, "www.example.com/a"},
+        {"\"https://shop.example/cart\" (copied)", nullptr, "https://shop.example/cart"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clipboard);
@@ -415,6 +471,31 @@ TEST_F(Wizard, TheContentsListSaysWhyWhenTheDesktopCannotReadWindowContents) {
     contents->lineEdit()->setFocus();
     QTest::keyClicks(contents->lineEdit(), "Win");
     EXPECT_EQ(contents->currentText(), "Win");  // never completed to the reason
+}
+
+// Another application's controls take a moment to read: the wizard goes on meanwhile, shows
+// nothing of the window chosen before, and fills the list when they come.
+TEST_F(Wizard, TheContentsListIsFilledWhenTheWindowsControlsHaveBeenRead) {
+    const WindowHandle bank = desktop_.AddWindow("Online Banking");
+    desktop_.AddChild(bank, "Customer number");
+    const WindowHandle mail = desktop_.AddWindow("Mail");
+    desktop_.AddChild(mail, "Inbox");
+    Start();
+    for (int i = 0; i < 5; ++i) {
+        Click("nextButton");
+    }
+    auto* title = Find<QComboBox>("windowTitleCombo");
+    auto* contents = Find<QComboBox>("windowContentsCombo");
+    title->setEditText("Mail");
+    emit title->lineEdit()->editingFinished();
+    EXPECT_EQ(contents->findText("Inbox"), 0);
+    desktop_.SetReadingDelay(3);
+    title->setEditText("Online Banking");
+    emit title->lineEdit()->editingFinished();
+    EXPECT_EQ(contents->count(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return contents->findText("Customer number") == 0; }, 2000));
+    EXPECT_EQ(contents->count(), 1);
+    EXPECT_EQ(desktop_.ReadingsOpen(), 0u);
 }
 
 TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {

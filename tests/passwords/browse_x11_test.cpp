@@ -1,8 +1,13 @@
+// A browse's Send as a user meets it: the program's windows are real windows on Xvfb under a
+// window manager (openbox), beside the recorder windows of other applications.
 #include <QCoreApplication>
+#include <cstdlib>
 
 #include "browse_fixture.h"
+#include "passwords/form/update_passwords.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "support/help_page.h"
 
 // Xlib's macros must come after the test framework's headers.
 #include <X11/keysym.h>
@@ -12,50 +17,117 @@
 namespace ql::testing {
 namespace {
 
-// The whole road of one Send under Xvfb: a browse logs in, its Send button queues the
-// highlighted record, the frame's send engine finds the recorder window by its title and types
-// the record's name, Tab, password and Return into it.
-TEST_F(BrowseFixture, SendTypesTheHighlightedRecordIntoItsWindow) {
-    std::string error;
-    std::unique_ptr<XServer> server = XServer::Start(false, &error);
-    ASSERT_NE(server, nullptr) << error;
-    std::unique_ptr<X11Desktop> desktop = X11Desktop::Open(server->display(), &error);
-    ASSERT_NE(desktop, nullptr) << error;
-    auto recorder = Recorder::Start(*server, "Bank Log-in");
-    ASSERT_TRUE(recorder);
-    auto other = Recorder::Start(*server, "Something Else");  // holds the focus at first
-    ASSERT_TRUE(other && desktop->ActivateAndWait(other->window(), 5000));
+XServer* gServer = nullptr;
 
-    SystemClock clock;
-    app_ = std::make_unique<Application>(dictionary_, clock, *desktop, clipboard_);
-    QPointer<Main> frame = new Main(*app_);
-    ASSERT_TRUE(frame->Start());
-    app_->settings().encType = cph::kBlowfish;
-    AddUser("alice");
+class BrowseX11 : public BrowseFixture {
+  protected:
+    void SetUp() override {
+        BrowseFixture::SetUp();
+        ASSERT_NE(gServer, nullptr);
+        std::string error;
+        desktop_ = X11Desktop::Open(gServer->display(), &error);
+        ASSERT_NE(desktop_, nullptr) << error;
+        app_ = std::make_unique<Application>(dictionary_, wallClock_, *desktop_, clipboard_);
+        frame_ = new Main(*app_);
+        ASSERT_TRUE(frame_->Start());
+        app_->settings().encType = cph::kBlowfish;
+        AddUser("alice");
+    }
+    void TearDown() override {
+        if (frame_) {
+            frame_->close();
+            WaitUntil([&] { return !frame_; }, 2000);
+        }
+        BrowseFixture::TearDown();
+    }
+
+    // Opens alice's browse with `service` highlighted, as the window the user is in.
+    BrowsePasswords* BrowseInFront(const std::string& service) {
+        BrowsePasswords* browse = OpenLoggedIn(1);
+        if (browse == nullptr) {
+            return nullptr;
+        }
+        Highlight(browse, service);
+        browse->activateWindow();
+        const auto window = static_cast<WindowHandle>(browse->winId());
+        EXPECT_TRUE(WaitUntil([&] { return desktop_->IsActive(window); }, 10000));
+        return browse;
+    }
+    // Presses the browse's Send with the record of `service` highlighted, and checks that the
+    // recorder receives exactly its name, Tab, password and Return, and nobody is told anything.
+    void SendAndExpect(const std::string& service, Recorder& recorder, const std::string& typed) {
+        BrowsePasswords* browse = BrowseInFront(service);
+        ASSERT_NE(browse, nullptr);
+        Press(browse, "sendButton");
+        ASSERT_TRUE(
+            WaitUntil([&] { return app_->queues().Empty() && !app_->engine().Sending(); }, 20000));
+        EXPECT_EQ(recorder.WaitForText(CharacterCount(typed), 15000), typed);
+        std::vector<unsigned long> keys;
+        for (const auto& e : recorder.events()) {
+            if (e.kind == "key-press" && (e.detail == XK_Tab || e.detail == XK_Return)) {
+                keys.push_back(e.detail);
+            }
+        }
+        EXPECT_EQ(keys, (std::vector<unsigned long>{XK_Tab, XK_Return}));
+        EXPECT_TRUE(messages_.Shown().empty());
+        ASSERT_NE(browse->List()->CurrentRecord(), nullptr);
+        EXPECT_EQ(browse->List()->CurrentRecord()->Clipped("P_:Service"), service);
+    }
+
+    SystemClock wallClock_;
+    std::unique_ptr<X11Desktop> desktop_;
+    QPointer<Main> frame_;
+};
+
+// The whole road of one Send: the browse's Send button queues the highlighted record, the
+// frame's send engine finds the recorder window by its title and types the record's name, Tab,
+// password and Return into it.
+TEST_F(BrowseX11, SendTypesTheHighlightedRecordIntoItsWindow) {
+    auto recorder = Recorder::Start(*gServer, "Bank Log-in");
+    ASSERT_TRUE(recorder);
+    auto other = Recorder::Start(*gServer, "Something Else");
+    ASSERT_TRUE(other && desktop_->ActivateAndWait(other->window(), 5000));
     AddPassword({"alice", "Bank", "alice@bank.example", "S3cret!x", "", "",
                  "[Name][Tab][Password][Enter]", "Bank*"});
-    BrowsePasswords* browse = OpenLoggedIn(1);
-    ASSERT_NE(browse, nullptr);
-    Highlight(browse, "Bank");
-    Press(browse, "sendButton");
+    SendAndExpect("Bank", *recorder, "alice@bank.example\tS3cret!x\r");
+}
 
-    // The engine runs on the event loop; the recorder is read once it is done.
+// A record without a window title, sent from the browse, reaches the application the user was
+// in before he came to Quillock, as the browse's help page says; the browse, which had the
+// focus when Send was pressed, gets none of it (its locator would take the keys and Enter would
+// open the change form).
+TEST_F(BrowseX11, ABlankTitleSendReachesTheApplicationThatHadTheFocusBefore) {
+    EXPECT_TRUE(HelpPageSays("browse_passwords.html",
+                             "Without a window title it types into the window that had the focus "
+                             "before Quillock."));
+    auto editor = Recorder::Start(*gServer, "Notes - Editor");
+    ASSERT_TRUE(editor && desktop_->ActivateAndWait(editor->window(), 5000));
+    // The frame's tick notes the editor as the window the user is in.
     ASSERT_TRUE(
-        WaitUntil([&] { return app_->queues().Empty() && !app_->engine().Sending(); }, 20000));
-    const std::string expected = "alice@bank.example\tS3cret!x\r";
-    EXPECT_EQ(recorder->WaitForText(CharacterCount(expected), 15000), expected);
-    std::vector<unsigned long> keys;
-    for (const auto& e : recorder->events()) {
-        if (e.kind == "key-press" && (e.detail == XK_Tab || e.detail == XK_Return)) {
-            keys.push_back(e.detail);
-        }
-    }
-    EXPECT_EQ(keys, (std::vector<unsigned long>{XK_Tab, XK_Return}));
-    EXPECT_TRUE(messages_.Shown().empty());
-
-    frame->close();
-    WaitUntil([&] { return !frame; }, 2000);
+        WaitUntil([&] { return app_->engine().LastForeignWindow() == editor->window(); }, 5000));
+    AddPassword({"alice", "Mail", "alice@mail.example", "Pa55 w0rd", "", "",
+                 "[Name][Tab][Password][Enter]", ""});
+    SendAndExpect("Mail", *editor, "alice@mail.example\tPa55 w0rd\r");
+    EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
 }
 
 }  // namespace
 }  // namespace ql::testing
+
+// The program's windows go to an X server of the test's own, started before Qt connects to it.
+int main(int argc, char** argv) {
+    std::string error;
+    std::unique_ptr<ql::testing::XServer> server = ql::testing::XServer::Start(true, &error);
+    if (!server) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    ql::testing::gServer = server.get();
+    setenv("DISPLAY", server->display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ql::testing::TestApplication();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    ql::testing::gServer = nullptr;
+    return result;
+}

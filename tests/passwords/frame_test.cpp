@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include "passwords/countdown.h"
 #include "passwords/frame_procedures.h"
 #include "passwords/main_frame.h"
+#include "passwords/program_names.h"
 #include "passwords/record_launcher.h"
 #include "passwords/splash.h"
 #include "passwords/watched_passwords.h"
@@ -387,12 +389,19 @@ TEST_F(FrameTest, OpenUsersChangedRebuildsTheWatchQueue) {
     EXPECT_EQ(Control<QLabel>("QueueIndicator")->text(), " ");
 }
 
-TEST_F(FrameTest, TheTickRemembersTheLastForeignWindow) {
+// The window the user was in before Quillock: neither a window of this process (a wizard, a
+// password list) nor one of the monitor's counts, however often the user goes back to them.
+TEST_F(FrameTest, TheTickRemembersTheLastWindowThatIsNoneOfEitherProgramsOwn) {
     Open();
     const WindowHandle browser = desktop_.AddWindow("Browser");
-    desktop_.Focus(browser);
-    Tick();
-    EXPECT_EQ(app_->lastForeignWindow, browser);
+    const WindowHandle wizard = desktop_.AddWindow("New Password Account", "Unnamed");
+    desktop_.SetProcessId(wizard, static_cast<uint32_t>(getpid()));
+    const WindowHandle monitor = desktop_.AddWindow("Quillock Monitor", kMonitorName);
+    for (const WindowHandle window : {browser, wizard, monitor, wizard}) {
+        desktop_.Focus(window);
+        Tick();
+        EXPECT_EQ(app_->engine().LastForeignWindow(), browser);
+    }
 }
 
 TEST_F(FrameTest, FilterClipboardContentsCleansTheClipboard) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QTextDocument>
 
@@ -32,6 +33,14 @@ inline ::testing::AssertionResult HelpPageSays(const QString& page, const QStrin
                << page.toStdString() << " does not say: " << sentence.toStdString();
     }
     return ::testing::AssertionSuccess();
+}
+
+// Whether the page quotes a message as the program shows it (its first line), with "(title)"
+// standing for the window title in brackets.
+inline bool HelpPageQuotes(const QString& page, const QString& message) {
+    QString quoted = message.section(QLatin1Char('\n'), 0, 0).simplified();
+    quoted.replace(QRegularExpression(QStringLiteral("\\([^)]*\\)")), QStringLiteral("(title)"));
+    return HelpPageText(page).contains(QLatin1Char('"') + quoted + QLatin1Char('"'));
 }
 
 }  // namespace ql::testing

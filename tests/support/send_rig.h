@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,18 @@ class NoDecipher final : public PasswordDecipher {
   public:
     DecipheredPassword Decipher(const PasswordFields&) override { return {}; }
 };
+
+// A record whose send types its name into the window titled `title` that shows `contents`.
+inline SendRecord NameInto(const std::string& title, const std::string& contents,
+                           const std::string& name = "jsmith") {
+    SendRecord record;
+    record.service = title;
+    record.name = name;
+    record.windowTitle = title;
+    record.windowContents = contents;
+    record.paste = "[Name]";
+    return record;
+}
 
 // A send engine on a real desktop and the wall clock, its messages kept in `messages`.
 struct SendRig {

@@ -1,6 +1,7 @@
 #include "platform/desktop/fake/fake_desktop.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/desktop/typed_text.h"
 
@@ -40,6 +41,10 @@ void FakeDesktop::RemoveWindow(WindowHandle window) {
     }
 }
 
+void FakeDesktop::SetProcessId(WindowHandle window, uint32_t processId) {
+    windows_.at(window).info.processId = processId;
+}
+
 void FakeDesktop::Focus(WindowHandle window) {
     Raise(window);
     foreground_ = window;
@@ -61,6 +66,11 @@ std::vector<WindowInfo> FakeDesktop::TopLevelWindows() {
     return out;
 }
 
+WindowInfo FakeDesktop::DescribeWindow(WindowHandle window) {
+    auto it = windows_.find(window);
+    return it == windows_.end() || it->second.parent != 0 ? WindowInfo{} : it->second.info;
+}
+
 void FakeDesktop::CollectChildren(WindowHandle parent, std::vector<WindowInfo>& out) const {
     for (WindowHandle h : order_) {
         const Window& w = windows_.at(h);
@@ -71,10 +81,33 @@ void FakeDesktop::CollectChildren(WindowHandle parent, std::vector<WindowInfo>& 
     }
 }
 
-std::vector<WindowInfo> FakeDesktop::ChildWindows(WindowHandle parent) {
-    std::vector<WindowInfo> out;
+ReadingId FakeDesktop::StartReadingChildWindows(WindowHandle parent) {
+    log_.push_back("read " + std::to_string(parent));
+    readings_[nextReading_] = {parent, readingDelay_};
+    return nextReading_++;
+}
+
+std::optional<ChildWindowsReading> FakeDesktop::TakeChildWindows(ReadingId reading) {
+    auto it = readings_.find(reading);
+    if (it == readings_.end()) {
+        return ChildWindowsReading{};
+    }
+    if (it->second.takesLeft > 0) {
+        --it->second.takesLeft;
+        return std::nullopt;
+    }
+    const WindowHandle parent = it->second.parent;
+    readings_.erase(it);
+    ChildWindowsReading out;
+    if (parent == unanswering_) {
+        out.outcome = ChildWindowsReading::Outcome::NoAnswer;
+        return out;
+    }
+    if (!contentsProblem_.empty()) {
+        out.outcome = ChildWindowsReading::Outcome::Unreadable;
+    }
     if (windows_.contains(parent)) {
-        CollectChildren(parent, out);
+        CollectChildren(parent, out.windows);
     }
     return out;
 }
@@ -118,11 +151,54 @@ bool FakeDesktop::ReleaseKey(uint8_t virtualKey) {
     return true;
 }
 
-bool FakeDesktop::TypeText(std::string_view utf8) {
-    if (!TypeableCharacters(utf8)) {
+TypedText FakeDesktop::TypeText(std::string_view utf8) {
+    const auto characters = TypeableCharacters(utf8);
+    if (!characters) {
+        return {0, TypedText::Stop::Untypeable};
+    }
+    TypedText typed;
+    for (; typed.characters < characters->size(); ++typed.characters) {
+        const char32_t c = (*characters)[typed.characters];
+        if (c >= 0x80 && !unread_.contains(c)) {
+            if (unread_.size() >= keyCodes_) {
+                typed.stop = TypedText::Stop::Wait;
+                break;
+            }
+            unread_.insert(c);
+        }
+    }
+    if (typed.characters > 0) {
+        log_.push_back("text " + std::string(Utf8Prefix(utf8, typed.characters)));
+    }
+    return typed;
+}
+
+bool FakeDesktop::CanTypeExactly(std::string_view utf8, WindowHandle) {
+    const auto characters = TypeableCharacters(utf8);
+    if (!characters) {
         return false;
     }
-    log_.push_back("text " + std::string(utf8));
+    std::set<char32_t> missing;
+    for (char32_t c : *characters) {
+        if (c >= 0x80 && !unread_.contains(c)) {
+            missing.insert(c);
+        }
+    }
+    const size_t free = windowsTell_ ? keyCodes_ : keyCodes_ - unread_.size();
+    return missing.size() <= free || (windowsTell_ && keyCodes_ > 0);
+}
+
+bool FakeDesktop::KeysRead() {
+    if (!windowsTell_ || unread_.empty()) {
+        return true;
+    }
+    if (readsLeft_ > 0) {
+        --readsLeft_;
+        return false;
+    }
+    readsLeft_ = readDelay_;
+    unread_.clear();
+    log_.push_back("keys read");
     return true;
 }
 

@@ -8,13 +8,15 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "platform/desktop/typed_text.h"
 #include "platform/desktop/x11/accessibility_tree.h"
-#include "platform/desktop/x11/keymap_guard.h"
+#include "platform/desktop/x11/key_codes.h"
 #include "platform/desktop/x11/virtual_keys.h"
 
 namespace ql {
@@ -55,6 +57,10 @@ std::string Latin1ToUtf8(const unsigned char* text, size_t length) {
     return out;
 }
 
+// How long the end of the program waits for windows to read the keys typed through key codes
+// bound for missing characters, before it puts the codes back.
+constexpr std::chrono::seconds kReadAtTheEndLimit(3);
+
 }  // namespace
 
 struct X11Desktop::Impl {
@@ -63,23 +69,20 @@ struct X11Desktop::Impl {
     std::unique_ptr<AccessibilityTree> accessibility;
     unsigned long lastErrorSerial = 0;
 
+    // Readings of child windows under way: the X child windows, read at once, and the
+    // accessibility service's request for the controls (0 for none).
+    struct PendingReading {
+        std::vector<WindowInfo> windows;
+        uint64_t controls = 0;
+    };
+    std::map<ReadingId, PendingReading> readings;
+    ReadingId nextReading = 1;
+
     Atom netClientListStacking = 0, netActiveWindow = 0, netWmName = 0, utf8String = 0, wmState = 0,
          netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0;
 
-    // The core keyboard map as last read, one row of symsPerCode keysyms per key code.
-    int minCode = 8, maxCode = 255, symsPerCode = 0;
-    std::vector<KeySym> map;
-    std::set<KeyCode> modifierCodes;
-    KeyCode shiftCode = 0;
-    // Key codes without symbols that we bound to characters the map lacks.
-    struct Borrowed {
-        KeyCode code;
-        KeySym sym;
-        uint64_t lastUse;
-    };
-    std::vector<Borrowed> borrowed;
-    uint64_t uses = 0;
-    std::unique_ptr<KeymapGuard> guard;  // puts the borrowed codes back if we crash
+    // The keyboard map and the key codes bound in it for characters it lacks.
+    std::unique_ptr<KeyCodes> keys;
 
     // True when a request sent at or after `serial` failed. Waits for the server's answer.
     bool FailedSince(unsigned long serial) {
@@ -201,6 +204,12 @@ struct X11Desktop::Impl {
 
     WindowInfo Info(Window w) { return {static_cast<WindowHandle>(w), Text(w), ClassName(w)}; }
 
+    WindowInfo TopLevelInfo(Window w) {
+        WindowInfo info = Info(w);
+        info.processId = ProcessId(w);
+        return info;
+    }
+
     // Children top-most first; the parent through `parent` when asked.
     std::vector<Window> Children(Window w, Window* parent = nullptr) {
         Window rootReturn = 0, parentReturn = 0;
@@ -273,173 +282,10 @@ struct X11Desktop::Impl {
         return focus == None || focus == PointerRoot ? 0 : focus;
     }
 
-    void ReadKeyboardMap() {
-        XDisplayKeycodes(dpy, &minCode, &maxCode);
-        const int count = maxCode - minCode + 1;
-        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), count, &symsPerCode);
-        map.assign(syms, syms + static_cast<size_t>(count) * symsPerCode);
-        XFree(syms);
-        modifierCodes.clear();
-        if (XModifierKeymap* mods = XGetModifierMapping(dpy)) {
-            for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
-                if (mods->modifiermap[i] != 0) {
-                    modifierCodes.insert(mods->modifiermap[i]);
-                }
-            }
-            XFreeModifiermap(mods);
-        }
-        shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
-    }
-
-    // Reads the map again when it has changed since we last read it; every client is told of a
-    // change by a MappingNotify event, our own changes included.
-    void KeepKeyboardMapCurrent() {
-        XEvent event;
-        bool changed = map.empty();
-        while (XCheckTypedEvent(dpy, MappingNotify, &event)) {
-            changed = true;
-        }
-        if (changed) {
-            ReadKeyboardMap();
-        }
-    }
-
-    KeySym SymAt(int code, int column) const {
-        return map[static_cast<size_t>(code - minCode) * symsPerCode + column];
-    }
-
-    // The key code and shift level (column 0 or 1) that produce `sym`, preferring keys that
-    // need no Shift. 0 when the map lacks it.
-    KeyCode Locate(KeySym sym, bool* shifted, int columns = 2) {
-        for (int column = 0; column < std::min(columns, symsPerCode); ++column) {
-            for (int code = minCode; code <= maxCode; ++code) {
-                if (SymAt(code, column) == sym) {
-                    *shifted = column == 1;
-                    return static_cast<KeyCode>(code);
-                }
-            }
-        }
-        return 0;
-    }
-
-    bool Spare(int code) const {
-        if (modifierCodes.contains(static_cast<KeyCode>(code))) {
-            return false;
-        }
-        for (const auto& b : borrowed) {
-            if (b.code == code) {
-                return false;
-            }
-        }
-        for (int column = 0; column < symsPerCode; ++column) {
-            if (SymAt(code, column) != NoSymbol) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void Bind(KeyCode code, KeySym sym) {
-        // The same symbol on both levels, so that Shift or Lock cannot change it.
-        std::vector<KeySym> row(symsPerCode, NoSymbol);
-        row[0] = sym;
-        if (symsPerCode > 1) {
-            row[1] = sym;
-        }
-        // Requests are carried out in order, so the change is in force before any key event
-        // sent after it; the caller syncs once after a batch of bindings.
-        XChangeKeyboardMapping(dpy, code, symsPerCode, row.data(), 1);
-        std::copy(row.begin(), row.end(),
-                  map.begin() + static_cast<ptrdiff_t>(code - minCode) * symsPerCode);
-    }
-
-    // A key code for a symbol the map lacks: a spare one, else the least recently used of those
-    // we already borrowed.
-    KeyCode Borrow(KeySym sym) {
-        for (int code = maxCode; code >= minCode; --code) {
-            if (Spare(code)) {
-                Bind(static_cast<KeyCode>(code), sym);
-                borrowed.push_back({static_cast<KeyCode>(code), sym, ++uses});
-                GuardBorrowed();
-                return static_cast<KeyCode>(code);
-            }
-        }
-        if (borrowed.empty()) {
-            return 0;
-        }
-        auto oldest = std::min_element(borrowed.begin(), borrowed.end(),
-                                       [](auto& a, auto& b) { return a.lastUse < b.lastUse; });
-        XSync(dpy, False);
-        Bind(oldest->code, sym);
-        oldest->sym = sym;
-        oldest->lastUse = ++uses;
-        return oldest->code;
-    }
-
-    void GuardBorrowed() {
-        std::vector<uint8_t> codes;
-        for (const auto& b : borrowed) {
-            codes.push_back(b.code);
-        }
-        guard->Arm(codes, symsPerCode);
-    }
-
-    void NoteUse(KeyCode code) {
-        for (auto& b : borrowed) {
-            if (b.code == code) {
-                b.lastUse = ++uses;
-            }
-        }
-    }
-
-    // The key for a character when the map has it (or we bound it already); 0 otherwise.
-    KeyCode KeyInMap(const CharacterKeysyms& k, bool* shifted) {
-        for (KeySym sym : k.syms) {
-            if (sym == NoSymbol) {
-                break;
-            }
-            if (KeyCode code = Locate(sym, shifted)) {
-                NoteUse(code);
-                return code;
-            }
-        }
-        return 0;
-    }
-
-    bool HasSpare() const {
-        for (int code = minCode; code <= maxCode; ++code) {
-            if (Spare(code)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Binds keys for the characters the map lacks, as long as spare key codes last.
-    void BindMissing(const std::u32string& characters) {
-        for (char32_t c : characters) {
-            const CharacterKeysyms syms = KeysymsForCharacter(c);
-            bool shifted = false;
-            if (KeyInMap(syms, &shifted) == 0 && HasSpare()) {
-                Borrow(syms.syms[0]);
-            }
-        }
-        XSync(dpy, False);
-    }
-
-    KeyCode KeyForVirtualKey(uint8_t vk) {
-        const KeySym sym = KeysymForVirtualKey(vk);
-        if (sym == NoSymbol) {
-            return 0;
-        }
-        KeepKeyboardMapCurrent();
-        bool shifted = false;
-        if (KeyCode code = Locate(sym, &shifted, symsPerCode)) {
-            return code;
-        }
-        const KeyCode code = Borrow(sym);
-        XSync(dpy, False);
-        return code;
+    // The top-level window that reads the keys sent now, or 0 when no window has the focus.
+    Window Reader() {
+        const Window focus = FocusedWindow();
+        return focus == 0 ? 0 : TopLevelOf(focus);
     }
 
     bool CapsLocked() {
@@ -451,7 +297,7 @@ struct X11Desktop::Impl {
 X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->dpy = display;
     d_->root = DefaultRootWindow(display);
-    d_->guard = std::make_unique<KeymapGuard>(DisplayString(display));
+    d_->keys = std::make_unique<KeyCodes>(display, DisplayString(display));
     {
         std::lock_guard lock(gErrorMutex);
         if (gLastErrorSerial.empty()) {
@@ -468,7 +314,7 @@ X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
     d_->netSupported = atom("_NET_SUPPORTED");
     d_->netWmPid = atom("_NET_WM_PID");
-    d_->accessibility = std::make_unique<AccessibilityTree>(display);
+    d_->accessibility = std::make_unique<AccessibilityTree>(DisplayString(display));
 }
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std::string* error) {
@@ -495,6 +341,7 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std
 
 X11Desktop::~X11Desktop() {
     RestoreKeyboardMap();
+    d_->keys.reset();
     {
         std::lock_guard lock(gErrorMutex);
         gLastErrorSerial.erase(d_->dpy);
@@ -513,15 +360,15 @@ std::vector<WindowInfo> X11Desktop::TopLevelWindows() {
     if (d_->WindowManagerRunning() && d_->HasProperty(d_->root, d_->netClientListStacking)) {
         auto clients = d_->WindowsProperty(d_->root, d_->netClientListStacking);
         for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-            out.push_back(d_->Info(*it));
+            out.push_back(d_->TopLevelInfo(*it));
         }
         return out;
     }
     for (Window w : d_->Children(d_->root)) {
         if (Window client = d_->ClientIn(w)) {
-            out.push_back(d_->Info(client));
+            out.push_back(d_->TopLevelInfo(client));
         } else if (d_->Viewable(w)) {
-            WindowInfo info = d_->Info(w);
+            WindowInfo info = d_->TopLevelInfo(w);
             if (!info.text.empty()) {
                 out.push_back(std::move(info));
             }
@@ -530,13 +377,57 @@ std::vector<WindowInfo> X11Desktop::TopLevelWindows() {
     return out;
 }
 
-std::vector<WindowInfo> X11Desktop::ChildWindows(WindowHandle parent) {
-    std::vector<WindowInfo> out;
-    if (parent != 0) {
-        out = d_->accessibility->Controls(d_->ProcessId(parent), d_->Text(parent));
-        d_->CollectChildren(parent, out);
+WindowInfo X11Desktop::DescribeWindow(WindowHandle window) {
+    const unsigned long serial = NextRequest(d_->dpy);
+    WindowInfo info = d_->TopLevelInfo(window);
+    if (window == 0 || d_->FailedSince(serial)) {
+        return {};
     }
+    return info;
+}
+
+ReadingId X11Desktop::StartReadingChildWindows(WindowHandle parent) {
+    Impl::PendingReading pending;
+    if (parent != 0) {
+        d_->CollectChildren(parent, pending.windows);
+        pending.controls = d_->accessibility->Request(d_->ProcessId(parent), d_->Text(parent));
+    }
+    const ReadingId id = d_->nextReading++;
+    d_->readings[id] = std::move(pending);
+    return id;
+}
+
+std::optional<ChildWindowsReading> X11Desktop::TakeChildWindows(ReadingId reading) {
+    auto it = d_->readings.find(reading);
+    if (it == d_->readings.end()) {
+        return ChildWindowsReading{};
+    }
+    ChildWindowsReading out;
+    if (it->second.controls != 0) {
+        std::optional<AccessibilityTree::Reading> controls =
+            d_->accessibility->Take(it->second.controls);
+        if (!controls) {
+            return std::nullopt;
+        }
+        out.outcome = controls->outcome;
+        out.windows = std::move(controls->controls);
+    }
+    // The controls a toolkit draws itself come first, then the X child windows of toolkits
+    // that still have them.
+    std::move(it->second.windows.begin(), it->second.windows.end(),
+              std::back_inserter(out.windows));
+    d_->readings.erase(it);
     return out;
+}
+
+void X11Desktop::DropReading(ReadingId reading) {
+    auto it = d_->readings.find(reading);
+    if (it != d_->readings.end()) {
+        if (it->second.controls != 0) {
+            d_->accessibility->Drop(it->second.controls);
+        }
+        d_->readings.erase(it);
+    }
 }
 
 std::string X11Desktop::WindowContentsProblem() {
@@ -552,10 +443,6 @@ WindowHandle X11Desktop::ForegroundWindow() {
     }
     const Window focus = d_->FocusedWindow();
     return focus == 0 ? 0 : static_cast<WindowHandle>(d_->TopLevelOf(focus));
-}
-
-WindowHandle X11Desktop::FocusWindow() {
-    return static_cast<WindowHandle>(d_->FocusedWindow());
 }
 
 bool X11Desktop::Activate(WindowHandle window) {
@@ -610,7 +497,7 @@ bool X11Desktop::IsActive(WindowHandle window) {
 }
 
 bool X11Desktop::PressKey(uint8_t virtualKey) {
-    const KeyCode code = d_->KeyForVirtualKey(virtualKey);
+    const KeyCode code = d_->keys->ForSymbol(KeysymForVirtualKey(virtualKey));
     if (code == 0) {
         return false;
     }
@@ -620,7 +507,7 @@ bool X11Desktop::PressKey(uint8_t virtualKey) {
 }
 
 bool X11Desktop::ReleaseKey(uint8_t virtualKey) {
-    const KeyCode code = d_->KeyForVirtualKey(virtualKey);
+    const KeyCode code = d_->keys->ForSymbol(KeysymForVirtualKey(virtualKey));
     if (code == 0) {
         return false;
     }
@@ -629,70 +516,26 @@ bool X11Desktop::ReleaseKey(uint8_t virtualKey) {
     return true;
 }
 
-bool X11Desktop::TypeText(std::string_view utf8) {
+TypedText X11Desktop::TypeText(std::string_view utf8) {
     const auto characters = TypeableCharacters(utf8);
     if (!characters) {
-        return false;
+        return {0, TypedText::Stop::Untypeable};
     }
     if (characters->empty()) {
-        return true;
+        return {};
     }
-    Display* dpy = d_->dpy;
-    d_->KeepKeyboardMapCurrent();
-    d_->BindMissing(*characters);
     // Characters are chosen by their symbols and shift level, so Caps Lock must not turn them
     // round; it is switched back on at the end when it was on.
     const bool caps = d_->CapsLocked();
     if (caps) {
-        XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+        XkbLockModifiers(d_->dpy, XkbUseCoreKbd, LockMask, 0);
     }
-    // The keys for missing characters were bound above, before any key is pressed, so that a
-    // client that reads the map when it handles its first key finds them all. Only when the
-    // spare key codes run out are the keys so far sent before one is bound anew.
-    struct Stroke {
-        KeyCode code;
-        bool shifted;
-    };
-    std::vector<Stroke> strokes;
-    bool shiftDown = false;
-    const auto send = [&] {
-        for (const Stroke& s : strokes) {
-            if (s.shifted != shiftDown && d_->shiftCode != 0) {
-                XTestFakeKeyEvent(dpy, d_->shiftCode, s.shifted, CurrentTime);
-                shiftDown = s.shifted;
-            }
-            XTestFakeKeyEvent(dpy, s.code, True, CurrentTime);
-            XTestFakeKeyEvent(dpy, s.code, False, CurrentTime);
-        }
-        strokes.clear();
-    };
-    bool typedAll = true;
-    for (char32_t c : *characters) {
-        const CharacterKeysyms syms = KeysymsForCharacter(c);
-        bool shifted = false;
-        KeyCode code = d_->KeyInMap(syms, &shifted);
-        if (code == 0) {
-            if (!d_->HasSpare()) {
-                send();
-            }
-            code = d_->Borrow(syms.syms[0]);
-            XSync(dpy, False);
-        }
-        if (code == 0) {
-            typedAll = false;
-            continue;
-        }
-        strokes.push_back({code, shifted});
-    }
-    send();
-    if (shiftDown) {
-        XTestFakeKeyEvent(dpy, d_->shiftCode, False, CurrentTime);
-    }
+    const TypedText typed = d_->keys->Type(*characters, [this] { return d_->Reader(); });
     if (caps) {
-        XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, LockMask);
+        XkbLockModifiers(d_->dpy, XkbUseCoreKbd, LockMask, LockMask);
+        XFlush(d_->dpy);
     }
-    XFlush(dpy);
-    return typedAll;
+    return typed;
 }
 
 bool X11Desktop::PrepareText(std::string_view utf8) {
@@ -700,23 +543,21 @@ bool X11Desktop::PrepareText(std::string_view utf8) {
     if (!characters) {
         return false;
     }
-    d_->KeepKeyboardMapCurrent();
-    d_->BindMissing(*characters);
+    d_->keys->Prepare(*characters);
     return true;
 }
 
+bool X11Desktop::CanTypeExactly(std::string_view utf8, WindowHandle window) {
+    const auto characters = TypeableCharacters(utf8);
+    return characters && d_->keys->CanTypeExactly(*characters, window);
+}
+
+bool X11Desktop::KeysRead() {
+    return d_->keys->KeysRead();
+}
+
 void X11Desktop::RestoreKeyboardMap() {
-    if (d_->borrowed.empty()) {
-        return;
-    }
-    std::vector<KeySym> empty(d_->symsPerCode, NoSymbol);
-    for (const auto& b : d_->borrowed) {
-        XChangeKeyboardMapping(d_->dpy, b.code, d_->symsPerCode, empty.data(), 1);
-    }
-    d_->borrowed.clear();
-    d_->map.clear();  // read afresh before the next key
-    XSync(d_->dpy, False);
-    d_->guard->Disarm();
+    d_->keys->Restore(kReadAtTheEndLimit);
 }
 
 bool X11Desktop::CapsLockOn() {

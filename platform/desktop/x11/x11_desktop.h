@@ -15,8 +15,10 @@ namespace ql {
 // With a window manager that publishes _NET_CLIENT_LIST_STACKING the top-level windows are its
 // client windows; without one they are the windows below the root that carry WM_STATE, or are
 // mapped and named. Key presses go through XTest with the key codes of the current keyboard
-// map; characters the map lacks borrow a key code that has no symbols. Borrowed key codes stay
-// bound until RestoreKeyboardMap or the end of this object, and a crash puts them back too.
+// map; characters the map lacks borrow a key code that has no symbols (KeyCodes), which is bound
+// anew only once the windows that got keys through it have told that they read them. Borrowed
+// key codes stay bound until RestoreKeyboardMap or the end of this object, and a crash puts them
+// back too.
 class X11Desktop final : public Desktop {
   public:
     // Connects to `displayName` ("" for $DISPLAY). nullptr, with the reason in `error`, when the
@@ -27,18 +29,22 @@ class X11Desktop final : public Desktop {
     X11Desktop& operator=(const X11Desktop&) = delete;
 
     std::vector<WindowInfo> TopLevelWindows() override;
-    // The controls the accessibility service publishes for the window, then its X child
-    // windows, for toolkits that still have them.
-    std::vector<WindowInfo> ChildWindows(WindowHandle parent) override;
+    WindowInfo DescribeWindow(WindowHandle window) override;
+    // The controls the accessibility service publishes for the window (read on a thread of
+    // the service's own), then its X child windows, for toolkits that still have them.
+    ReadingId StartReadingChildWindows(WindowHandle parent) override;
+    std::optional<ChildWindowsReading> TakeChildWindows(ReadingId reading) override;
+    void DropReading(ReadingId reading) override;
     std::string WindowContentsProblem() override;
     WindowHandle ForegroundWindow() override;
-    WindowHandle FocusWindow() override;
     bool Activate(WindowHandle window) override;
     bool IsActive(WindowHandle window) override;
     bool PressKey(uint8_t virtualKey) override;
     bool ReleaseKey(uint8_t virtualKey) override;
-    bool TypeText(std::string_view utf8) override;
+    TypedText TypeText(std::string_view utf8) override;
     bool PrepareText(std::string_view utf8) override;
+    bool CanTypeExactly(std::string_view utf8, WindowHandle window) override;
+    bool KeysRead() override;
     void RestoreKeyboardMap() override;
     bool CapsLockOn() override;
     void SetCapsLock(bool on) override;

@@ -225,7 +225,7 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     clipboard_.Copy("see www.example.org/a b for it");
     form = Open(WindowManager::kInsertRecord);
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/abforit");
+    EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/a");
     EXPECT_EQ(form->ScriptList(), defaults);
     Child<QPushButton>(form, "cancelButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));

@@ -20,7 +20,7 @@ class DirectSendTest : public ::testing::Test {
         record.password = SecretString(password);
         const SendText text = ExpandSendTokens(script, record);
         KeyPlayer player(desktop, clock);
-        player.Start(text, SendKeysToWindow(window, text, focusMode));
+        player.Start(text, SendKeysToWindow(window, text, focusMode), window);
         Log log = testing::PlayAll(player, desktop, clock);
         EXPECT_EQ(log.back(), "wait 10");  // the settle; the keyboard map is left bound
         log.pop_back();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <functional>
 #include <map>
 
 #include "core/cipher/cipher_key.h"
@@ -11,6 +12,7 @@
 #include "passwords/send/send_queues.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "support/help_page.h"
 #include "support/test_application.h"
 
 namespace ql {
@@ -77,7 +79,11 @@ SendRecord Record(const std::string& title, const std::string& script,
 
 class QueueTest : public ::testing::Test {
   protected:
-    QueueTest() { testing::TestApplication(); }
+    // The user works in another application's window, where entries without a title go.
+    QueueTest() {
+        testing::TestApplication();
+        desktop.Focus(desktop.AddWindow("Work"));
+    }
 
     // Runs a pass to its end, moving the clock through its waits.
     void Pass(bool sendNow) {
@@ -104,6 +110,13 @@ class QueueTest : public ::testing::Test {
             out.push_back(m.request.title.toStdString() + ": " + m.request.text.toStdString());
         }
         return out;
+    }
+    // Every "Cannot Send" told so far, as the password list's help page quotes it.
+    void ExpectTheHelpQuotesWhatWasTold() {
+        for (const auto& m : messages.Shown()) {
+            EXPECT_TRUE(testing::HelpPageQuotes("browse_passwords.html", m.request.text))
+                << m.request.text.toStdString();
+        }
     }
 
     FakeDesktop desktop;
@@ -139,6 +152,7 @@ TEST_F(QueueTest, MissingOneShotWindowIsReportedAndTheRequestDropped) {
     EXPECT_EQ(messages.Shown()[0].request.icon, MessageIcon::Information);
     EXPECT_TRUE(queues.Empty());
     EXPECT_TRUE(Typed().empty());
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 // Keys meant for a script's MOUSE window never go to whatever has the focus instead.
@@ -157,11 +171,55 @@ TEST_F(QueueTest, AMissingMouseWindowStopsTheSendAndIsReported) {
     }
 }
 
-TEST_F(QueueTest, OneShotWithoutTitleGoesToTheFocusAndNeverReportsAWindowMissing) {
+// An entry without a window title is typed into the window that has the focus, unless that is
+// one of the program's own, where the user asked for the send: a one-shot request then goes to
+// the window he was in before, brought back to the front, and a watched entry waits.
+TEST_F(QueueTest, AnEntryWithoutTitleGoesToTheFocusButNeverIntoTheProgramsOwnWindows) {
+    desktop.SetProgramClasses({"Quillock"});
+    const WindowHandle editor = desktop.AddWindow("Notes - Editor");
+    const WindowHandle list = desktop.AddWindow("Passwords - alice", "Quillock");
+    const auto userIn = [&](WindowHandle window) {
+        desktop.Focus(window);
+        engine.NoteForegroundWindow();
+        desktop.ClearLog();
+    };
+
+    userIn(editor);
     ASSERT_TRUE(queues.StartSend(Record("", "[Password]")));
     Pass(false);
-    EXPECT_EQ(Typed(), (Log{"text pw"}));
+    EXPECT_EQ(desktop.Log(), (Log{"prepare pw", "text pw"}));
+    desktop.ClearLog();
+
+    userIn(list);
+    ASSERT_TRUE(queues.StartSend(Record("", "[Password]")));
+    Pass(false);
+    EXPECT_EQ(desktop.Log(), (Log{"activate " + std::to_string(editor), "prepare pw", "text pw"}));
+    EXPECT_EQ(desktop.ForegroundWindow(), editor);
     EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(queues.Empty());
+
+    userIn(list);
+    SendRecord watchedRecord = Record("", "[Name]");
+    watchedRecord.user = "alice";
+    watchedRecord.doNotRepeatSeconds = 60;
+    ASSERT_TRUE(queues.AddWatched(watchedRecord, false));
+    Pass(false);
+    EXPECT_TRUE(desktop.Log().empty());
+    userIn(editor);
+    Pass(false);
+    EXPECT_EQ(Typed(), (Log{"text bob"}));
+    queues.RemoveWatched();
+
+    desktop.RemoveWindow(editor);
+    userIn(list);
+    ASSERT_TRUE(queues.StartSend(Record("", "[Password]")));
+    Pass(false);
+    EXPECT_TRUE(desktop.Log().empty());
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Cannot Send: There is no window to type into: no other "
+                                        "application's window had the focus before."}));
+    EXPECT_TRUE(queues.Empty());
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 TEST_F(QueueTest, OneShotWhoseWindowRefusesTheFocusIsNotTypedAnywhereElse) {
@@ -174,6 +232,7 @@ TEST_F(QueueTest, OneShotWhoseWindowRefusesTheFocusIsNotTypedAnywhereElse) {
               (std::vector<std::string>{
                   "Cannot Send: The associated window could not be activated (Login)."}));
     EXPECT_TRUE(queues.Empty());
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 TEST_F(QueueTest, WatchedEntryWaitsSilentlyForItsWindowAndRepeatsAfterItsInterval) {
@@ -217,6 +276,143 @@ TEST_F(QueueTest, AWatchedWindowShowingOtherContentsIsLookedAtAgainASecondLater)
     clock.Advance(1);
     Pass(false);
     EXPECT_EQ(Typed(), (Log{"text bob"}));
+}
+
+// A window that must show a contents text is found by reading other applications' controls:
+// the engine steps through the reading rather than waiting for it, and a one-shot request whose
+// window is not taken says why: it does not exist, does not answer, or its contents cannot be
+// read (with the reason), never the first when the window is there.
+TEST_F(QueueTest, AContentsSearchIsSteppedAndAMissedWindowIsToldAsItIs) {
+    const char* const problem = "Window contents cannot be read: the service is not running.";
+    struct Case {
+        const char* what;
+        std::function<void(WindowHandle)> arrange;
+        std::vector<std::string> told;
+        Log typed;
+    };
+    const Case cases[] = {
+        {"read a moment later",
+         [&](WindowHandle) { desktop.SetReadingDelay(3); },
+         {},
+         {"text bob"}},
+        {"shows other contents",
+         [&](WindowHandle) {},
+         {"Cannot Send: The associated window does not exist (Mail)."},
+         {}},
+        {"does not answer",
+         [&](WindowHandle mail) { desktop.StopAnswering(mail); },
+         {"Cannot Send: The associated window does not answer (Mail)."},
+         {}},
+        {"contents unreadable",
+         [&](WindowHandle) { desktop.SetWindowContentsProblem(problem); },
+         {std::string("Cannot Send: The contents of the associated window cannot be read "
+                      "(Mail).\n") +
+          problem},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop = FakeDesktop();
+        desktop.Focus(desktop.AddWindow("Work"));
+        const WindowHandle mail = desktop.AddWindow("Mail");
+        desktop.AddChild(mail, c.typed.empty() ? "Register" : "Sign In");
+        c.arrange(mail);
+        const size_t toldBefore = Messages().size();
+        SendRecord r = Record("Mail", "[Name]");
+        r.windowContents = "Sign In";
+        ASSERT_TRUE(queues.StartSend(r));
+        engine.MonitorSendDue(false);
+        int steps = 0;
+        while (engine.Sending()) {
+            ++steps;
+            clock.Advance(static_cast<int32_t>(*engine.WakeAt() - Now(clock)));
+            engine.Step();
+        }
+        const std::vector<std::string> told = Messages();
+        EXPECT_EQ(
+            std::vector<std::string>(told.begin() + static_cast<ptrdiff_t>(toldBefore), told.end()),
+            c.told);
+        EXPECT_EQ(Typed(), c.typed);
+        EXPECT_TRUE(queues.Empty());
+        EXPECT_EQ(desktop.ReadingsOpen(), 0u);
+        if (std::string(c.what) == "read a moment later") {
+            EXPECT_GE(steps, 3);  // a step for each look at the reading
+        }
+    }
+    ExpectTheHelpQuotesWhatWasTold();
+}
+
+// A watched entry's window that cannot have its contents read is explained once, not on every
+// look; the entry keeps waiting for its window silently.
+TEST_F(QueueTest, UnreadableContentsOfAWatchedWindowAreExplainedOnce) {
+    desktop.SetWindowContentsProblem("Window contents cannot be read.");
+    desktop.AddWindow("Mail");
+    SendRecord r = Record("Mail", "[Name]");
+    r.user = "alice";
+    r.windowContents = "Sign In";
+    r.doNotRepeatSeconds = 60;
+    ASSERT_TRUE(queues.AddWatched(r, false));
+    for (int look = 0; look < 3; ++look) {
+        Pass(false);
+        clock.Advance(100);
+    }
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Cannot Send: Window contents cannot be read."}));
+    EXPECT_EQ(queues.Entries().size(), 1u);
+    EXPECT_TRUE(Typed().empty());
+}
+
+// Characters the keyboard lacks go through a few key codes, each bound anew only once the
+// window has told that it read the keys typed through it: typing waits for that (stepped, never
+// blocking), and what cannot be typed exactly is never typed wrong. A window that cannot tell
+// is refused the text before anything is typed; one that does not tell in time stops the send.
+TEST_F(QueueTest, CharactersTheKeyboardLacksWaitForTheirWindowToReadTheKeysBefore) {
+    const std::string password = "αβγδεζ";
+    struct Case {
+        const char* what;
+        bool windowTells;
+        int readDelay;
+        Log typed;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"the window tells", true, 2, {"text bob", "text αβγ", "keys read", "text δεζ"}, {}},
+        {"the window cannot tell",
+         false,
+         0,
+         {},
+         {"Cannot Send: The text holds more characters that the keyboard layout lacks than can "
+          "be typed exactly into the associated window (Mail)."}},
+        {"the window does not tell in time",
+         true,
+         10000,
+         {"text bob", "text αβγ"},
+         {"Cannot Send: The associated window did not read the keys typed into it in time "
+          "(Mail). The rest of the text was not typed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop = FakeDesktop();
+        desktop.Focus(desktop.AddWindow("Work"));
+        desktop.AddWindow("Mail");
+        desktop.LimitKeyCodes(3, c.windowTells, c.readDelay);
+        const size_t toldBefore = Messages().size();
+        ASSERT_TRUE(queues.StartSend(Record("Mail", "[Name][Tab][Password]", password)));
+        Pass(false);
+        Log typed;
+        for (const std::string& line : desktop.Log()) {
+            if (line.starts_with("text ") || line == "keys read") {
+                typed.push_back(line);
+            }
+        }
+        EXPECT_EQ(typed, c.typed);
+        const std::vector<std::string> told = Messages();
+        EXPECT_EQ(
+            std::vector<std::string>(told.begin() + static_cast<ptrdiff_t>(toldBefore), told.end()),
+            c.told);
+        EXPECT_TRUE(queues.Empty());
+    }
+    ExpectTheHelpQuotesWhatWasTold();
 }
 
 TEST_F(QueueTest, EntriesWithIntervalZeroGoOnceWatchedOrNot) {

@@ -35,7 +35,7 @@ class ScriptTest : public ::testing::Test {
         record.service = fields.service;
         const SendText text = ExpandSendTokens(script, record);
         KeyPlayer player(desktop, clock);
-        player.Start(text, SendScript(text, groupSize, groupPause));
+        player.Start(text, SendScript(text, groupSize, groupPause), 0);
         Log log = testing::PlayAll(player, desktop, clock);
         // Every send ends with the keyboard settle; the keys bound for it stay bound (a target
         // that lags may still be reading them).
@@ -202,7 +202,7 @@ TEST_F(ScriptTest, AClockSetBackNeverStretchesTheWaitForAWindowsFocus) {
     SendRecord record;
     const SendText text = ExpandSendTokens("[MOUSE Notes]x", record);
     KeyPlayer player(desktop, clock);
-    player.Start(text, SendScript(text, 1, 0));
+    player.Start(text, SendScript(text, 1, 0), 0);
     auto wake = player.Step();
     ASSERT_TRUE(wake);
     // The caller's timer runs for what was left when it started; the clock goes back meanwhile.
@@ -225,12 +225,12 @@ TEST_F(ScriptTest, MouseWithAMissingWindowStopsTheSend) {
     SendRecord record;
     const SendText text = ExpandSendTokens("a[MOUSE no such window]b", record);
     KeyPlayer player(desktop, clock);
-    player.Start(text, SendScript(text, 5, 0));
+    player.Start(text, SendScript(text, 5, 0), 0);
     EXPECT_EQ(testing::PlayAll(player, desktop, clock), (Log{"text a"}));
     EXPECT_FALSE(player.Running());
     EXPECT_EQ(player.MissingWindow(), "no such window");
     // The next run starts afresh.
-    player.Start(text, SendScript(text, 5, 0));
+    player.Start(text, SendScript(text, 5, 0), 0);
     EXPECT_EQ(player.MissingWindow(), "");
 }
 
@@ -247,7 +247,7 @@ TEST_F(ScriptTest, BindsEveryCharacterItMayTypeBeforeTheFirstKey) {
     record.name = "bé\x01";
     const SendText text = ExpandSendTokens("[Name][mouse nowhere][Hello]", record);
     KeyPlayer player(desktop, clock);
-    player.Start(text, SendScript(text, 1, 0));
+    player.Start(text, SendScript(text, 1, 0), 0);
     EXPECT_EQ(desktop.Log(), (Log{"prepare bé[mouse nowhere][Hello]Hello"}));
 }
 

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <set>
 
 #include "passwords/send/send_engine.h"
 #include "passwords/send/send_queues.h"
+#include "passwords/send/send_text.h"
 #include "platform/desktop/x11/x11_desktop.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "support/send_rig.h"
@@ -45,18 +47,28 @@ class X11SendTest : public ::testing::Test {
         engine_ = std::make_unique<SendEngine>(*queues_, *desktop_, clock_);
     }
 
-    // Queues the record as a Send button does and lets the engine's own timer run the pass.
-    void Send(const SendRecord& record) {
-        ASSERT_TRUE(queues_->StartSend(record));
+    // Queues the record as a Send button does and lets the engine's own timer run the pass;
+    // what the user was told.
+    std::vector<std::string> Run(const SendRecord& record) {
+        EXPECT_TRUE(queues_->StartSend(record));
         engine_->MonitorSendDue(true);
         QElapsedTimer elapsed;
         elapsed.start();
-        while (engine_->Sending() && elapsed.elapsed() < 20000) {
+        while (engine_->Sending() && elapsed.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        ASSERT_FALSE(engine_->Sending());
+        EXPECT_FALSE(engine_->Sending());
         EXPECT_TRUE(queues_->Empty());
-        EXPECT_TRUE(messages_.Shown().empty());
+        std::vector<std::string> told;
+        for (const auto& shown : messages_.Shown()) {
+            told.push_back(shown.request.text.toStdString());
+        }
+        return told;
+    }
+    // The same, for a send that goes without a word.
+    void Send(const SendRecord& record) {
+        const auto told = Run(record);
+        EXPECT_TRUE(told.empty()) << told.front();
     }
 
     SystemClock clock_;
@@ -112,6 +124,56 @@ TEST_F(X11SendTest, ATargetThatLagsASecondBehindReadsEveryCharacterRight) {
 
     const std::string expected = record.password.str();
     EXPECT_EQ(recorder->WaitForText(testing::CharacterCount(expected), 30000), expected);
+}
+
+// Forty distinct letters the keyboard map lacks, twice as many as there are spare key codes:
+// a code is bound anew only once the target has told (answering _NET_WM_PING) that it read the
+// keys typed through it, so a target that reads its events a second late, or at once, gets every
+// character right.
+TEST_F(X11SendTest, FortyCharactersTheKeyboardLacksArriveExactlyIntoATargetLaggingASecond) {
+    const std::u32string letters = U"αβγδεζηθικλμνξοπρστυφχψωБГДЖЗИЙЛПФЦЧШЩЫЬ";
+    ASSERT_EQ(letters.size(), 40u);
+    ASSERT_EQ(std::set<char32_t>(letters.begin(), letters.end()).size(), 40u);
+    const std::string password = EncodeUtf8(letters);
+    for (const int lagMs : {1000, 0}) {
+        SCOPED_TRACE("the target lags " + std::to_string(lagMs) + " ms");
+        const std::string title = "Letters Log-in " + std::to_string(lagMs);
+        auto recorder = Recorder::Start(Server(), title, "Recorder", "", false, lagMs);
+        ASSERT_TRUE(recorder);
+        SendRecord record;
+        record.windowTitle = title;
+        record.password = SecretString(password);
+        record.paste = "[Password]";
+        Send(record);
+        const std::u32string arrived = DecodeUtf8(recorder->WaitForText(letters.size(), 30000));
+        ASSERT_EQ(arrived.size(), letters.size());
+        for (size_t i = 0; i < letters.size(); ++i) {
+            EXPECT_EQ(arrived[i], letters[i]) << "character " << i + 1;
+        }
+    }
+}
+
+// A window that does not tell when it has read its keys could read a code bound anew under its
+// new character: a text that needs more codes than there are is refused before anything is
+// typed, never typed wrong.
+TEST_F(X11SendTest, TooManyMissingCharactersForAWindowThatCannotTellAreRefusedUntyped) {
+    auto recorder = Recorder::Start(Server(), "Old Log-in", "Recorder", "", false, 0, false);
+    ASSERT_TRUE(recorder);
+    SendRecord record;
+    record.windowTitle = "Old Log-in";
+    record.name = "jsmith";
+    record.password = SecretString("αβγδεζηθικλμνξοπρστυφχψωБГДЖЗИЙЛПФЦЧШЩЫЬ");
+    record.paste = "[Name][Tab][Password]";
+    EXPECT_EQ(Run(record), (std::vector<std::string>{
+                               "The text holds more characters that the keyboard layout lacks "
+                               "than can be typed exactly into the associated window (Old "
+                               "Log-in)."}));
+    EXPECT_EQ(recorder->WaitForText(1, 1000), "");
+
+    // A few go, through codes of their own.
+    record.password = SecretString("αβγ");
+    EXPECT_EQ(Run(record).size(), 1u);  // only the message above
+    EXPECT_EQ(recorder->WaitForText(9, 10000), "jsmith\tαβγ");
 }
 
 TEST_F(X11SendTest, MouseCommandDoubleClicksAtTheScreenPoint) {

@@ -267,8 +267,8 @@ std::unique_ptr<XServer> XServer::Start(bool withWindowManager, std::string* err
 
 std::unique_ptr<Recorder> Recorder::Start(const XServer& server, const std::string& title,
                                           const std::string& className,
-                                          const std::string& childName, bool legacyTitle,
-                                          int lagMs) {
+                                          const std::string& childName, bool legacyTitle, int lagMs,
+                                          bool answersPing) {
     std::vector<std::string> argv{QL_RECORDER_PATH, "--title", title, "--class", className};
     if (!childName.empty()) {
         argv.insert(argv.end(), {"--child", childName});
@@ -278,6 +278,9 @@ std::unique_ptr<Recorder> Recorder::Start(const XServer& server, const std::stri
     }
     if (lagMs > 0) {
         argv.insert(argv.end(), {"--lag-ms", std::to_string(lagMs)});
+    }
+    if (!answersPing) {
+        argv.push_back("--no-ping");
     }
     auto recorder = std::unique_ptr<Recorder>(new Recorder);
     recorder->process_ = ChildProcess::Start(argv, server.display(), true);

@@ -72,8 +72,10 @@ class Recorder {
     static std::unique_ptr<Recorder> Start(const XServer& server, const std::string& title,
                                            const std::string& className = "Recorder",
                                            const std::string& childName = "",
-                                           bool legacyTitle = false, int lagMs = 0);
+                                           bool legacyTitle = false, int lagMs = 0,
+                                           bool answersPing = true);
     WindowHandle window() const { return window_; }
+    pid_t pid() const { return process_->pid(); }
     WindowHandle child() const { return child_; }
 
     // Reads what has arrived until `done` holds for the events so far, for at most `timeoutMs`.

@@ -12,7 +12,10 @@
 // ("-" for none), so that blanks and any character survive the line format.
 //
 // Usage: x11_recorder --title TEXT [--class NAME] [--child NAME] [--legacy-title] [--lag-ms N]
+//                     [--no-ping]
 // --legacy-title sets only WM_NAME (in the locale's encoding), not _NET_WM_NAME.
+// Like most applications the window names its process (_NET_WM_PID) and answers _NET_WM_PING,
+// in the order it reads its events; --no-ping makes one of the older kind that does not answer.
 // --lag-ms makes a target that lags behind: once it has handled every event it holds, it
 // sleeps N ms before it reads on, as a busy application would; the keyboard map is then read
 // (on MappingNotify) only when the events typed under it are handled.
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     std::string title = "Recorder", className = "Recorder", childName;
     bool legacyTitle = false;
     long lagMs = 0;
+    bool ping = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--title" && i + 1 < argc) {
@@ -57,6 +61,8 @@ int main(int argc, char** argv) {
             legacyTitle = true;
         } else if (arg == "--lag-ms" && i + 1 < argc) {
             lagMs = std::atol(argv[++i]);
+        } else if (arg == "--no-ping") {
+            ping = false;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
@@ -92,6 +98,15 @@ int main(int argc, char** argv) {
     }
     XClassHint hint{const_cast<char*>("x11_recorder"), className.data()};
     XSetClassHint(dpy, window, &hint);
+    const Atom wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    const Atom netWmPing = XInternAtom(dpy, "_NET_WM_PING", False);
+    const long pid = getpid();
+    XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (ping) {
+        Atom protocols[] = {netWmPing};
+        XSetWMProtocols(dpy, window, protocols, 1);
+    }
 
     Window child = 0;
     if (!childName.empty()) {
@@ -137,6 +152,17 @@ int main(int argc, char** argv) {
                 break;
             case FocusOut:
                 std::puts("focus-out");
+                break;
+            case ClientMessage:
+                if (ping && event.xclient.message_type == wmProtocols &&
+                    static_cast<Atom>(event.xclient.data.l[0]) == netWmPing &&
+                    event.xclient.window != root) {
+                    XEvent pong = event;
+                    pong.xclient.window = root;
+                    XSendEvent(dpy, root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                               &pong);
+                    XFlush(dpy);
+                }
                 break;
             case KeyPress: {
                 char text[64];
