@@ -81,7 +81,8 @@ bool DataFile::Open(const std::filesystem::path& path, std::string_view password
         return Fail(MakeStorageError(StorageErrorCode::BadLayout, problem));
     }
     StorageError error;
-    db_ = Database::Open(path, password, {options.create, options.busyTimeoutMs}, &error);
+    db_ = Database::Open(
+        path, password, {options.create, options.busyTimeoutMs, options.privateConnection}, &error);
     if (!db_) {
         return Fail(error);
     }
@@ -876,13 +877,12 @@ bool DataFile::CheckKeys() {
     return true;
 }
 
-bool DataFile::RebuildKeys() {
+bool DataFile::RebuildKeys(const RebuildProgress& progress) {
     if (!IsOpen()) {
         return NotOpen();
     }
-    int rc = ExecuteSql(db_->handle(), "REINDEX " + table_);
-    if (rc != SQLITE_OK) {
-        return Fail(ErrorFromSqlite(db_->handle(), rc));
+    if (StorageError error = RebuildFromRecords(*db_, progress)) {
+        return Fail(error);
     }
     lastError_ = {};
     return true;
