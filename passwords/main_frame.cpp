@@ -82,8 +82,8 @@ int Main::Initialize() {
     }
 
     // The Passwords file with its users, and the settings, stay open while the frame runs.
-    // Their records and keys are checked as they open (the settings' were as they loaded), so
-    // damage is told at start, data apart from keys, and not by the first list that reads it.
+    // Opening reads no records, so a start costs the same for any number of them; damage in
+    // records or keys is told where a read meets it, and the user may ask for a full check.
     Dictionary& files = app_.dictionary();
     filesOpened_ = true;
     for (DataFileId id : {DataFileId::Passwords, DataFileId::Users}) {

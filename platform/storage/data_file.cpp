@@ -811,7 +811,7 @@ bool DataFile::Rollback() {
     return !error || Fail(error);
 }
 
-bool DataFile::CheckKeys() {
+bool DataFile::CheckKeys(const StorageProgress& progress) {
     if (!IsOpen()) {
         return NotOpen();
     }
@@ -849,7 +849,12 @@ bool DataFile::CheckKeys() {
         }
         return false;
     }
+    const double passes = double(schema_.keys.size() + 1);
+    double passesDone = 1;
     for (const KeyDef& key : schema_.keys) {
+        if (progress) {
+            progress(passesDone++ / passes);
+        }
         std::string order;
         for (const KeyPart& part : key.parts) {
             int field = schema_.FieldIndex(part.field);
@@ -877,7 +882,7 @@ bool DataFile::CheckKeys() {
     return true;
 }
 
-bool DataFile::RebuildKeys(const RebuildProgress& progress) {
+bool DataFile::RebuildKeys(const StorageProgress& progress) {
     if (!IsOpen()) {
         return NotOpen();
     }

@@ -99,11 +99,11 @@ class DataFile {
     // reports 46, which RebuildKeys mends; records that cannot be read report 90 (damaged
     // data, which no rebuild mends). Costs one pass over each key and the table, so it is
     // for a check the user asks for and for telling what a read met, not for every open.
-    bool CheckKeys();
+    bool CheckKeys(const StorageProgress& progress = {});
     // Rebuilds every key of the file from the records (damaged keys, error 46): the whole
     // data file is made anew from its tables' records (RebuildFromRecords). The connection
     // must be idle.
-    bool RebuildKeys(const RebuildProgress& progress = {});
+    bool RebuildKeys(const StorageProgress& progress = {});
 
     // Sets LastError (for View and callers that report through this file).
     bool Fail(StorageError error);

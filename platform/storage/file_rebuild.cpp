@@ -113,7 +113,7 @@ StorageError Columns(sqlite3* db, const std::string& table, std::string& columns
 
 // Copies a table's records into the new file in row order, reading the table itself and no
 // key. A table without row numbers is its own key, so it is copied whole.
-StorageError CopyRecords(sqlite3* db, const SchemaObject& table, const RebuildProgress& progress,
+StorageError CopyRecords(sqlite3* db, const SchemaObject& table, const StorageProgress& progress,
                          double from, double share) {
     const std::string quoted = QuoteIdentifier(table.name);
     if (table.sql.find("WITHOUT ROWID") != std::string::npos) {
@@ -216,7 +216,7 @@ bool CountOnFromOld(const std::filesystem::path& oldFile, const std::filesystem:
 
 // Builds the new file beside the data file and leaves it complete under RebuiltPath.
 // `version` is the data file's data version while the records were read.
-StorageError BuildBeside(Database& database, const RebuildProgress& progress, int64_t& version) {
+StorageError BuildBeside(Database& database, const StorageProgress& progress, int64_t& version) {
     sqlite3* db = database.handle();
     const std::filesystem::path file = database.path();
     const std::filesystem::path building = RebuildingPath(file);
@@ -394,7 +394,7 @@ std::filesystem::path RebuiltPath(const std::filesystem::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".rebuilt");
 }
 
-StorageError RebuildFromRecords(Database& database, const RebuildProgress& progress) {
+StorageError RebuildFromRecords(Database& database, const StorageProgress& progress) {
     if (database.TransactionDepth() != 0) {
         return MakeStorageError(StorageErrorCode::Locked,
                                 "the file is in the middle of a change; try again once it ends");

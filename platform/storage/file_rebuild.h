@@ -9,8 +9,9 @@ namespace ql {
 
 class Database;
 
-// How far a rebuild has come, from 0 to 1; called on the rebuilding thread.
-using RebuildProgress = std::function<void(double done)>;
+// How far a long piece of work on a file (a check, a rebuild) has come, from 0 to 1; called on
+// the thread that does it.
+using StorageProgress = std::function<void(double done)>;
 
 // Rebuilds the whole data file from its records, so that damaged keys (an index whose pages
 // cannot be read, or that misses or has extra entries) are made anew. SQLite cannot mend such
@@ -25,7 +26,7 @@ using RebuildProgress = std::function<void(double done)>;
 // the rebuild fail (their data cannot be read), as does another program that keeps the file
 // locked. The data file is never left half written: a copy that a crash interrupts is
 // finished at the next open (FinishInterruptedRebuild).
-StorageError RebuildFromRecords(Database& database, const RebuildProgress& progress = {});
+StorageError RebuildFromRecords(Database& database, const StorageProgress& progress = {});
 
 // Called by every open: finishes the copy of a rebuild that a crash interrupted, and removes
 // what an interrupted rebuild left beside the file.

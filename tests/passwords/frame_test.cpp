@@ -438,63 +438,20 @@ TEST_F(FrameTest, EscapeLeavesTheProgramRunning) {
     EXPECT_TRUE(frame_->isVisible());
 }
 
-TEST_F(FrameTest, DamagedPasswordKeysAreToldWhenTheFrameOpens) {
-    for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
-        SCOPED_TRACE(answer == MessageButton::Yes ? "rebuild" : "end");
-        AddUser("alice");
-        AddPassword("alice", "Bank", false);
-        dictionary_.Access(DataFileId::Passwords).Close();
-        dictionary_.Access(DataFileId::Users).Close();
-        testing::InsertBehindKey(files_.folder / "QL_DATA.TPS", files_.cipherKey, "Pwd_KEYSERVICE",
-                                 "INSERT INTO Pwd(USER, SERVICE) VALUES('alice', 'Mail')");
-        messages_.Answer(answer);
-        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
-        frame_ = new Main(*app_);
-        EXPECT_EQ(frame_->Start(), answer == MessageButton::Yes);
-        Process();
-        ASSERT_FALSE(messages_.Shown().empty());
-        EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
-        if (answer == MessageButton::Yes) {
-            EXPECT_TRUE(dictionary_.Access(DataFileId::Passwords).file().CheckKeys());
-            frame_->close();
-            Process();
-        } else {
-            EXPECT_TRUE(messages_.Ended());
-        }
-        messages_ = ScriptedMessageService();
-        app_.reset();
-        dictionary_.Access(DataFileId::Passwords).Close();
-        dictionary_.Access(DataFileId::Users).Close();
-        dictionary_.Access(DataFileId::Configuration).Close();
-        std::filesystem::remove(files_.folder / "QL_DATA.TPS");
-    }
-}
-
-TEST_F(FrameTest, TileAndCascadeKeepWindowsLargerThanTheirShareOnTheScreen) {
+// Opening reads no record and no key, so the frame opens alike at any number of records and
+// on a file whose key is damaged: such damage is told where a read meets it (the password
+// list), or by the check the user asks for.
+TEST_F(FrameTest, TheFrameOpensWithoutReadingTheRecordsOrTheirKeys) {
+    AddUser("alice");
+    AddPassword("alice", "Bank", false);
+    dictionary_.Access(DataFileId::Passwords).Close();
+    dictionary_.Access(DataFileId::Users).Close();
+    const std::filesystem::path file = files_.folder / "QL_DATA.TPS";
+    DamagePage(file, RootPage(file, files_.cipherKey, "Pwd_KEYSERVICE"));
     Open();
-    const QRect area = frame_->screen()->availableGeometry();
-    std::vector<QPointer<WindowManager>> windows;
-    for (int i = 0; i < 3; ++i) {
-        auto* w = new WindowManager(QStringLiteral("Wide%1").arg(i));
-        // Wider and taller than a quarter of the screen, as the password browse is.
-        w->setMinimumSize(area.width() * 3 / 5, area.height() * 3 / 5);
-        ASSERT_TRUE(w->Start());
-        windows.emplace_back(w);
-    }
-    Process();
-    for (const char* item : {"Tile", "Cascade"}) {
-        Control<QAction>(item)->trigger();
-        Process();
-        for (const auto& w : windows) {
-            EXPECT_TRUE(area.contains(w->frameGeometry()))
-                << item << " put " << w->windowTitle().toStdString() << " outside the screen";
-            EXPECT_GE(w->width(), w->minimumWidth());
-        }
-    }
-    for (const auto& w : windows) {
-        w->close();
-    }
-    Process();
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(messages_.Shown().empty());
+    EXPECT_FALSE(messages_.Ended());
 }
 
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {

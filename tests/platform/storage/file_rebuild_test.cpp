@@ -15,7 +15,6 @@ namespace {
 using Code = StorageErrorCode;
 
 constexpr int kRecords = 1500;
-constexpr size_t kPage = kCipherPageSize;
 
 // A file of enough records that every key spans several pages, one of them with a stored
 // file; the damage tests spoil single pages of it.
@@ -44,30 +43,6 @@ class FileRebuildTest : public StorageTest {
         record = Password("", "", "");
         record.SetNumber("P_:ID", index + 1);
         return file.Get("P_:KEYID", record);
-    }
-
-    // The first page of a key (its root), as the file's schema names it.
-    int RootPage(const std::filesystem::path& path, const std::string& password,
-                 const std::string& index) {
-        RawDatabase raw(path, password);
-        return std::stoi(
-            raw.Text("SELECT rootpage FROM sqlite_master WHERE name = '" + index + "'"));
-    }
-
-    // Spoils bytes in the middle of a page: an encrypted page then fails its check, a plain
-    // one reads as no page of the file's trees.
-    static void DamagePage(const std::filesystem::path& path, int page, bool plain) {
-        std::string bytes = ReadBytes(path);
-        const size_t at = (size_t(page) - 1) * kPage;
-        ASSERT_LE(at + kPage, bytes.size());
-        if (plain) {
-            bytes[at] = 0x7f;  // no b-tree page has this type
-        } else {
-            for (size_t i = 200; i < 600; ++i) {
-                bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5a);
-            }
-        }
-        WriteBytes(path, bytes);
     }
 
     // Every record in the order of the key: its ID and name, or nothing when the key cannot
@@ -101,7 +76,7 @@ TEST_F(FileRebuildTest, ADamagedKeyPageIsBuiltAgainFromTheRecords) {
     ASSERT_TRUE(Read(file_, 42, readBefore));
     const int root = RootPage(Path(), kOwnerPassword, "Pwd_KEYNAME");
     file_.Close();
-    DamagePage(Path(), root, false);
+    DamagePage(Path(), root);
 
     ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
     // A second reader that read the file before the rebuild, as the other program would.
@@ -175,7 +150,7 @@ TEST_F(FileRebuildTest, APlainFileIsRebuiltAndItsReadersSeeTheNewFile) {
 TEST_F(FileRebuildTest, DamagedRecordsFailTheRebuildAndLeaveTheFileAsItWas) {
     const int table = RootPage(Path(), kOwnerPassword, "Pwd");
     file_.Close();
-    DamagePage(Path(), table, false);
+    DamagePage(Path(), table);
     const std::string damaged = ReadBytes(Path());
     ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
     ASSERT_FALSE(file_.CheckKeys());
@@ -227,7 +202,7 @@ TEST_F(FileRebuildTest, AChangeMadeWhileTheNewFileWasBuiltIsKept) {
 TEST_F(FileRebuildTest, AReadThatMeetsDamageIsMadeAgainOnceTheProgramMendsIt) {
     const int root = RootPage(Path(), kOwnerPassword, "Pwd_KEYNAME");
     file_.Close();
-    DamagePage(Path(), root, false);
+    DamagePage(Path(), root);
     ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
 
     int asked = 0;
