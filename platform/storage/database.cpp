@@ -272,6 +272,15 @@ StorageError Database::ReadGeneration(int64_t& generation) {
     return {};
 }
 
+StorageError Database::ReadChangeStamp(ChangeStamp& stamp) {
+    const int rc = QueryInt(db_, "PRAGMA data_version", &stamp.otherWrites);
+    if (rc != SQLITE_OK) {
+        return ErrorFromSqlite(db_, rc);
+    }
+    stamp.ownWrites = sqlite3_total_changes(db_);
+    return {};
+}
+
 StorageError Database::InvalidateEarlierReads() {
     Transaction transaction(*this);
     if (transaction.error()) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,15 @@ namespace ql {
 // Pages of 4096 bytes instead of SQLCipher's 1024: a quarter of the HMACs per record read.
 // Every open uses the same value, so it need not be stored.
 inline constexpr int kCipherPageSize = 4096;
+
+// Moves whenever anything of the file changes, by this connection or any other (in this
+// process or another): a reader that keeps what it showed may compare two stamps instead of
+// reading everything again.
+struct ChangeStamp {
+    int64_t otherWrites = 0;  // PRAGMA data_version: commits of other connections
+    int64_t ownWrites = 0;    // rows this connection has changed
+    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+};
 
 struct DatabaseOptions {
     bool create = false;  // a missing file may be created
@@ -67,6 +77,8 @@ class Database {
     // a write is refused however it was timed.
     StorageError ReadGeneration(int64_t& generation);
     StorageError InvalidateEarlierReads();
+
+    StorageError ReadChangeStamp(ChangeStamp& stamp);
 
   private:
     Database(std::filesystem::path path, std::string password, sqlite3* db, bool shared)
