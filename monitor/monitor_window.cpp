@@ -76,6 +76,7 @@ MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop
       launcher_(launcher != nullptr ? *launcher : DesktopLauncher()),
       store_(dictionary.Access(DataFileId::Configuration)),
       watched_(dictionary.Access(DataFileId::Passwords)),
+      words_(dictionary.Access(DataFileId::Words)),
       listBuffer_(PasswordsSchema()) {
     setWindowFlags(Qt::Window);
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -493,7 +494,7 @@ void MonitorWindow::OpenEditor(int request) {
                                                                                 PrepareCipherKey(),
                                                                                 nullptr,
                                                                                 nullptr,
-                                                                                kSystemWordList,
+                                                                                words_,
                                                                                 {},
                                                                                 true,
                                                                                 {}});

@@ -11,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_settings.h"
 #include "passwords/form/update_passwords.h"
+#include "passwords/form/word_source.h"
 #include "passwords/send/password_decipher.h"
 #include "passwords/send/send_engine.h"
 #include "passwords/send/send_queues.h"
@@ -150,6 +151,7 @@ class MonitorWindow : public WindowManager {
     SettingsStore store_;
     MonitorSettings settings_;
     WatchedPasswords watched_;
+    WordSource words_;  // the generator's word list, read once
     std::unique_ptr<CipherPasswordDecipher> decipher_;
     std::unique_ptr<SendQueues> queues_;
     std::unique_ptr<SendEngine> engine_;
