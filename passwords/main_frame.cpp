@@ -173,6 +173,9 @@ void Main::BuildMenus() {
         AddItem(tools, {"DecryptFile", "&Decrypt File", "F8", ""});
     actionHandlers_[AddItem(tools, {"BackupRestore", "&Backup / Restore", "F10",
                                     "Backup or restore the database"})] = [this] { StartBackup(); };
+    commandActions_[FrameCommand::CheckDataFiles] =
+        AddItem(tools, {"CheckDataFiles", "Chec&k Data Files", "",
+                        "Read every record and key of the data files and mend damaged keys"});
     file->addSeparator();
     actionHandlers_[AddItem(file, {"Exit", "E&xit", "", "Exit this application"})] = [this] {
         close();

@@ -1,10 +1,12 @@
 #include "core/dictionary/damaged_file.h"
 
 #include <QTimer>
+#include <filesystem>
 
 #include "core/dictionary/dictionary.h"
 #include "core/dictionary/open_data_file.h"
 #include "core/helpers/work_behind_progress.h"
+#include "platform/runtime/message_service.h"
 
 namespace ql {
 namespace {
@@ -91,6 +93,50 @@ bool OfferKeyRebuild(FileManager& file, const StorageError& error) {
         return false;
     }
     return true;
+}
+
+void CheckProgramFiles(Dictionary& dictionary) {
+    std::vector<FileManager*> files;
+    for (const DataFileId id : {DataFileId::Configuration, DataFileId::Passwords, DataFileId::Users,
+                                DataFileId::Levels, DataFileId::ScriptPaste, DataFileId::Words}) {
+        std::error_code ec;
+        if (dictionary.Has(id) &&
+            std::filesystem::exists(dictionary.Access(id).location().path, ec)) {
+            files.push_back(&dictionary.Access(id));
+        }
+    }
+    const std::vector<FileCheck> checks = CheckDataFiles({files.begin(), files.end()});
+    bool found = false;
+    std::set<std::filesystem::path> rebuilt;  // a rebuild makes every table of the file anew
+    for (size_t i = 0; i < files.size(); ++i) {
+        FileManager& file = *files[i];
+        const FileCheck& check = checks[i];
+        switch (check.result) {
+            case CheckResult::KeysDamaged:
+                found = true;
+                if (rebuilt.insert(file.location().path).second &&
+                    !OfferKeyRebuild(file, check.error)) {
+                    return;
+                }
+                break;
+            case CheckResult::RecordsDamaged:
+                found = true;
+                FileErrorMessage(FileSituation::RecordRetrieval, file.DiskName(), check.error);
+                break;
+            case CheckResult::NotChecked:
+                found = true;
+                FileErrorMessage(FileSituation::AccessError, file.DiskName(), check.error);
+                break;
+            case CheckResult::Sound:
+                break;
+        }
+    }
+    if (!found) {
+        Messages().Show(QStringLiteral("Check Data Files"),
+                        QStringLiteral("Every record and every key of the data files was read: "
+                                       "no damage was found."),
+                        MessageIcon::Information, MessageButtons::Ok);
+    }
 }
 
 DamageWatch::DamageWatch(Dictionary& dictionary)

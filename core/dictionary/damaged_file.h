@@ -37,6 +37,13 @@ std::vector<FileCheck> CheckDataFiles(const std::vector<const FileManager*>& fil
 // rebuild that fails is told ("Key Rebuild Error") and, like No, ends the program (false).
 bool OfferKeyRebuild(FileManager& file, const StorageError& error);
 
+// The full check the user asks for: every record and key of the program's own data files
+// that exist (not the synchronisation and sealed files, which come from outside) are read,
+// then damaged keys are offered for rebuilding (OfferKeyRebuild), damaged records and files
+// that could not be checked are told, and a folder without damage is told so
+// ("Check Data Files").
+void CheckProgramFiles(Dictionary& dictionary);
+
 // The program's answer when a read of one of the dictionary's files meets damage: the file's
 // table is checked, and damaged keys are offered for rebuilding (after which the read is made
 // again and goes on as if nothing had happened), damaged records are told once per file and

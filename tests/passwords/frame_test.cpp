@@ -454,6 +454,49 @@ TEST_F(FrameTest, TheFrameOpensWithoutReadingTheRecordsOrTheirKeys) {
     EXPECT_FALSE(messages_.Ended());
 }
 
+// The full check is where the user asks for it: File > Tools > Check Data Files reads every record
+// and key, says so when it found nothing, offers to rebuild keys that miss a record (as keys do
+// that were not written out when the program died), and tells damaged records.
+TEST_F(FrameTest, CheckDataFilesFindsKeysThatMissARecordAndDamagedRecords) {
+    AddUser("alice");
+    AddPassword("alice", "Bank", false);
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    QAction* check = Control<QAction>("CheckDataFiles");
+    ASSERT_TRUE(check->isEnabled());
+    check->trigger();
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Check Data Files");
+    EXPECT_EQ(messages_.Shown()[0].request.icon, MessageIcon::Information);
+
+    const std::filesystem::path file = files_.folder / "QL_DATA.TPS";
+    testing::InsertBehindKey(file, files_.cipherKey, "Pwd_KEYSERVICE",
+                             "INSERT INTO Pwd(USER, SERVICE, NAME) VALUES('alice', 'Mail', 'me')");
+    messages_ = ScriptedMessageService();
+    messages_.Answer(MessageButton::Yes);
+    check->trigger();
+    ASSERT_EQ(messages_.Shown().size(), 1u) << "one rebuild, and no all-clear";
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
+    EXPECT_EQ(messages_.Shown()[0].request.text,
+              QString::fromStdString(file.string()) +
+                  "!Pwd key file is invalid.  Do you want to rebuild the key?");
+    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+    EXPECT_TRUE(passwords.file().CheckKeys());
+    Record mail = passwords.NewRecord();
+    mail.SetText("P_:User", "alice");
+    mail.SetText("P_:Service", "Mail");
+    mail.SetText("P_:Name", "me");
+    EXPECT_EQ(passwords.FetchSilently("P_:KEYSERVICE", mail), CompletionLevel::Benign);
+
+    DamagePage(file, RootPage(file, files_.cipherKey, "Pwd"));
+    messages_ = ScriptedMessageService();
+    check->trigger();
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Record Retrieval Error");
+    EXPECT_TRUE(messages_.Shown()[0].request.text.contains("the records of Passwords are damaged"));
+    EXPECT_FALSE(messages_.Ended());
+}
+
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
     Open();
     qputenv(kBackupProgramSetting, QByteArray("/nonexistent/qlback"));
