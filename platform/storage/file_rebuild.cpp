@@ -1,6 +1,7 @@
 #include "platform/storage/file_rebuild.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -344,6 +345,14 @@ StorageError BuildBeside(Database& database, const StorageProgress& progress, in
     return {};
 }
 
+// The size of a file of whole pages, 0 for anything else: only such a file may stand in the data
+// file's place; anything else is no file this program built.
+uintmax_t WholePagesIn(const std::filesystem::path& file) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    return ec || size % kCipherPageSize != 0 ? 0 : size;
+}
+
 // Writes the complete new file over the data file through the connection's own file handle
 // (another handle on the file would drop the locks this process holds on it) while the
 // connection holds the file's exclusive lock. The new file goes once it is all written.
@@ -354,7 +363,12 @@ StorageError WriteOver(sqlite3* db, const std::filesystem::path& file) {
         return MakeDriverError(SQLITE_ERROR, "the file " + file.string() + " cannot be written");
     }
     const std::filesystem::path rebuilt = RebuiltPath(file);
+    const uintmax_t size = WholePagesIn(rebuilt);
     std::ifstream in(rebuilt, std::ios::binary);
+    if (size == 0 || !in) {
+        return MakeDriverError(SQLITE_CORRUPT, "the rebuilt file " + rebuilt.string() +
+                                                   " is not whole; the data file is left as it is");
+    }
     std::vector<char> buffer(size_t(16) * kCipherPageSize);
     sqlite3_int64 offset = 0;
     while (in) {
@@ -369,7 +383,7 @@ StorageError WriteOver(sqlite3* db, const std::filesystem::path& file) {
         }
         offset += got;
     }
-    if (in.bad()) {
+    if (in.bad() || uintmax_t(offset) != size) {
         return MakeDriverError(SQLITE_IOERR, "the file " + rebuilt.string() + " cannot be read");
     }
     int rc = handle->pMethods->xTruncate(handle, offset);
@@ -384,7 +398,45 @@ StorageError WriteOver(sqlite3* db, const std::filesystem::path& file) {
     return {};
 }
 
+// Held (flock, which leaves SQLite's own locks alone) for as long as a rebuild of the file runs,
+// in whatever process: an open elsewhere then leaves the rebuild's files alone.
+class RebuildLock {
+  public:
+    RebuildLock(const std::filesystem::path& file, bool wait)
+        : fd_(::open(RebuildLockPath(file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
+    }
+    ~RebuildLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);  // lets the lock go
+        }
+    }
+    RebuildLock(const RebuildLock&) = delete;
+    RebuildLock& operator=(const RebuildLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+bool AnyRebuildFileBeside(const std::filesystem::path& file) {
+    std::error_code ec;
+    for (const std::filesystem::path& path :
+         {RebuiltPath(file), RebuildingPath(file),
+          std::filesystem::path(RebuildingPath(file).string() + "-journal")}) {
+        if (std::filesystem::exists(path, ec)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+std::filesystem::path RebuildLockPath(const std::filesystem::path& file) {
+    return file.parent_path() / ("." + file.filename().string() + ".rebuild-lock");
+}
 
 std::filesystem::path RebuildingPath(const std::filesystem::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".rebuilding");
@@ -398,6 +450,12 @@ StorageError RebuildFromRecords(Database& database, const StorageProgress& progr
     if (database.TransactionDepth() != 0) {
         return MakeStorageError(StorageErrorCode::Locked,
                                 "the file is in the middle of a change; try again once it ends");
+    }
+    // One rebuild of a file at a time, in this process or another.
+    const RebuildLock lock(database.path(), true);
+    if (!lock.held()) {
+        return MakeStorageError(StorageErrorCode::AccessDenied,
+                                RebuildLockPath(database.path()).string());
     }
     sqlite3* db = database.handle();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -437,9 +495,19 @@ StorageError RebuildFromRecords(Database& database, const StorageProgress& progr
 }
 
 StorageError FinishInterruptedRebuild(Database& database) {
+    // Most opens find nothing beside the file and stop here, writing nothing.
+    if (!AnyRebuildFileBeside(database.path())) {
+        return {};
+    }
+    // A rebuild under way elsewhere owns the files beside; they are what a crash left only
+    // when nobody rebuilds.
+    const RebuildLock lock(database.path(), false);
+    if (!lock.held()) {
+        return {};
+    }
     RemoveBuildLeftovers(database.path());
-    std::error_code ec;
-    if (!std::filesystem::exists(RebuiltPath(database.path()), ec)) {
+    if (WholePagesIn(RebuiltPath(database.path())) == 0) {
+        RemoveQuietly(RebuiltPath(database.path()));
         return {};
     }
     sqlite3* db = database.handle();

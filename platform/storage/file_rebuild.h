@@ -32,8 +32,10 @@ StorageError RebuildFromRecords(Database& database, const StorageProgress& progr
 // what an interrupted rebuild left beside the file.
 StorageError FinishInterruptedRebuild(Database& database);
 
-// The names of the files a rebuild of `file` makes beside it.
+// The names of the files a rebuild of `file` makes beside it: the new file while it is built
+// and once it is whole, and the lock a rebuild holds while it runs.
 std::filesystem::path RebuildingPath(const std::filesystem::path& file);
 std::filesystem::path RebuiltPath(const std::filesystem::path& file);
+std::filesystem::path RebuildLockPath(const std::filesystem::path& file);
 
 }  // namespace ql

@@ -1,6 +1,9 @@
 #include "platform/storage/file_rebuild.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -178,6 +181,29 @@ TEST_F(FileRebuildTest, ACopyThatACrashInterruptedIsFinishedAtTheNextOpen) {
     EXPECT_EQ(InKeyOrder(file_, "P_:KEYSERVICE"), before);
     EXPECT_TRUE(file_.CheckKeys()) << file_.LastError().message;
     ExpectNothingLeftBeside(Path());
+}
+
+// An open in another program leaves the files of a rebuild under way alone, and never puts
+// anything but a whole new file in the data file's place.
+TEST_F(FileRebuildTest, AnOpenLeavesARebuildUnderWayAloneAndTakesOnlyAWholeFile) {
+    file_.Close();
+    const std::string data = ReadBytes(Path());
+    WriteBytes(RebuildingPath(Path()), "being built");
+    WriteBytes(RebuiltPath(Path()), std::string(100, 'x'));
+    {
+        const int fd = ::open(RebuildLockPath(Path()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        DataFile elsewhere(PasswordsSchema());
+        ASSERT_TRUE(elsewhere.Open(Path(), kOwnerPassword, {.privateConnection = true}));
+        EXPECT_TRUE(std::filesystem::exists(RebuildingPath(Path()))) << "another's build";
+        EXPECT_TRUE(std::filesystem::exists(RebuiltPath(Path())));
+        ::close(fd);
+    }
+    ASSERT_TRUE(file_.Open(Path(), kOwnerPassword)) << file_.LastError().message;
+    EXPECT_EQ(ReadBytes(Path()), data) << "a rebuilt file that is not whole is never taken";
+    ExpectNothingLeftBeside(Path());
+    EXPECT_TRUE(file_.CheckKeys());
 }
 
 TEST_F(FileRebuildTest, AChangeMadeWhileTheNewFileWasBuiltIsKept) {
