@@ -1,5 +1,6 @@
 #include "bench_data_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,10 @@ namespace {
 
 // Written last: a folder without it was left half made.
 constexpr const char* kCompleteMark = "bench-folder-complete";
+// Every folder holds the same number of watched records, however many records it holds: what
+// the programs do for each watched record (keep it in the send queue) is not what the sizes
+// measure.
+constexpr int kWatchedRecords = 10;
 
 bool AddUser(Dictionary& dictionary) {
     FileManager& users = dictionary.Access(DataFileId::Users);
@@ -51,6 +56,7 @@ bool AddPasswords(Dictionary& dictionary, const std::string& cipherKey, int reco
     DataFile& file = passwords.file();
     Record record = passwords.NewRecord();
     constexpr int kPerTransaction = 50000;
+    const int watchEvery = std::max(1, records / kWatchedRecords);
     for (int i = 0; i < records; ++i) {
         if (i % kPerTransaction == 0 && !file.Begin()) {
             return false;
@@ -67,7 +73,7 @@ bool AddPasswords(Dictionary& dictionary, const std::string& cipherKey, int reco
         record.SetNumber("P_:LastChangeDate", 70000 + random() % 10000);
         record.SetNumber("P_:LastChangeTime", 1 + random() % 8640000);
         record.SetNumber("P_:ExpiryDate", random() % 4 == 0 ? 0 : 75000 + random() % 10000);
-        if (i % 1000 == 0) {
+        if (i % watchEvery == 0) {
             record.SetNumber("P_:Monitor", 1);
             record.SetText("P_:WindowTitleToLocate", "Bench target " + std::to_string(i));
         }

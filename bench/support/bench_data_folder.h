@@ -11,8 +11,8 @@ namespace ql::bench {
 std::filesystem::path BenchDataRoot();
 
 // A data folder holding the settings, one user ("alice", no password) and `records` password
-// records of hers (one in a thousand watched), keyed with the program's own cipher key so that
-// the real programs open it. Made on first use (a minute or two for a million records) and
+// records of hers (ten of them watched, at any size), keyed with the program's own cipher key so
+// that the real programs open it. Made on first use (a minute or two for a million records) and
 // reused afterwards; a folder whose making did not finish is made again. Empty on failure.
 std::filesystem::path BenchDataFolder(int records);
 
