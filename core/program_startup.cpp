@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/cipher/cipher_key.h"
+#include "core/dictionary/damaged_file.h"
 #include "core/dictionary/dictionary_schemas.h"
 #include "platform/runtime/core_dumps.h"
 #include "platform/runtime/error_manager.h"
@@ -73,7 +74,12 @@ int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, cons
     DictionaryInit(files, clock, body.program);
     body.registerVersions();
 
-    const int exitCode = run(DataDictionary());
+    int exitCode = 0;
+    {
+        // Damage in the data files is told and mended where a read meets it.
+        DamageWatch damageWatch(DataDictionary());
+        exitCode = run(DataDictionary());
+    }
 
     GlobalIniManager().Shutdown();
     DictionaryShutdown();

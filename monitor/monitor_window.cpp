@@ -41,24 +41,6 @@ constexpr const char* kTitle = "Quillock Monitor";
 const char* const kSendChoices[] = {"Preset",  "Password", "Name",      "URL",
                                     "Service", "Notes",    "More Notes"};
 
-// Reads every record of a view's range, page by page.
-std::vector<Record> ReadAll(View& view) {
-    std::vector<Record> result;
-    constexpr size_t kPage = 100;
-    std::vector<Record> rows;
-    bool ok = view.First(kPage, rows);
-    while (ok && !rows.empty()) {
-        result.insert(result.end(), rows.begin(), rows.end());
-        if (rows.size() < kPage) {
-            break;
-        }
-        const ViewPosition last = view.PositionOf(rows.back());
-        rows.clear();
-        ok = view.After(last, kPage, rows);
-    }
-    return result;
-}
-
 bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
     if (a.size() != b.size()) {
         return false;
@@ -95,6 +77,7 @@ MonitorWindow::MonitorWindow(Dictionary& dictionary, const Clock& clock, Desktop
       launcher_(launcher != nullptr ? *launcher : DesktopLauncher()),
       store_(dictionary.Access(DataFileId::Configuration)),
       watched_(dictionary.Access(DataFileId::Passwords)),
+      words_(dictionary.Access(DataFileId::Words)),
       listBuffer_(PasswordsSchema()) {
     setWindowFlags(Qt::Window);
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -292,15 +275,27 @@ void MonitorWindow::RefreshWatchQueue() {
     }
 }
 
-void MonitorWindow::RefreshFromFile() {
+bool MonitorWindow::TakeChangeStamp() {
+    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+    ChangeStamp stamp;
+    if (!passwords.IsOpen() || passwords.file().database()->ReadChangeStamp(stamp)) {
+        listStamp_.reset();
+        return true;
+    }
+    const bool moved = listStamp_ != stamp;
+    listStamp_ = stamp;
+    return moved;
+}
+
+void MonitorWindow::RefreshFromFile(bool force) {
     if (!queues_) {
         return;
     }
-    std::vector<Record> rows = ReadUserRecords();
-    if (SameRecords(rows, rows_)) {
+    // Comparing stamps, not records: reading every record of the user at each look would cost
+    // more the more records there are.
+    if (!TakeChangeStamp() && !force) {
         return;
     }
-    rows_ = std::move(rows);
     if (list_ != nullptr) {
         list_->Refresh();
     }
@@ -505,7 +500,7 @@ void MonitorWindow::OpenEditor(int request) {
                                                                                 PrepareCipherKey(),
                                                                                 nullptr,
                                                                                 nullptr,
-                                                                                kSystemWordList,
+                                                                                words_,
                                                                                 {},
                                                                                 true,
                                                                                 {}});
@@ -597,24 +592,9 @@ void MonitorWindow::KeepOnTop() {
     }
 }
 
-std::vector<Record> MonitorWindow::ReadUserRecords() {
-    if (NoUser()) {
-        return {};
-    }
-    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-    if (!passwords.IsOpen()) {
-        return {};
-    }
-    View view(passwords.file());
-    if (!view.SetOrderKey("P_:KEYSERVICE") ||
-        !view.SetRange("P_:KEYSERVICE", {FieldValue(user_)})) {
-        return {};
-    }
-    return ReadAll(view);
-}
-
 void MonitorWindow::FillList() {
-    rows_ = ReadUserRecords();
+    // Taken before the list reads, so that a change made while it reads is seen next time.
+    TakeChangeStamp();
     if (list_ != nullptr) {
         list_->Refresh();
     }
@@ -634,11 +614,11 @@ std::optional<Record> MonitorWindow::CurrentRecord() {
     fresh.SetNumber("P_:ID", row->Number("P_:ID"));
     if (passwords.FetchSilently("P_:KEYID", fresh) != CompletionLevel::Benign ||
         fresh.Clipped("P_:User") != user_) {
-        RefreshFromFile();
+        RefreshFromFile(true);
         return std::nullopt;
     }
     if (!SameRecords({fresh}, {*row})) {
-        RefreshFromFile();
+        RefreshFromFile(true);
     }
     return fresh;
 }

@@ -11,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_settings.h"
 #include "passwords/form/update_passwords.h"
+#include "passwords/form/word_source.h"
 #include "passwords/send/password_decipher.h"
 #include "passwords/send/send_engine.h"
 #include "passwords/send/send_queues.h"
@@ -102,7 +103,12 @@ class MonitorWindow : public WindowManager {
     // shows them and the watch queue is rebuilt where the watched ones changed. Runs when
     // the window is restored or activated and on the watch pass that re-reads the settings,
     // so that quillock's changes show.
-    void RefreshFromFile();
+    // Shows what changed in the file since the list was filled: the list and, when the
+    // watched records changed, the watch queue. `force` looks again even when the file seems
+    // unchanged.
+    void RefreshFromFile(bool force = false);
+    // Takes the file's change stamp; true when it moved since the last one taken.
+    bool TakeChangeStamp();
     // Reads EncType again; after quillock changed the field cipher, the monitor's ciphers
     // take the new one and the watch queue and list are rebuilt from the re-enciphered
     // records. False when it had changed.
@@ -128,7 +134,6 @@ class MonitorWindow : public WindowManager {
     void BuildControls();
     bool BindList();
     void FillList();
-    std::vector<Record> ReadUserRecords();
     std::optional<Record> CurrentRecord();
     void SendClicked();
     void ClipboardClicked();
@@ -146,6 +151,7 @@ class MonitorWindow : public WindowManager {
     SettingsStore store_;
     MonitorSettings settings_;
     WatchedPasswords watched_;
+    WordSource words_;  // the generator's word list, read once
     std::unique_ptr<CipherPasswordDecipher> decipher_;
     std::unique_ptr<SendQueues> queues_;
     std::unique_ptr<SendEngine> engine_;
@@ -155,7 +161,9 @@ class MonitorWindow : public WindowManager {
     int animationStep_ = 0;                            // TrayAnimationStep, 1..8 once animating
     QString trayIconName_ = QStringLiteral("QL_ICO");  // the tray's icon, by resource name
     QPointer<QSystemTrayIcon> tray_;
-    std::vector<Record> rows_;  // the user's records as last read, to see quillock's changes
+    // The Passwords file's change stamp when the list was last filled: the list is filled again
+    // only once the file has changed since, by quillock or by this program.
+    std::optional<ChangeStamp> listStamp_;
     std::vector<SendRecord> watchedRows_;  // the watched records the queue was built from
     QTableView* listView_ = nullptr;
     PopupMenuManager* popup_ = nullptr;

@@ -730,9 +730,8 @@ void AddPasswordWizard::HandleAcceptedControl(QWidget* control) {
 void AddPasswordWizard::TakeGenerate() {
     ToBuffer();
     Dictionary& dictionary = services_.form.dictionary;
-    GeneratorServices generator{dictionary.Access(DataFileId::Words),
-                                dictionary.Access(DataFileId::Users), services_.form.settingsStore,
-                                services_.form.clipboard, services_.form.wordList};
+    GeneratorServices generator{services_.form.words, dictionary.Access(DataFileId::Users),
+                                services_.form.settingsStore, services_.form.clipboard};
     GeneratePassword(this, generator, user_, record_, [this](int) {
         FromBuffer();
         next_->setFocus();

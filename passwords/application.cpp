@@ -24,6 +24,7 @@ Application::Application(Dictionary& dictionary, const Clock& clock, Desktop& de
       cipherLibrary_(cipherLibrary),
       cipherKey_(PrepareCipherKey()),
       settingsStore_(dictionary.Access(DataFileId::Configuration)),
+      words_(dictionary.Access(DataFileId::Words)),
       watched_(dictionary.Access(DataFileId::Passwords)) {
     InitQuillockResources();
     desktop_.SetProgramClasses(ProgramClasses());

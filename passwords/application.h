@@ -8,6 +8,7 @@
 
 #include "core/dictionary/dictionary.h"
 #include "core/settings/settings_store.h"
+#include "passwords/form/word_source.h"
 #include "passwords/send/due_time.h"
 #include "passwords/send/password_decipher.h"
 #include "passwords/send/send_engine.h"
@@ -47,6 +48,8 @@ class Application {
 
     SettingsStore& settingsStore() { return settingsStore_; }
     Settings& settings() { return settings_; }
+    // The password generator's word list, read once for the whole program.
+    WordSource& words() { return words_; }
 
     // Makes the send queues and the engine from the loaded settings; the queues post their
     // events to `frame`. Called once, by the frame, after LoadSettings. False when the field
@@ -85,6 +88,7 @@ class Application {
     std::string cipherKey_;
     SettingsStore settingsStore_;
     Settings settings_;
+    WordSource words_;
     WatchedPasswords watched_;
     std::unique_ptr<CipherPasswordDecipher> decipher_;
     std::unique_ptr<SendQueues> queues_;

@@ -96,7 +96,7 @@ BrowsePasswords::BrowsePasswords(Application& app, BrowseOptions options, QWidge
                     app.CipherKey(),
                     app.SendingStarted() ? &app.queues() : nullptr,
                     options_.cipherLibrary,
-                    kSystemWordList,
+                    app.words(),
                     {}},
       listBuffer_(PasswordsSchema()),
       record_(PasswordsSchema()),

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/dictionary/damaged_file.h"
 #include "core/login/browse_users.h"
 #include "core/options/options_window.h"
 #include "passwords/about.h"
@@ -84,6 +85,8 @@ void ConnectFrameProcedures(Main& frame, Application& app) {
     auto options = std::make_shared<QPointer<OptionsWindow>>();
     frame.SetProcedure(FrameCommand::Options,
                        [&frame, &app, options] { OpenOptionsWindow(frame, app, *options); });
+    frame.SetProcedure(FrameCommand::CheckDataFiles,
+                       [&app] { CheckProgramFiles(app.dictionary()); });
     frame.SetProcedure(FrameCommand::HelpContents, [] { ShowHelp(); });
     frame.SetProcedure(FrameCommand::About, [&app] {
         OpenAbout(QString::fromStdString(app.settings().version), DesktopLauncher());

@@ -82,8 +82,8 @@ int Main::Initialize() {
     }
 
     // The Passwords file with its users, and the settings, stay open while the frame runs.
-    // Their records and keys are checked as they open (the settings' were as they loaded), so
-    // damage is told at start, data apart from keys, and not by the first list that reads it.
+    // Opening reads no records, so a start costs the same for any number of them; damage in
+    // records or keys is told where a read meets it, and the user may ask for a full check.
     Dictionary& files = app_.dictionary();
     filesOpened_ = true;
     for (DataFileId id : {DataFileId::Passwords, DataFileId::Users}) {
@@ -173,6 +173,9 @@ void Main::BuildMenus() {
         AddItem(tools, {"DecryptFile", "&Decrypt File", "F8", ""});
     actionHandlers_[AddItem(tools, {"BackupRestore", "&Backup / Restore", "F10",
                                     "Backup or restore the database"})] = [this] { StartBackup(); };
+    commandActions_[FrameCommand::CheckDataFiles] =
+        AddItem(tools, {"CheckDataFiles", "Chec&k Data Files", "",
+                        "Read every record and key of the data files and mend damaged keys"});
     file->addSeparator();
     actionHandlers_[AddItem(file, {"Exit", "E&xit", "", "Exit this application"})] = [this] {
         close();

@@ -37,6 +37,7 @@ enum class FrameCommand {
     Synchronize,         // File > Tools > Synchronize
     EncryptFile,         // File > Tools > Encrypt File
     DecryptFile,         // File > Tools > Decrypt File (F8)
+    CheckDataFiles,      // File > Tools > Check Data Files
     Options,             // Edit > Options (F9)
     HelpContents,        // Help > Contents
     About,               // Help > About (F12)

@@ -1,15 +1,20 @@
-// The password browse window (offscreen) on a data folder holding 100,000 records of one user:
-// opening it up to the first page shown, and on every tab the tab's first page shown and
-// Ctrl+End up to the last record shown. The reference is the same two 100-row pages read
-// through bare SQLCipher statements on a connection opened once (no widgets); each prints ours
-// and the reference side by side with their ratio.
+// The password browse window (offscreen) on a data folder holding 100,000 records of one user.
+// Opening it is timed as the user meets it: from the command up to the list's first paint with
+// its rows, beside a plain Qt window (a table of the same columns) showing the same first page,
+// read through a bare SQLCipher statement on a connection opened once. On every tab: the tab's
+// page shown and Ctrl+Home / Ctrl+End up to the first / last record shown, beside the same two
+// 100-row pages read through bare statements. Each prints ours and the reference side by side
+// with their ratio and the machine's load. The folder is made once and reused (see
+// bench/support).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,9 +24,10 @@
 #include <random>
 #include <string>
 
-#include "core/cipher/password_cipher.h"
+#include "bench_data_folder.h"
+#include "event_loop.h"
+#include "core/cipher/cipher_key.h"
 #include "core/dictionary/dictionary.h"
-#include "core/login/user_password.h"
 #include "core/settings/settings_store.h"
 #include "passwords/application.h"
 #include "passwords/browse/password_list.h"
@@ -36,25 +42,12 @@
 namespace ql {
 namespace {
 
+using bench::Until;
+
 constexpr int kRecords = 100000;
 constexpr int64_t kToday = 80000;
-const std::string kCipherKey(64, '7');
 
 using Seconds = std::chrono::duration<double>;
-
-// Turns the event loop until `condition` holds; false after 30 s.
-template <class Condition>
-bool Until(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 30000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 // The order of each tab as bare statements: what the browse shows first and last.
 struct RawTab {
@@ -71,9 +64,8 @@ const RawTab kTabs[] = {
      "EXPIRYDATE, SERVICE COLLATE NOCASE"},
 };
 
-// One data folder, its dictionary and application object, made once and shared by every
-// benchmark: a user without a password and 100,000 records of his, written in one
-// transaction.
+// The 100,000-record data folder, its dictionary and application object, opened once and
+// shared by every benchmark.
 class Folder {
   public:
     static Folder& Get() {
@@ -82,14 +74,15 @@ class Folder {
     }
     Application& app() { return *app_; }
     std::filesystem::path DataPath() const { return settings_.folder / "QL_DATA.TPS"; }
+    const std::string& CipherKey() const { return settings_.cipherKey; }
 
   private:
     Folder() {
-        if (!dir_.isValid()) {
+        settings_.folder = bench::BenchDataFolder(kRecords);
+        if (settings_.folder.empty()) {
             std::abort();
         }
-        settings_.folder = dir_.path().toStdString();
-        settings_.cipherKey = kCipherKey;
+        settings_.cipherKey = PrepareCipherKey();
         settings_.syncFile = settings_.folder / "quillock.syn";
         settings_.seefFile = settings_.folder / "SEEF";
         errors_.Initialize();
@@ -100,71 +93,9 @@ class Folder {
         if (!LoadSettings(app_->settingsStore(), app_->settings())) {
             std::abort();
         }
-        app_->settings().encType = cph::kBlowfish;
         app_->StartSending(nullptr);
-        AddUser();
-        AddPasswords();
     }
 
-    void AddUser() {
-        FileManager& users = dictionary_.Access(DataFileId::Users);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", "alice");
-        SetNoPassword(user);
-        if (users.EnsureFileOpen() != CompletionLevel::Benign ||
-            users.StorePrimedRecordSilently(user) != CompletionLevel::Benign) {
-            std::abort();
-        }
-    }
-
-    void AddPasswords() {
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        if (passwords.EnsureFileOpen() != CompletionLevel::Benign) {
-            std::abort();
-        }
-        // One enciphered password serves every record: the list never shows it.
-        PasswordFields fields;
-        std::string plain = "bench-password";
-        plain.resize(kCipherFieldSize, ' ');
-        std::copy(plain.begin(), plain.end(), fields.password.begin());
-        fields.confirmPassword = fields.password;
-        if (!EncryptPassword(app_->CipherKey(), cph::kBlowfish, fields.password,
-                             fields.confirmPassword)
-                 .Succeeded()) {
-            std::abort();
-        }
-        const std::string password(fields.password.begin(), fields.password.end());
-        const std::string confirm(fields.confirmPassword.begin(), fields.confirmPassword.end());
-        std::mt19937 random(42);
-        DataFile& file = passwords.file();
-        if (!file.Begin()) {
-            std::abort();
-        }
-        Record record = passwords.NewRecord();
-        for (int i = 0; i < kRecords; ++i) {
-            passwords.ClearAndPrime(record);
-            record.SetText("P_:User", "alice");
-            record.SetText("P_:Service", "Service " + std::to_string(random() % 1000000) + "-" +
-                                             std::to_string(i));
-            record.SetText("P_:URL",
-                           "https://host" + std::to_string(random() % 5000) + ".example/login");
-            record.SetText("P_:Name", "user" + std::to_string(random() % 100000));
-            record.SetText("P_:Password", password);
-            record.SetText("P_:ConfirmPassword", confirm);
-            record.SetNumber("P_:LastChangeDate", 70000 + random() % 10000);
-            record.SetNumber("P_:LastChangeTime", 1 + random() % 8640000);
-            record.SetNumber("P_:ExpiryDate", random() % 4 == 0 ? 0 : 75000 + random() % 10000);
-            if (!file.Add(record)) {
-                std::abort();
-            }
-        }
-        if (!file.Commit()) {
-            std::abort();
-        }
-    }
-
-    QTemporaryDir dir_;
     ScriptedMessageService messages_;
     ScopedMessageService useMessages_{messages_};
     ErrorManager errors_;
@@ -200,14 +131,38 @@ void Close(BrowsePasswords* browse) {
 class RawPages {
   public:
     RawPages() {
+        const std::string& key = Folder::Get().CipherKey();
         sqlite3_open_v2(Folder::Get().DataPath().c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_key(db_, kCipherKey.data(), static_cast<int>(kCipherKey.size()));
+        sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
         sqlite3_exec(db_, "PRAGMA cipher_page_size = 4096; PRAGMA cache_size = -32768", nullptr,
                      nullptr, nullptr);
     }
     ~RawPages() { sqlite3_close(db_); }
     RawPages(const RawPages&) = delete;
     RawPages& operator=(const RawPages&) = delete;
+
+    // The first page of the Service tab as the list's shown columns give it, as texts.
+    std::vector<QStringList> ShownColumns() {
+        std::vector<QStringList> rows;
+        sqlite3_stmt* statement = nullptr;
+        const char* sql =
+            "SELECT SERVICE, URL, NAME, NOTES, EXPIRYDATE, LASTCHANGEDATE FROM Pwd WHERE USER "
+            "COLLATE NOCASE = 'alice' ORDER BY SERVICE COLLATE NOCASE, NAME COLLATE NOCASE, "
+            "rowid LIMIT 100";
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            return rows;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                row.append(QString::fromUtf8(text != nullptr ? text : "").trimmed());
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
 
     // The rows read, and the trimmed service of the page's first row; 0 rows on failure.
     size_t Page(const RawTab& tab, bool last, std::string& firstService) {
@@ -258,38 +213,92 @@ class RawPages {
     sqlite3* db_ = nullptr;
 };
 
-void Report(benchmark::State& state, Seconds ours, Seconds raw) {
+void Report(benchmark::State& state, Seconds ours, Seconds raw, const std::string& load) {
     const double runs = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours.count() * 1000 / runs;
     state.counters["raw_ms"] = raw.count() * 1000 / runs;
     state.counters["ratio"] = ours.count() / raw.count();
+    state.SetLabel(std::to_string(kRecords) + " records; load " + load + " / " +
+                   bench::MachineLoad());
 }
 
-// Opening the window up to its first page (Service tab), beside the bare first page.
-void BM_OpenFirstPage(benchmark::State& state) {
+// Notes the first paint of a list's rows: a table view's viewport painted while its model holds
+// rows, in a window of the kind.
+template <class Window>
+class RowsPainted : public QObject {
+  public:
+    RowsPainted() { qApp->installEventFilter(this); }
+    ~RowsPainted() override { qApp->removeEventFilter(this); }
+    std::optional<std::chrono::steady_clock::time_point> painted;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painted || !watched->isWidgetType()) {
+            return false;
+        }
+        auto* view = qobject_cast<QTableView*>(watched->parent());
+        if (view != nullptr && view->viewport() == watched && view->model() != nullptr &&
+            view->model()->rowCount() > 0 && qobject_cast<Window*>(view->window()) != nullptr) {
+            painted = std::chrono::steady_clock::now();
+        }
+        return false;
+    }
+};
+
+// The reference: a plain Qt window with a table of the same columns, filled from the same first
+// page read through a bare statement, up to its rows' first paint.
+class PlainPage : public QWidget {
+    Q_OBJECT
+};
+
+Seconds PlainPageShown(RawPages& raw) {
+    RowsPainted<PlainPage> watch;
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<QStringList> rows = raw.ShownColumns();
+    PlainPage window;
+    auto* model = new QStandardItemModel(int(rows.size()), 6, &window);
+    model->setHorizontalHeaderLabels({QStringLiteral("Service"), QStringLiteral("URL/Document"),
+                                      QStringLiteral("Name"), QStringLiteral("Notes"),
+                                      QStringLiteral("Expiry Date"),
+                                      QStringLiteral("Last Change Date")});
+    for (int r = 0; r < int(rows.size()); ++r) {
+        for (int c = 0; c < 6; ++c) {
+            model->setItem(r, c, new QStandardItem(rows[size_t(r)][c]));
+        }
+    }
+    auto* view = new QTableView(&window);
+    view->setModel(model);
+    window.resize(800, 500);
+    view->resize(window.size());
+    window.show();
+    Until([&] { return watch.painted.has_value(); });
+    return (watch.painted ? *watch.painted : std::chrono::steady_clock::now()) - started;
+}
+
+// Opening the window, from the command up to its list's rows painted (Service tab), beside the
+// plain window showing the same page.
+void BM_OpenToPaintedList(benchmark::State& state) {
     Folder::Get();
     RawPages raw;
+    const std::string load = bench::MachineLoad();
     Seconds ours{}, reference{};
     for (auto _ : state) {
+        RowsPainted<BrowsePasswords> watch;
         const auto started = std::chrono::steady_clock::now();
         BrowsePasswords* browse = OpenBrowse();
-        const auto shown = std::chrono::steady_clock::now();
-        if (browse == nullptr) {
+        if (browse == nullptr || !Until([&] { return watch.painted.has_value(); })) {
             state.SkipWithError("the browse did not show its first page");
             return;
         }
-        std::string service;
-        raw.Page(kTabs[0], false, service);
-        const auto ended = std::chrono::steady_clock::now();
-        ours += shown - started;
-        reference += ended - shown;
-        state.SetIterationTime(Seconds(shown - started).count());
+        const Seconds took = *watch.painted - started;
         Close(browse);
+        ours += took;
+        reference += PlainPageShown(raw);
+        state.SetIterationTime(took.count());
     }
-    Report(state, ours, reference);
-    state.SetLabel(std::to_string(kRecords) + " records");
+    Report(state, ours, reference, load);
 }
-BENCHMARK(BM_OpenFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToPaintedList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // On an open browse: the tab chosen (from another tab) up to its page shown (the one around
 // the record highlighted before), Ctrl+Home up to the first page shown and Ctrl+End up to the
@@ -316,6 +325,7 @@ void BM_TabFirstAndLastPage(benchmark::State& state) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
         QApplication::sendEvent(view, &event);
     };
+    const std::string load = bench::MachineLoad();
     Seconds switchTime{}, firstTime{}, lastTime{}, rawFirst{}, rawLast{};
     for (auto _ : state) {
         // Untimed: leave for another tab so that choosing this one makes a fresh order.
@@ -373,13 +383,15 @@ void BM_TabFirstAndLastPage(benchmark::State& state) {
     state.counters["ratio"] =
         (switchTime + firstTime + lastTime).count() / (rawFirst + rawFirst + rawLast).count();
     state.SetLabel(std::string(kTabs[index].name) + " tab, " + std::to_string(kRecords) +
-                   " records");
+                   " records; load " + load + " / " + bench::MachineLoad());
     Close(browse);
 }
 BENCHMARK(BM_TabFirstAndLastPage)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ql
+
+#include "browse_bench.moc"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,143 +1,193 @@
-// Start-up of quillock (offscreen) on a data folder that exists: from the program body's start
-// up to the frame's first paint, driven inside this process through the program's own
-// functions as its main() calls them, and the frame then closed as the user closes it. The
-// reference: the two key derivations of the data file's connections (each a keyed open and
-// a first page read) and a bare Qt window up to its first paint. Also reports which files of
-// the data folder a start that changes nothing writes.
+// Start-up of quillock and qlmon as a user meets it: the real programs launched as processes on
+// an Xvfb display with openbox, timed from the launch until their first window is mapped and
+// drawn into (seen through the DAMAGE extension), on data folders of 1,000, 100,000 and
+// 1,000,000 password records. Beside each, in the same run, the reference process: the two
+// keyed opens of the data files and a bare Qt window of the frame's size, timed the same way.
+// Two seconds after the window shows, the resident memory of each process is read as its idle
+// memory. A last run names the files of the data folder that a start changing nothing writes.
+// "cold" runs first drop the data folder's files from the system's cache (for those files only),
+// for ours and the reference alike. Every figure is printed with the machine's load, and a summary
+// at the end sets the sizes side by side.
+//
+// The data folders are made once under QL_BENCH_DATA (default /tmp/ql-bench-data) and reused.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "core/cipher/cipher_key.h"
-#include "core/program_startup.h"
-#include "exchange/connect_export_import.h"
-#include "exchange/sealed_file_menu.h"
-#include "exchange/sync_window.h"
-#include "help/help_books.h"
-#include "passwords/frame_procedures.h"
-#include "passwords/main_frame.h"
-#include "passwords/run_main_frame.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/command_line.h"
-#include "platform/runtime/message_service.h"
-#include "platform/runtime/qt_message_service.h"
-#include "platform/ui/help.h"
-#include "reports/connect_reports.h"
+#include "bench_data_folder.h"
+#include "painted_window.h"
+#include "x_session.h"
 
-namespace ql {
+namespace ql::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Seconds = std::chrono::duration<double>;
+using testing::ChildProcess;
+using testing::XServer;
 
-// Notes the first paint of a window (the moment it is shown on screen), then asks it to close.
-class FirstPaint : public QObject {
-  public:
-    explicit FirstPaint(bool closeAfter, std::function<void()> onPaint = {})
-        : closeAfter_(closeAfter), onPaint_(std::move(onPaint)) {}
-    std::optional<Clock::time_point> painted;
+constexpr auto kShowTimeout = std::chrono::seconds(120);
+constexpr auto kIdleWait = std::chrono::seconds(2);
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted) {
-            painted = Clock::now();
-            if (onPaint_) {
-                onPaint_();
-            }
-            if (closeAfter_) {
-                QTimer::singleShot(0, watched,
-                                   [watched] { static_cast<QWidget*>(watched)->close(); });
-            }
-        }
-        return false;
+struct Program {
+    const char* name;
+    const char* path;
+};
+const Program kPrograms[] = {{"quillock", QL_QUILLOCK_PATH}, {"qlmon", QL_QLMON_PATH}};
+constexpr const char* kReferencePath = QL_STARTUP_REFERENCE_PATH;
+
+// The display every launch shows on, and the watch over it; made once.
+struct Session {
+    std::unique_ptr<XServer> server;
+    std::unique_ptr<PaintedWindowWatch> watch;
+    std::string error;
+
+    static Session& Get() {
+        static Session session;
+        return session;
     }
 
   private:
-    bool closeAfter_;
-    std::function<void()> onPaint_;
+    Session() {
+        server = XServer::Start(true, &error);
+        if (server) {
+            watch = PaintedWindowWatch::Open(server->display(), &error);
+        }
+    }
 };
 
-QString DataFolder() {
-    static QTemporaryDir dir;
-    return dir.path();
+// Drops the folder's files from the system's cache, so that the next start reads them from
+// the disk.
+void DropFromCache(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            fdatasync(fd);
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
 }
 
-// One start of the program on the data folder, as its main() runs it; the time from the
-// program body's start to the frame's first paint, nothing when the frame never showed.
-// `onShown` runs at that paint.
-std::optional<Seconds> StartProgram(std::function<void()> onShown = {}) {
-    const std::string data = "Data=" + DataFolder().toStdString();
-    const char* argv[] = {"quillock", data.c_str()};
-    const CommandLine commandLine(2, argv);
-    SystemClock clock;
-    FirstPaint firstPaint(true, std::move(onShown));
-    // A frame that does not show within a minute is closed, and the start counts as failed.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(60000);
+struct Launch {
+    double ms = 0;
+    double idleMiB = 0;
+};
+
+// Launches the program on the folder and waits for its first painted window (`onPainted` runs
+// then); its idle memory is read two seconds later, then it is ended (SIGTERM: both programs
+// close in order).
+std::optional<Launch> LaunchOnce(const char* path, const std::filesystem::path& folder, bool cold,
+                                 const std::function<void()>& onPainted = {}) {
+    Session& session = Session::Get();
+    if (cold) {
+        DropFromCache(folder);
+    }
+    session.watch->Reset();
     const auto started = Clock::now();
-    ProgramStartup(
-        commandLine,
-        [&](Dictionary& dictionary) {
-            return RunMainFrame(dictionary, clock, [&](Main& frame, Application& app) {
-                frame.installEventFilter(&firstPaint);
-                ConnectFrameProcedures(frame, app);
-                ConnectSynchronize(frame, app);
-                ConnectSealedFiles(frame, app);
-                ConnectExportImport(frame, app);
-                ConnectReports(frame, app);
-            });
-        },
-        clock);
-    if (!firstPaint.painted) {
+    auto child = ChildProcess::Start({path, "Data=" + folder.string()}, session.server->display(),
+                                     false, {"QT_QPA_PLATFORM=xcb"});
+    if (!child) {
         return std::nullopt;
     }
-    return *firstPaint.painted - started;
+    const auto painted = session.watch->WaitForPaint(child->pid(), kShowTimeout);
+    if (!painted) {
+        return std::nullopt;
+    }
+    if (onPainted) {
+        onPainted();
+    }
+    std::this_thread::sleep_for(kIdleWait);
+    Launch launch;
+    launch.ms = std::chrono::duration<double, std::milli>(*painted - started).count();
+    launch.idleMiB = ResidentMiB(child->pid());
+    child.reset();
+    return launch;
 }
 
-// The reference: two keyed opens of the data file with a first page read, then a bare window
-// up to its first paint.
-Seconds Reference() {
-    const std::string file = (std::filesystem::path(DataFolder().toStdString()) / "QL_DATA.TPS");
-    const std::string key = PrepareCipherKey();
-    const auto started = Clock::now();
-    for (int i = 0; i < 2; ++i) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_key(db, key.data(), static_cast<int>(key.size()));
-        sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
-        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-            SQLITE_OK) {
-            std::abort();
-        }
-        sqlite3_close(db);
-    }
-    QWidget window;
-    window.resize(720, 120);
-    FirstPaint firstPaint(false);
-    window.installEventFilter(&firstPaint);
-    window.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (!firstPaint.painted && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return (firstPaint.painted ? *firstPaint.painted : Clock::now()) - started;
+// Per program and size: the medians, for the summary.
+struct Figures {
+    double oursMs = 0, referenceMs = 0, oursMiB = 0, referenceMiB = 0;
+    std::string load;
+};
+std::map<std::string, std::map<int, Figures>>& Summary() {
+    static std::map<std::string, std::map<int, Figures>> summary;
+    return summary;
 }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Arguments: program (0 quillock, 1 qlmon), records, cold (0 or 1).
+void BM_StartToPaintedWindow(benchmark::State& state) {
+    const Program& program = kPrograms[state.range(0)];
+    const int records = static_cast<int>(state.range(1));
+    const bool cold = state.range(2) != 0;
+    Session& session = Session::Get();
+    if (!session.watch) {
+        state.SkipWithError(session.error.c_str());
+        return;
+    }
+    const std::filesystem::path folder = BenchDataFolder(records);
+    if (folder.empty()) {
+        state.SkipWithError("the data folder could not be made");
+        return;
+    }
+    // Untimed: the first start of a folder writes what a first start writes.
+    if (!LaunchOnce(program.path, folder, false)) {
+        state.SkipWithError("the program showed no window");
+        return;
+    }
+    std::vector<double> ours, reference, oursMiB, referenceMiB;
+    const std::string loadBefore = MachineLoad();
+    for (auto _ : state) {
+        const auto our = LaunchOnce(program.path, folder, cold);
+        const auto bare = LaunchOnce(kReferencePath, folder, cold);
+        if (!our || !bare) {
+            state.SkipWithError(our ? "the reference showed no window"
+                                    : "the program showed no window");
+            return;
+        }
+        ours.push_back(our->ms);
+        reference.push_back(bare->ms);
+        oursMiB.push_back(our->idleMiB);
+        referenceMiB.push_back(bare->idleMiB);
+        state.SetIterationTime(our->ms / 1000);
+    }
+    Figures figures{Median(ours), Median(reference), Median(oursMiB), Median(referenceMiB),
+                    loadBefore + " / " + MachineLoad()};
+    state.counters["ours_ms"] = figures.oursMs;
+    state.counters["ref_ms"] = figures.referenceMs;
+    state.counters["ratio"] = figures.oursMs / figures.referenceMs;
+    state.counters["ours_MiB"] = figures.oursMiB;
+    state.counters["ref_MiB"] = figures.referenceMiB;
+    state.SetLabel(std::string(program.name) + ", " + std::to_string(records) + " records" +
+                   (cold ? ", cold" : "") + "; load " + figures.load);
+    if (!cold) {
+        Summary()[program.name][records] = figures;
+    }
+}
+BENCHMARK(BM_StartToPaintedWindow)
+    ->ArgsProduct({{0, 1}, {1000, 100000, 1000000}, {0}})
+    ->Args({0, 1000000, 1})
+    ->Args({0, 1000, 1})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A file of the data folder: size, modification time and bytes.
 struct Stamp {
@@ -147,9 +197,9 @@ struct Stamp {
 };
 using Files = std::map<std::string, Stamp>;
 
-Files Snapshot() {
+Files Snapshot(const std::filesystem::path& folder) {
     Files files;
-    for (const auto& entry : std::filesystem::directory_iterator(DataFolder().toStdString())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.is_regular_file()) {
             std::ifstream in(entry.path(), std::ios::binary);
             files[entry.path().filename().string()] = {
@@ -159,36 +209,6 @@ Files Snapshot() {
     }
     return files;
 }
-
-bool Prepared() {
-    // The first start makes the data files and settings; the benchmark times later ones.
-    static const bool made = StartProgram().has_value() && StartProgram().has_value();
-    return made;
-}
-
-void BM_StartToFrame(benchmark::State& state) {
-    if (!Prepared()) {
-        state.SkipWithError("the frame did not show");
-        return;
-    }
-    Seconds ours{}, reference{};
-    for (auto _ : state) {
-        const std::optional<Seconds> start = StartProgram();
-        if (!start) {
-            state.SkipWithError("the frame did not show");
-            return;
-        }
-        const Seconds bare = Reference();
-        ours += *start;
-        reference += bare;
-        state.SetIterationTime(start->count());
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours.count() * 1000 / runs;
-    state.counters["raw_ms"] = reference.count() * 1000 / runs;
-    state.counters["ratio"] = ours.count() / reference.count();
-}
-BENCHMARK(BM_StartToFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The files made, or changed in size or modification time, between two snapshots; those
 // written again with the same bytes are marked so.
@@ -204,38 +224,57 @@ std::string Written(const Files& before, const Files& after) {
     return written.empty() ? "nothing" : written;
 }
 
-// A start on a folder where nothing changed since the last start, and the frame closed: the
-// label names the files written up to the frame shown, and those written by the close.
+// A start of quillock on a folder where nothing changed since its last start, and its close:
+// the label names the files written up to the painted frame, and those written by the close.
 void BM_UnchangedStartWrites(benchmark::State& state) {
-    if (!Prepared()) {
-        state.SkipWithError("the frame did not show");
+    Session& session = Session::Get();
+    const std::filesystem::path folder = BenchDataFolder(1000);
+    if (!session.watch || folder.empty() || !LaunchOnce(kPrograms[0].path, folder, false)) {
+        state.SkipWithError("the program showed no window");
         return;
     }
     std::string label;
     for (auto _ : state) {
-        const Files before = Snapshot();
+        const Files before = Snapshot(folder);
         Files shown;
-        StartProgram([&] { shown = Snapshot(); });
-        const Files closed = Snapshot();
+        if (!LaunchOnce(kPrograms[0].path, folder, false, [&] { shown = Snapshot(folder); })) {
+            state.SkipWithError("the program showed no window");
+            return;
+        }
         label = "written by the start: " + Written(before, shown) +
-                "; by the close: " + Written(shown, closed);
+                "; by the close: " + Written(shown, Snapshot(folder));
     }
     state.SetLabel(label);
 }
 BENCHMARK(BM_UnchangedStartWrites)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void PrintSummary() {
+    for (const auto& [program, sizes] : Summary()) {
+        std::printf("\n%s: start to painted window (medians; ratio = ours / reference)\n",
+                    program.c_str());
+        std::printf("%10s %10s %10s %7s %10s %10s  %s\n", "records", "ours ms", "ref ms", "ratio",
+                    "ours MiB", "ref MiB", "load (before / after)");
+        for (const auto& [records, f] : sizes) {
+            std::printf("%10d %10.1f %10.1f %7.2f %10.1f %10.1f  %s\n", records, f.oursMs,
+                        f.referenceMs, f.oursMs / f.referenceMs, f.oursMiB, f.referenceMiB,
+                        f.load.c_str());
+        }
+        if (sizes.size() > 1) {
+            const Figures& smallest = sizes.begin()->second;
+            const Figures& largest = sizes.rbegin()->second;
+            std::printf("largest / smallest folder: start %.2f, idle memory %.2f\n",
+                        largest.oursMs / smallest.oursMs, largest.oursMiB / smallest.oursMiB);
+        }
+    }
+}
+
 }  // namespace
-}  // namespace ql
+}  // namespace ql::bench
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillock"));
-    ql::QtMessageService messages;
-    ql::ScopedMessageService useMessages(messages);
-    ql::UseHelpBook(ql::QuillockHelp());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ql::bench::PrintSummary();
     return 0;
 }

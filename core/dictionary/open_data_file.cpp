@@ -1,5 +1,7 @@
 #include "core/dictionary/open_data_file.h"
 
+#include "core/dictionary/damaged_file.h"
+
 namespace ql {
 namespace {
 
@@ -94,23 +96,6 @@ SituationText TextOf(FileSituation situation, const QString& file, const QString
     return {};
 }
 
-// Opens the file and checks its keys; a file whose keys do not read back is closed
-// again and reported as 46.
-StorageError OpenAndCheck(FileManager& file, bool create) {
-    const bool wasOpen = file.IsOpen();
-    StorageError error = file.Open(create);
-    if (error || wasOpen) {
-        return error;
-    }
-    if (!file.file().CheckKeys()) {
-        error = file.LastError();
-        if (error.code != StorageErrorCode::KeyDamaged) {
-            file.Close();
-        }
-    }
-    return error;
-}
-
 }  // namespace
 
 MessageButton FileErrorMessage(FileSituation situation, const QString& fileName,
@@ -128,10 +113,12 @@ MessageButton FileErrorMessage(FileSituation situation, const QString& fileName,
 
 FileOpenResult OpenDataFile(FileManager& file, bool createAllowed, bool skipMissing) {
     const QString name = file.DiskName();
-    StorageError error = OpenAndCheck(file, false);
+    // Opening reads the file's structure, not its records: damage in those is met, told and
+    // mended where a read meets it (DamageWatch), so a start costs the same at any size.
+    StorageError error = file.Open(false);
     if (error.code == StorageErrorCode::Locked) {
         // The other program holds the file: one more wait for it to let go.
-        error = OpenAndCheck(file, false);
+        error = file.Open(false);
     }
     switch (error.code) {
         case StorageErrorCode::None:
@@ -152,18 +139,11 @@ FileOpenResult OpenDataFile(FileManager& file, bool createAllowed, bool skipMiss
             }
             return FileOpenResult::Opened;
         case StorageErrorCode::KeyDamaged:
-            if (FileErrorMessage(FileSituation::InvalidKey, name, error) != MessageButton::Yes) {
+            if (!OfferKeyRebuild(file, error)) {
                 file.Close();
                 return FileOpenResult::Ended;
             }
-            if (!file.IsOpen() || !file.file().RebuildKeys()) {
-                StorageError failed = file.IsOpen() ? file.LastError() : error;
-                file.Close();
-                FileErrorMessage(FileSituation::KeyRebuildError, name, failed);
-                return FileOpenResult::Ended;
-            }
-            file.Close();
-            error = OpenAndCheck(file, false);
+            error = file.Open(false);
             break;
         case StorageErrorCode::BadLayout:
             FileErrorMessage(FileSituation::InvalidFile, name, error);

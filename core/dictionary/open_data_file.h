@@ -37,8 +37,10 @@ enum class FileOpenResult {
 // Opens a data file outside a window's own file handling: a locked file is tried once
 // more (each try waits the file's lock time for the other program), a missing one is
 // created when `createAllowed` (or left unopened without a message when `skipMissing`),
-// damaged keys are offered for rebuilding, and a file that cannot be opened ends the
-// program with a message. Files are always opened shared for reading and writing.
+// keys found damaged while opening are offered for rebuilding (OfferKeyRebuild), and a file
+// that cannot be opened ends the program with a message. Files are always opened shared for
+// reading and writing. The records and keys are not read here: damage in them is told where
+// a read meets it (DamageWatch) or by a check the user asks for (CheckDataFiles).
 FileOpenResult OpenDataFile(FileManager& file, bool createAllowed, bool skipMissing);
 
 }  // namespace ql

@@ -14,8 +14,7 @@ bool IsGeneratorWord(const std::string& word) {
 
 }  // namespace
 
-bool FillWordsIfEmpty(FileManager& words, const std::filesystem::path& list) {
-    DataFile& file = words.file();
+bool FillWordsIfEmpty(DataFile& file, const std::filesystem::path& list) {
     int64_t count = 0;
     if (!file.Count(count)) {
         return false;
@@ -30,7 +29,7 @@ bool FillWordsIfEmpty(FileManager& words, const std::filesystem::path& list) {
     if (!file.Begin()) {
         return false;
     }
-    Record record = words.NewRecord();
+    Record record(file.schema());
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {

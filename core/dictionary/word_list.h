@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/dictionary/file_manager.h"
+#include "platform/storage/data_file.h"
 
 namespace ql {
 
@@ -12,6 +12,6 @@ inline constexpr const char* kSystemWordList = "/usr/share/dict/words";
 // 3 to 20 lower-case letters a-z, all in one transaction. A file that holds words
 // already is left as it is. The file must be open. Returns false (the Words file's
 // LastError, or 2 for a list that cannot be read) when nothing was stored.
-bool FillWordsIfEmpty(FileManager& words, const std::filesystem::path& list = kSystemWordList);
+bool FillWordsIfEmpty(DataFile& words, const std::filesystem::path& list = kSystemWordList);
 
 }  // namespace ql

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/dictionary/file_manager.h"
@@ -27,6 +28,8 @@ constexpr const char* kSaveConc = "SaveConc";
 // "Fast Generate" and a first use without any remembered size draw the size from here.
 constexpr int kQuickSizeLow = 6;
 constexpr int kQuickSizeHigh = 12;
+// How often the window looks whether the word list has been read.
+constexpr int kWordsWaitMs = 20;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -124,18 +127,9 @@ int GeneratePasswordWindow::Initialize() {
         separator = Q(services_.settings.GetConfigValue(kSaveConc)).trimmed();
     }
 
-    FileManager& words = services_.words;
-    if (!words.IsOpen()) {
-        // A Words file that cannot be opened has been reported; the word kinds then say
-        // that there are no words.
-        openedWords_ = words.EnsureFileOpen() == CompletionLevel::Benign;
-    }
-    if (words.IsOpen()) {
-        FillWordsIfEmpty(words, services_.wordList);
-        if (auto list = WordList::Read(words)) {
-            words_ = std::move(*list);
-        }
-    }
+    // The word list is read once per program, beside the window: it never holds it up.
+    services_.words.Load();
+    words_ = services_.words.Words();
 
     setWindowTitle(tr("Generate Password"));
     auto* layout = new QVBoxLayout(this);
@@ -164,6 +158,9 @@ int GeneratePasswordWindow::Initialize() {
     right->addWidget(separatorGroup_);
     top->addLayout(right);
     layout->addLayout(top);
+    wordsState_ = new QLabel(tr("Reading the word list..."), this);
+    wordsState_->setObjectName(QStringLiteral("wordListState"));
+    layout->addWidget(wordsState_);
 
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const char* name, const QString& text) {
@@ -186,7 +183,33 @@ int GeneratePasswordWindow::Initialize() {
 
     ShowChoices(type, size, separator);
     resize(DialogUnitsToPixels(*this, QSize(200, 89)).expandedTo(sizeHint()));
+    if (services_.words.Ready()) {
+        TakeWords();
+    } else {
+        wordsWait_ = new QTimer(this);
+        wordsWait_->setInterval(kWordsWaitMs);
+        connect(wordsWait_, &QTimer::timeout, this, [this] {
+            if (services_.words.Ready()) {
+                TakeWords();
+            }
+        });
+        wordsWait_->start();
+    }
     return 0;
+}
+
+void GeneratePasswordWindow::TakeWords() {
+    if (wordsWait_ != nullptr) {
+        wordsWait_->stop();
+    }
+    words_ = services_.words.Words();
+    wordsState_->hide();
+    ApplyTypeRules();
+    // A Words file that cannot be read is told as one that cannot be opened; the word kinds
+    // then say that there are no words.
+    if (const std::optional<StorageError> failure = services_.words.TakeFailure()) {
+        services_.words.file().ReportStoredError(kErrorFileOpen, *failure);
+    }
 }
 
 void GeneratePasswordWindow::ShowChoices(const QString& type, int size, const QString& separator) {
@@ -203,16 +226,19 @@ void GeneratePasswordWindow::ApplyTypeRules() {
     separatorGroup_->setEnabled(joined);
     // A size is bounded by what it can give: the password field's width, and for a word
     // the lengths the word list has.
-    if (type == QLatin1String(kTypeWord) && !words_.Empty()) {
-        size_->setRange(words_.ShortestLength(), words_.LongestLength());
+    if (type == QLatin1String(kTypeWord) && !words_->Empty()) {
+        size_->setRange(words_->ShortestLength(), words_->LongestLength());
     } else {
         size_->setRange(kSmallestPasswordSize, kLargestPasswordSize);
     }
+    // The kinds made of words wait for the list; the others need none.
+    const bool ofWords = type == QLatin1String(kTypeWord) || joined;
+    ok_->setEnabled(!ofWords || services_.words.Ready());
 }
 
 bool GeneratePasswordWindow::Generate(const QString& type, int size, const QString& separator) {
     GeneratedPassword made =
-        GeneratePasswordByType(type.toStdString(), size, separator.toStdString(), words_);
+        GeneratePasswordByType(type.toStdString(), size, separator.toStdString(), *words_);
     if (!made.Made()) {
         Messages().Show(tr("Warning"), made.problem, MessageIcon::Exclamation, MessageButtons::Ok);
         return false;
@@ -265,13 +291,6 @@ void GeneratePasswordWindow::HandleAcceptedControl(QWidget* control) {
     } else {
         WindowManager::HandleAcceptedControl(control);
     }
-}
-
-int GeneratePasswordWindow::Shutdown() {
-    if (openedWords_) {
-        services_.words.Close();
-    }
-    return WindowManager::Shutdown();
 }
 
 GeneratePasswordWindow* GeneratePassword(QWidget* caller, GeneratorServices services, Record& user,

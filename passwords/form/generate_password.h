@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QString>
-#include <filesystem>
 
-#include "core/dictionary/word_list.h"
+#include <memory>
+
 #include "passwords/form/password_generator.h"
+#include "passwords/form/word_source.h"
 #include "platform/ui/window_manager.h"
 
 class QButtonGroup;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
 
 namespace ql {
 
@@ -22,11 +25,10 @@ class SettingsStore;
 
 // What the generator works with besides the two record buffers.
 struct GeneratorServices {
-    FileManager& words;       // the Words file; opened (and filled when empty) as needed
+    WordSource& words;        // the program's word list, read once
     FileManager& users;       // where the user's remembered choices are written
     SettingsStore& settings;  // "SaveSize", "SaveType", "SaveConc"
     Clipboard& clipboard;
-    std::filesystem::path wordList = kSystemWordList;  // fills an empty Words file
     bool fastGenerate = true;  // the tray monitor's generator has no "Fast Generate"
 };
 
@@ -35,7 +37,9 @@ struct GeneratorServices {
 // Controls: radio buttons "typeWord", "typeConcatenatedWords", "typeAlphabetOnly",
 // "typeAlphanumeric", "typeAllCharacters" in the group box "typeGroup"; the spin box
 // "sizeSpin"; radio buttons "separatorPlusSign", "separatorHyphen", "separatorNumber" in
-// "separatorGroup"; buttons "okButton", "fastGenerateButton", "cancelButton".
+// "separatorGroup"; buttons "okButton", "fastGenerateButton", "cancelButton"; the label
+// "wordListState" while the program's word list is still being read (the window opens at once;
+// OK waits for the list only when a kind made of words is chosen).
 // Responds 1 when a password was made, 2 when cancelled (the buffer is then unchanged).
 class GeneratePasswordWindow : public WindowManager {
     Q_OBJECT
@@ -48,16 +52,17 @@ class GeneratePasswordWindow : public WindowManager {
     QString Type() const;
     int Size() const;
     QString Separator() const;
-    const WordList& Words() const { return words_; }
+    const WordList& Words() const { return *words_; }
 
   protected:
     int Initialize() override;
     void HandleAcceptedControl(QWidget* control) override;
-    int Shutdown() override;
 
   private:
     void ShowChoices(const QString& type, int size, const QString& separator);
     void ApplyTypeRules();
+    // Takes the word list once it has been read (telling a failure to read it).
+    void TakeWords();
     // Makes the password into the buffer and onto the clipboard; false (the user told why)
     // when none could be made.
     bool Generate(const QString& type, int size, const QString& separator);
@@ -67,8 +72,9 @@ class GeneratePasswordWindow : public WindowManager {
     GeneratorServices services_;
     Record& user_;
     Record& passwords_;
-    WordList words_;
-    bool openedWords_ = false;
+    std::shared_ptr<const WordList> words_;
+    QTimer* wordsWait_ = nullptr;
+    QLabel* wordsState_ = nullptr;
     QButtonGroup* types_ = nullptr;
     QButtonGroup* separators_ = nullptr;
     QGroupBox* typeGroup_ = nullptr;

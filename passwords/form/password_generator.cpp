@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-#include "core/dictionary/file_manager.h"
+#include "platform/storage/data_file.h"
+#include "platform/storage/view.h"
 
 namespace ql {
 namespace {
@@ -52,19 +53,26 @@ WordList::WordList(const std::vector<std::string>& words) {
     }
 }
 
-std::optional<WordList> WordList::Read(FileManager& words) {
-    DataFile& file = words.file();
-    const std::string key = words.schema().keys.front().name;
-    if (!file.Set(key)) {
+std::optional<WordList> WordList::Read(DataFile& words) {
+    // A page of words per read, not a read per word: the list holds some hundred thousand.
+    constexpr size_t kPage = 5000;
+    View view(words);
+    std::vector<Record> rows;
+    if (!view.SetOrderKey(words.schema().keys.front().name) || !view.First(kPage, rows)) {
         return std::nullopt;
     }
     std::vector<std::string> all;
-    Record record = words.NewRecord();
-    while (file.Next(record)) {
-        all.push_back(record.Text(size_t{0}));
-    }
-    if (file.LastError().code != StorageErrorCode::NoMoreRecords) {
-        return std::nullopt;
+    while (!rows.empty()) {
+        for (const Record& row : rows) {
+            all.push_back(row.Text(size_t{0}));
+        }
+        if (rows.size() < kPage) {
+            break;
+        }
+        const ViewPosition last = view.PositionOf(rows.back());
+        if (!view.After(last, kPage, rows)) {
+            return std::nullopt;
+        }
     }
     return WordList(all);
 }

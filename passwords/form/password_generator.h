@@ -10,7 +10,7 @@
 
 namespace ql {
 
-class FileManager;
+class DataFile;
 
 // The kinds of password the generator makes, as they are remembered.
 inline constexpr const char* kTypeWord = "Word";
@@ -48,7 +48,7 @@ class WordList {
     // Words with their trailing blanks removed; blank ones are left out.
     explicit WordList(const std::vector<std::string>& words);
     // Every word of the Words file (which must be open), in key order.
-    static std::optional<WordList> Read(FileManager& words);
+    static std::optional<WordList> Read(DataFile& words);
 
     bool Empty() const { return byLength_.empty(); }
     size_t Size() const;

@@ -775,11 +775,8 @@ void UpdatePasswordsWindow::CopyFrom(const TextField& field) {
 
 void UpdatePasswordsWindow::TakeGenerate() {
     ToBuffer();
-    GeneratorServices generator{services_.dictionary.Access(DataFileId::Words),
-                                services_.dictionary.Access(DataFileId::Users),
-                                services_.settingsStore,
-                                services_.clipboard,
-                                services_.wordList,
+    GeneratorServices generator{services_.words, services_.dictionary.Access(DataFileId::Users),
+                                services_.settingsStore, services_.clipboard,
                                 !services_.monitorEditor};
     GeneratePassword(this, generator, user_, record_, [this](int) {
         FromBuffer();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/cipher/cipher_manager.h"
-#include "core/dictionary/word_list.h"
+#include "core/dictionary/file_manager.h"
 #include "core/helpers/lookup_hot_key.h"
 #include "core/helpers/required_fields.h"
 #include "core/helpers/tab_color.h"
@@ -34,6 +34,7 @@ class Dictionary;
 class Clipboard;
 class FieldChecks;
 class SendQueues;
+class WordSource;
 class SettingsStore;
 struct Settings;
 
@@ -53,7 +54,7 @@ struct PasswordFormServices {
     // do not watch.
     SendQueues* queues = nullptr;
     CipherLibrary* cipherLibrary = nullptr;  // nullptr: the system's
-    std::filesystem::path wordList = kSystemWordList;
+    WordSource& words;                       // the generator's word list
     // "List All Keys": shows the key names of the send scripts (SelectKeys). The button is
     // disabled while none is given.
     std::function<void(QWidget* caller)> selectKeys;

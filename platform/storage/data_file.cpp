@@ -81,7 +81,8 @@ bool DataFile::Open(const std::filesystem::path& path, std::string_view password
         return Fail(MakeStorageError(StorageErrorCode::BadLayout, problem));
     }
     StorageError error;
-    db_ = Database::Open(path, password, {options.create, options.busyTimeoutMs}, &error);
+    db_ = Database::Open(
+        path, password, {options.create, options.busyTimeoutMs, options.privateConnection}, &error);
     if (!db_) {
         return Fail(error);
     }
@@ -810,7 +811,7 @@ bool DataFile::Rollback() {
     return !error || Fail(error);
 }
 
-bool DataFile::CheckKeys() {
+bool DataFile::CheckKeys(const StorageProgress& progress) {
     if (!IsOpen()) {
         return NotOpen();
     }
@@ -848,7 +849,12 @@ bool DataFile::CheckKeys() {
         }
         return false;
     }
+    const double passes = double(schema_.keys.size() + 1);
+    double passesDone = 1;
     for (const KeyDef& key : schema_.keys) {
+        if (progress) {
+            progress(passesDone++ / passes);
+        }
         std::string order;
         for (const KeyPart& part : key.parts) {
             int field = schema_.FieldIndex(part.field);
@@ -876,13 +882,12 @@ bool DataFile::CheckKeys() {
     return true;
 }
 
-bool DataFile::RebuildKeys() {
+bool DataFile::RebuildKeys(const StorageProgress& progress) {
     if (!IsOpen()) {
         return NotOpen();
     }
-    int rc = ExecuteSql(db_->handle(), "REINDEX " + table_);
-    if (rc != SQLITE_OK) {
-        return Fail(ErrorFromSqlite(db_->handle(), rc));
+    if (StorageError error = RebuildFromRecords(*db_, progress)) {
+        return Fail(error);
     }
     lastError_ = {};
     return true;

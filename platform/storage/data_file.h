@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/storage/database.h"
+#include "platform/storage/file_rebuild.h"
 #include "platform/storage/record.h"
 #include "platform/storage/schema.h"
 #include "platform/storage/sql_statement.h"
@@ -21,6 +22,7 @@ namespace ql {
 struct DataFileOptions {
     bool create = false;  // a missing file or table may be created
     int busyTimeoutMs = 5000;
+    bool privateConnection = false;  // see DatabaseOptions
 };
 
 // One table of a data file, opened: the indexed-file operations of the runtime.
@@ -95,10 +97,13 @@ class DataFile {
     // Reads every record whole and every key of the table through and compares the key's
     // entries with the records: a key that cannot be read or misses (or has extra) entries
     // reports 46, which RebuildKeys mends; records that cannot be read report 90 (damaged
-    // data, which no rebuild mends). Costs one pass over each key and the table.
-    bool CheckKeys();
-    // Rebuilds every key of the table from the records (damaged keys, error 46).
-    bool RebuildKeys();
+    // data, which no rebuild mends). Costs one pass over each key and the table, so it is
+    // for a check the user asks for and for telling what a read met, not for every open.
+    bool CheckKeys(const StorageProgress& progress = {});
+    // Rebuilds every key of the file from the records (damaged keys, error 46): the whole
+    // data file is made anew from its tables' records (RebuildFromRecords). The connection
+    // must be idle.
+    bool RebuildKeys(const StorageProgress& progress = {});
 
     // Sets LastError (for View and callers that report through this file).
     bool Fail(StorageError error);

@@ -8,15 +8,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/storage/file_rebuild.h"
 #include "platform/storage/sql_statement.h"
 #include "platform/storage/structure_registry.h"
 
 namespace ql {
 namespace {
 
-// Pages of 4096 bytes instead of SQLCipher's 1024: a quarter of the HMACs per
-// record read. Every open uses the same value, so it need not be stored.
-constexpr const char* kCipherPageSize = "PRAGMA cipher_page_size = 4096";
 constexpr std::string_view kPlainHeader{"SQLite format 3\0", 16};
 
 // Recursive: a connection that fails while being opened is closed under the lock.
@@ -97,7 +95,7 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
     const std::string name = full.string();
 
     std::lock_guard lock(RegistryMutex());
-    if (auto shared = Registry()[name].lock()) {
+    if (auto shared = options.privateConnection ? nullptr : Registry()[name].lock()) {
         if (!SameSecret(password, shared->password_)) {
             Fail(error, MakeStorageError(StorageErrorCode::AccessDenied,
                                          "wrong password, or not a data file"));
@@ -164,7 +162,8 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
-    std::shared_ptr<Database> database(new Database(full, std::string(password), db));
+    std::shared_ptr<Database> database(
+        new Database(full, std::string(password), db, !options.privateConnection));
     if (rc != SQLITE_OK) {
         Fail(error, rc == SQLITE_CANTOPEN
                         ? MakeStorageError(StorageErrorCode::AccessDenied, sqlite3_errmsg(db))
@@ -176,10 +175,19 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
     if (!password.empty()) {
         rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
         if (rc == SQLITE_OK) {
-            rc = ExecuteSql(db, kCipherPageSize);
+            rc = ExecuteSql(db, "PRAGMA cipher_page_size = " + std::to_string(kCipherPageSize));
         }
         if (rc != SQLITE_OK) {
             Fail(error, ErrorFromSqlite(db, rc));
+            return nullptr;
+        }
+    }
+
+    // A rebuild of the file's keys that a crash interrupted is finished before anything
+    // of the file is read.
+    if (exists) {
+        if (StorageError rebuild = FinishInterruptedRebuild(*database)) {
+            Fail(error, rebuild);
             return nullptr;
         }
     }
@@ -235,7 +243,9 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
         }
     }
     created.keep = true;
-    Registry()[name] = database;
+    if (!options.privateConnection) {
+        Registry()[name] = database;
+    }
     return database;
 }
 
@@ -259,6 +269,15 @@ StorageError Database::ReadGeneration(int64_t& generation) {
         return ErrorFromSqlite(db_, rc);
     }
     generation = sqlite3_column_int64(statement.get(), 0);
+    return {};
+}
+
+StorageError Database::ReadChangeStamp(ChangeStamp& stamp) {
+    const int rc = QueryInt(db_, "PRAGMA data_version", &stamp.otherWrites);
+    if (rc != SQLITE_OK) {
+        return ErrorFromSqlite(db_, rc);
+    }
+    stamp.ownWrites = sqlite3_total_changes(db_);
     return {};
 }
 

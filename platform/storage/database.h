@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,11 +12,27 @@
 
 namespace ql {
 
+// Pages of 4096 bytes instead of SQLCipher's 1024: a quarter of the HMACs per record read.
+// Every open uses the same value, so it need not be stored.
+inline constexpr int kCipherPageSize = 4096;
+
+// Moves whenever anything of the file changes, by this connection or any other (in this
+// process or another): a reader that keeps what it showed may compare two stamps instead of
+// reading everything again.
+struct ChangeStamp {
+    int64_t otherWrites = 0;  // PRAGMA data_version: commits of other connections
+    int64_t ownWrites = 0;    // rows this connection has changed
+    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+};
+
 struct DatabaseOptions {
     bool create = false;  // a missing file may be created
     // How long a call waits for a lock another process holds (quillock and qlmon
     // share the files) before it reports error 32.
     int busyTimeoutMs = 5000;
+    // A connection of its own, not shared with (nor found by) the other opens of the file:
+    // for work on another thread that must not hold up the connection the windows use.
+    bool privateConnection = false;
 };
 
 // One data file on disk: a SQLCipher database keyed with the file's owner
@@ -43,6 +60,8 @@ class Database {
     sqlite3* handle() const { return db_; }
     const std::filesystem::path& path() const { return path_; }
     bool encrypted() const { return !password_.empty(); }
+    // False for a connection of its own (DatabaseOptions::privateConnection).
+    bool shared() const { return shared_; }
 
     // Transactions. Begin inside a transaction opens a savepoint, so nested use
     // is safe: an inner Rollback undoes only the inner work, the outermost Commit
@@ -59,13 +78,16 @@ class Database {
     StorageError ReadGeneration(int64_t& generation);
     StorageError InvalidateEarlierReads();
 
+    StorageError ReadChangeStamp(ChangeStamp& stamp);
+
   private:
-    Database(std::filesystem::path path, std::string password, sqlite3* db)
-        : path_(std::move(path)), password_(std::move(password)), db_(db) {}
+    Database(std::filesystem::path path, std::string password, sqlite3* db, bool shared)
+        : path_(std::move(path)), password_(std::move(password)), db_(db), shared_(shared) {}
 
     std::filesystem::path path_;
     std::string password_;  // to check later opens of the shared file; wiped on close
     sqlite3* db_;
+    bool shared_;
     int depth_ = 0;
 };
 

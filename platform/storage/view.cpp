@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/storage/damage.h"
 #include "platform/storage/data_file.h"
 #include "platform/storage/row_codec.h"
 
@@ -222,6 +223,20 @@ bool View::Bind(SqlStatement& statement, const std::vector<Binding>& bindings) {
 
 bool View::Fetch(bool forward, const ViewPosition* position, bool inclusive, size_t count,
                  std::vector<Record>& rows) {
+    return Mending([&] { return FetchOnce(forward, position, inclusive, count, rows); });
+}
+
+bool View::Mending(const std::function<bool()>& read) {
+    if (read()) {
+        return true;
+    }
+    const bool damaged = lastError_.code == StorageErrorCode::KeyDamaged &&
+                         file_.database() != nullptr && file_.database()->shared();
+    return damaged && MendDamage(file_) && read();
+}
+
+bool View::FetchOnce(bool forward, const ViewPosition* position, bool inclusive, size_t count,
+                     std::vector<Record>& rows) {
     rows.clear();
     if (!file_.IsOpen()) {
         return Fail(MakeStorageError(StorageErrorCode::NotOpen, file_.schema().label));
@@ -354,6 +369,10 @@ ViewPosition View::PositionOf(const Record& record) const {
 }
 
 bool View::Count(int64_t& count) {
+    return Mending([&] { return CountOnce(count); });
+}
+
+bool View::CountOnce(int64_t& count) {
     count = 0;
     if (!file_.IsOpen()) {
         return Fail(MakeStorageError(StorageErrorCode::NotOpen, file_.schema().label));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,6 +74,12 @@ class View {
 
     bool Fetch(bool forward, const ViewPosition* position, bool inclusive, size_t count,
                std::vector<Record>& rows);
+    bool FetchOnce(bool forward, const ViewPosition* position, bool inclusive, size_t count,
+                   std::vector<Record>& rows);
+    bool CountOnce(int64_t& count);
+    // Runs the read; when it meets damage, the program may mend the file (MendDamage), and
+    // the read is made once more.
+    bool Mending(const std::function<bool()>& read);
     std::vector<OrderPart> FreeParts() const;
     std::string RangeAndFilter(std::vector<Binding>& bindings);
     bool FilterSql(const Filter& filter, std::string& sql, std::vector<Binding>& bindings,

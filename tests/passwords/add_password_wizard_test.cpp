@@ -59,7 +59,7 @@ class Wizard : public BrowseFixture {
                                                                         app_->CipherKey(),
                                                                         &app_->queues(),
                                                                         library,
-                                                                        kSystemWordList,
+                                                                        app_->words(),
                                                                         {}});
         response_ = 0;
         wizard_ = ql::AddPassword(
@@ -596,7 +596,7 @@ TEST_F(Wizard, AFieldCipherThatDoesNotStartKeepsTheWizardFromOpening) {
                                                                             app_->CipherKey(),
                                                                             nullptr,
                                                                             &failing,
-                                                                            kSystemWordList,
+                                                                            app_->words(),
                                                                             {}});
     int response = 0;
     ql::AddPassword(caller_.get(), {*services_, launcher_, [] { return WindowHandle(0); }}, user_,

@@ -11,6 +11,7 @@
 
 #include "browse_fixture.h"
 #include "core/cipher/failing_cipher_library.h"
+#include "core/dictionary/damaged_file.h"
 #include "passwords/clipboard_filter.h"
 #include "passwords/display_all.h"
 #include "passwords/form/update_passwords.h"
@@ -498,6 +499,33 @@ TEST_F(Browse, TheLastTabIsShownAtTheNextOpening) {
     BrowsePasswords* again = OpenLoggedIn(1);
     EXPECT_EQ(again->findChild<QTabWidget*>("sheet")->currentIndex(), 3);
     EXPECT_EQ(again->List()->CurrentTab(), PasswordList::kDateTab);
+}
+
+// Damage is met where a read meets it: the list's first page reads through the damaged key,
+// the rebuild is offered, and on Yes the list shows the records as if nothing had happened.
+TEST_F(Browse, ADamagedKeyMetByTheListIsOfferedForRebuildingAndTheListShows) {
+    StartApplication();
+    AddUser("alice");
+    for (const char* service : {"Bank", "Mail", "Shop"}) {
+        AddPassword({"alice", service, "me", "pw"});
+    }
+    // The disk is spoilt while no connection holds the file's pages.
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Users, DataFileId::Configuration}) {
+        Access(id).Close();
+    }
+    const std::filesystem::path file = Folder() / "QL_DATA.TPS";
+    DamagePage(file, RootPage(file, kTestCipherKey, "Pwd_KEYSERVICE"));
+    DamageWatch watch(dictionary_);
+    messages_.Answer(MessageButton::Yes);
+
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 3; }));
+    EXPECT_EQ(browse->List()->Model().RecordAt(0).Clipped("P_:Service"), "Bank");
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
+    EXPECT_FALSE(messages_.Ended());
+    EXPECT_TRUE(Access(DataFileId::Passwords).file().CheckKeys());
 }
 
 }  // namespace

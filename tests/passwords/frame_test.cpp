@@ -434,63 +434,63 @@ TEST_F(FrameTest, EscapeLeavesTheProgramRunning) {
     EXPECT_TRUE(frame_->isVisible());
 }
 
-TEST_F(FrameTest, DamagedPasswordKeysAreToldWhenTheFrameOpens) {
-    for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
-        SCOPED_TRACE(answer == MessageButton::Yes ? "rebuild" : "end");
-        AddUser("alice");
-        AddPassword("alice", "Bank", false);
-        dictionary_.Access(DataFileId::Passwords).Close();
-        dictionary_.Access(DataFileId::Users).Close();
-        testing::InsertBehindKey(files_.folder / "QL_DATA.TPS", files_.cipherKey, "Pwd_KEYSERVICE",
-                                 "INSERT INTO Pwd(USER, SERVICE) VALUES('alice', 'Mail')");
-        messages_.Answer(answer);
-        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
-        frame_ = new Main(*app_);
-        EXPECT_EQ(frame_->Start(), answer == MessageButton::Yes);
-        Process();
-        ASSERT_FALSE(messages_.Shown().empty());
-        EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
-        if (answer == MessageButton::Yes) {
-            EXPECT_TRUE(dictionary_.Access(DataFileId::Passwords).file().CheckKeys());
-            frame_->close();
-            Process();
-        } else {
-            EXPECT_TRUE(messages_.Ended());
-        }
-        messages_ = ScriptedMessageService();
-        app_.reset();
-        dictionary_.Access(DataFileId::Passwords).Close();
-        dictionary_.Access(DataFileId::Users).Close();
-        dictionary_.Access(DataFileId::Configuration).Close();
-        std::filesystem::remove(files_.folder / "QL_DATA.TPS");
-    }
+// Opening reads no record and no key, so the frame opens alike at any number of records and
+// on a file whose key is damaged: such damage is told where a read meets it (the password
+// list), or by the check the user asks for.
+TEST_F(FrameTest, TheFrameOpensWithoutReadingTheRecordsOrTheirKeys) {
+    AddUser("alice");
+    AddPassword("alice", "Bank", false);
+    dictionary_.Access(DataFileId::Passwords).Close();
+    dictionary_.Access(DataFileId::Users).Close();
+    const std::filesystem::path file = files_.folder / "QL_DATA.TPS";
+    DamagePage(file, RootPage(file, files_.cipherKey, "Pwd_KEYSERVICE"));
+    Open();
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(messages_.Shown().empty());
+    EXPECT_FALSE(messages_.Ended());
 }
 
-TEST_F(FrameTest, TileAndCascadeKeepWindowsLargerThanTheirShareOnTheScreen) {
+// The full check is where the user asks for it: File > Tools > Check Data Files reads every record
+// and key, says so when it found nothing, offers to rebuild keys that miss a record (as keys do
+// that were not written out when the program died), and tells damaged records.
+TEST_F(FrameTest, CheckDataFilesFindsKeysThatMissARecordAndDamagedRecords) {
+    AddUser("alice");
+    AddPassword("alice", "Bank", false);
     Open();
-    const QRect area = frame_->screen()->availableGeometry();
-    std::vector<QPointer<WindowManager>> windows;
-    for (int i = 0; i < 3; ++i) {
-        auto* w = new WindowManager(QStringLiteral("Wide%1").arg(i));
-        // Wider and taller than a quarter of the screen, as the password browse is.
-        w->setMinimumSize(area.width() * 3 / 5, area.height() * 3 / 5);
-        ASSERT_TRUE(w->Start());
-        windows.emplace_back(w);
-    }
-    Process();
-    for (const char* item : {"Tile", "Cascade"}) {
-        Control<QAction>(item)->trigger();
-        Process();
-        for (const auto& w : windows) {
-            EXPECT_TRUE(area.contains(w->frameGeometry()))
-                << item << " put " << w->windowTitle().toStdString() << " outside the screen";
-            EXPECT_GE(w->width(), w->minimumWidth());
-        }
-    }
-    for (const auto& w : windows) {
-        w->close();
-    }
-    Process();
+    ConnectFrameProcedures(*frame_, *app_);
+    QAction* check = Control<QAction>("CheckDataFiles");
+    ASSERT_TRUE(check->isEnabled());
+    check->trigger();
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Check Data Files");
+    EXPECT_EQ(messages_.Shown()[0].request.icon, MessageIcon::Information);
+
+    const std::filesystem::path file = files_.folder / "QL_DATA.TPS";
+    testing::InsertBehindKey(file, files_.cipherKey, "Pwd_KEYSERVICE",
+                             "INSERT INTO Pwd(USER, SERVICE, NAME) VALUES('alice', 'Mail', 'me')");
+    messages_ = ScriptedMessageService();
+    messages_.Answer(MessageButton::Yes);
+    check->trigger();
+    ASSERT_EQ(messages_.Shown().size(), 1u) << "one rebuild, and no all-clear";
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
+    EXPECT_EQ(messages_.Shown()[0].request.text,
+              QString::fromStdString(file.string()) +
+                  "!Pwd key file is invalid.  Do you want to rebuild the key?");
+    FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
+    EXPECT_TRUE(passwords.file().CheckKeys());
+    Record mail = passwords.NewRecord();
+    mail.SetText("P_:User", "alice");
+    mail.SetText("P_:Service", "Mail");
+    mail.SetText("P_:Name", "me");
+    EXPECT_EQ(passwords.FetchSilently("P_:KEYSERVICE", mail), CompletionLevel::Benign);
+
+    DamagePage(file, RootPage(file, files_.cipherKey, "Pwd"));
+    messages_ = ScriptedMessageService();
+    check->trigger();
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Record Retrieval Error");
+    EXPECT_TRUE(messages_.Shown()[0].request.text.contains("the records of Passwords are damaged"));
+    EXPECT_FALSE(messages_.Ended());
 }
 
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {

@@ -38,7 +38,7 @@ TEST_F(BrowseFixture, TheWizardOffersTheTextsOfTheTargetWindowsControls) {
                                   app_->CipherKey(),
                                   nullptr,
                                   nullptr,
-                                  kSystemWordList,
+                                  app_->words(),
                                   {}};
     QWidget caller;
     caller.show();

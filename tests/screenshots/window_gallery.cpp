@@ -45,6 +45,7 @@
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_password_adv_set.h"
 #include "passwords/form/update_passwords.h"
+#include "passwords/form/word_source.h"
 #include "passwords/main_frame.h"
 #include "passwords/record_launcher.h"
 #include "passwords/select_keys.h"
@@ -253,9 +254,10 @@ class SamplePasswordData {
         dictionary_.Access(DataFileId::Users).StorePrimedRecord(user_);
         desktop_.AddWindow("Sign in - https://mail.example.com/login");
         clipboard_.SetText("Meeting notes for Tuesday");
+        words_ = std::make_unique<WordSource>(dictionary_.Access(DataFileId::Words));
         services_ = std::make_unique<PasswordFormServices>(PasswordFormServices{
             dictionary_, SampleClock(), desktop_, clipboard_, *store_, settings_, files.cipherKey,
-            nullptr, nullptr, kSystemWordList, [](QWidget*) {}});
+            nullptr, nullptr, *words_, [](QWidget*) {}});
         dictionary_.Access(DataFileId::Passwords).ClearAndPrime(record_);
         record_.SetText("P_:WindowTitleToLocate", "Sign in*");
     }
@@ -272,6 +274,7 @@ class SamplePasswordData {
     SystemClipboard clipboard_;
     Record user_{UsersSchema()};
     Record record_{PasswordsSchema()};
+    std::unique_ptr<WordSource> words_;
     std::unique_ptr<PasswordFormServices> services_;
 };
 
@@ -429,11 +432,11 @@ std::vector<Shot> Shots() {
         {"GeneratePassword",
          [](QWidget& caller, const QDir& scratch) -> QWidget* {
              SamplePasswordData& data = PasswordData(scratch);
-             FileManager& words = data.services().dictionary.Access(DataFileId::Words);
-             return GeneratePassword(&caller,
-                                     {words, data.services().dictionary.Access(DataFileId::Users),
-                                      data.services().settingsStore, data.services().clipboard},
-                                     data.user(), data.record(), [](int) {});
+             return GeneratePassword(
+                 &caller,
+                 {data.services().words, data.services().dictionary.Access(DataFileId::Users),
+                  data.services().settingsStore, data.services().clipboard},
+                 data.user(), data.record(), [](int) {});
          }},
         {"UpdatePasswordAdvSet",
          [](QWidget& caller, const QDir& scratch) -> QWidget* {

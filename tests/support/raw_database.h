@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace ql::testing {
@@ -70,6 +72,37 @@ inline void InsertBehindKey(const std::filesystem::path& file, const std::string
     ASSERT_EQ(raw.Run("PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES('index', '" +
                       index + "', '" + table + "', " + root + ", '" + quoted + "')"),
               SQLITE_OK);
+}
+
+// The first page (the root) of a table or key, as the file's schema names it ("Pwd_KEYNAME").
+inline int RootPage(const std::filesystem::path& file, const std::string& key,
+                    const std::string& name) {
+    RawDatabase raw(file, key);
+    const std::string root =
+        raw.Text("SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'");
+    EXPECT_FALSE(root.empty()) << name;
+    return root.empty() ? 0 : std::stoi(root);
+}
+
+// Spoils one page of a data file (pages of 4096 bytes, the first is 1) as a bad disk would:
+// an encrypted page then fails its check, a page of a plain file reads as no page of the
+// file's trees.
+inline void DamagePage(const std::filesystem::path& file, int page, bool plain = false) {
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = (size_t(page) - 1) * 4096;
+    ASSERT_LE(at + 4096, bytes.size()) << "page " << page;
+    if (plain) {
+        bytes[at] = 0x7f;  // no b-tree page has this type
+    } else {
+        for (size_t i = 200; i < 600; ++i) {
+            bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5a);
+        }
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace ql::testing

@@ -14,7 +14,6 @@ using Shown = ScriptedMessageService::ShownMessage;
 class OpenDataFileTest : public DictionaryFixture {
   protected:
     FileManager& Settings() { return Access(DataFileId::Configuration); }
-    FileManager& Scripts() { return Access(DataFileId::ScriptPaste); }
     QString SettingsName() const {
         return QString::fromStdString((settings_.folder / "QL_DATA.TPS").string()) + "!Settings";
     }
@@ -26,20 +25,6 @@ class OpenDataFileTest : public DictionaryFixture {
         EXPECT_EQ(last.icon, MessageIcon::Stop);
         EXPECT_TRUE(messages_.Ended());
         EXPECT_EQ(messages_.ExitCode(), 1);
-    }
-
-    // Three script rows, then a fourth stored while the key was away, so the key misses
-    // a record, as keys do that were not written out when the program died.
-    void DamageScriptKey() {
-        Record record = Scripts().NewRecord();
-        ASSERT_FALSE(Scripts().Open(true));
-        for (const char* text : {"one", "two", "three"}) {
-            record.SetText("SP_:Paste", text);
-            ASSERT_EQ(Scripts().StorePrimedRecord(record), CompletionLevel::Benign);
-        }
-        Scripts().Close();
-        InsertBehindKey(Folder() / "QLOCK_S.TPS", "", "ScriptPaste_KEYPASTE",
-                        "INSERT INTO ScriptPaste(PASTE) VALUES('four')");
     }
 };
 
@@ -66,33 +51,6 @@ TEST_F(OpenDataFileTest, AMissingFileIsLeftOrEndsTheProgram) {
         box.text.endsWith(") creating " + SettingsName() + ".  Press OK to end this application."));
     EXPECT_EQ(box.icon, MessageIcon::Exclamation);
     ExpectHalt("File Creation Error!");
-}
-
-TEST_F(OpenDataFileTest, DamagedKeysAreRebuiltOnYes) {
-    DamageScriptKey();
-    messages_.Answer(MessageButton::Yes);
-    EXPECT_EQ(OpenDataFile(Scripts(), true, false), FileOpenResult::Opened);
-    ASSERT_EQ(messages_.Shown().size(), 1u);
-    const MessageRequest& box = messages_.Shown()[0].request;
-    EXPECT_EQ(box.title, "Invalid Key");
-    EXPECT_EQ(box.text, QString::fromStdString((Folder() / "QLOCK_S.TPS").string()) +
-                            " key file is invalid.  Do you want to rebuild the key?");
-    EXPECT_EQ(box.icon, MessageIcon::Question);
-    EXPECT_EQ(box.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(box.defaultButton, MessageButton::Yes);
-    EXPECT_FALSE(messages_.Ended());
-    EXPECT_TRUE(Scripts().file().CheckKeys());
-    Record record = Scripts().NewRecord();
-    record.SetText("SP_:Paste", "four");
-    EXPECT_EQ(Scripts().FetchSilently("SP_:KEYPASTE", record), CompletionLevel::Benign);
-}
-
-TEST_F(OpenDataFileTest, DamagedKeysEndTheProgramOnNo) {
-    DamageScriptKey();
-    messages_.Answer(MessageButton::No);
-    EXPECT_EQ(OpenDataFile(Scripts(), true, false), FileOpenResult::Ended);
-    EXPECT_FALSE(Scripts().IsOpen());
-    ExpectHalt("Invalid Key!");
 }
 
 TEST_F(OpenDataFileTest, AFileOfANewerStructureEndsTheProgramUntouched) {

@@ -32,7 +32,7 @@ TEST_F(WordListTest, AnEmptyFileTakesTheLowerCaseWordsOfThreeToTwentyLetters) {
     }
     FileManager& words = Access(DataFileId::Words);
     ASSERT_EQ(words.EnsureFileOpen(), CompletionLevel::Benign);
-    ASSERT_TRUE(FillWordsIfEmpty(words, list));
+    ASSERT_TRUE(FillWordsIfEmpty(words.file(), list));
     const std::vector<std::string> expected{"abcdefghijklmnopqrst", "apple", "cherry", "kiwi"};
     EXPECT_EQ(StoredWords(), expected);
 
@@ -41,14 +41,14 @@ TEST_F(WordListTest, AnEmptyFileTakesTheLowerCaseWordsOfThreeToTwentyLetters) {
         std::ofstream out(list);
         out << "melon\n";
     }
-    ASSERT_TRUE(FillWordsIfEmpty(words, list));
+    ASSERT_TRUE(FillWordsIfEmpty(words.file(), list));
     EXPECT_EQ(StoredWords(), expected);
 }
 
 TEST_F(WordListTest, AMissingListStoresNothing) {
     FileManager& words = Access(DataFileId::Words);
     ASSERT_EQ(words.EnsureFileOpen(), CompletionLevel::Benign);
-    EXPECT_FALSE(FillWordsIfEmpty(words, Folder() / "no-such-list"));
+    EXPECT_FALSE(FillWordsIfEmpty(words.file(), Folder() / "no-such-list"));
     EXPECT_EQ(words.LastError().code, StorageErrorCode::NotFound);
     EXPECT_TRUE(StoredWords().empty());
 }
@@ -59,7 +59,7 @@ TEST_F(WordListTest, TheSystemWordListFillsTheFile) {
     }
     FileManager& words = Access(DataFileId::Words);
     ASSERT_EQ(words.EnsureFileOpen(), CompletionLevel::Benign);
-    ASSERT_TRUE(FillWordsIfEmpty(words));
+    ASSERT_TRUE(FillWordsIfEmpty(words.file()));
     int64_t count = 0;
     ASSERT_TRUE(words.file().Count(count));
     EXPECT_GT(count, 10000);

@@ -14,6 +14,7 @@
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/settings/settings_store.h"
 #include "passwords/fake_clipboard.h"
+#include "passwords/form/word_source.h"
 #include "platform/desktop/fake/fake_desktop.h"
 
 namespace ql::testing {
@@ -34,8 +35,10 @@ class FormFixture : public DictionaryFixture {
         ASSERT_EQ(users.StorePrimedRecord(user_), CompletionLevel::Benign);
         caller_.resize(400, 300);
         caller_.show();
+        words_ = std::make_unique<WordSource>(Access(DataFileId::Words));
     }
     void TearDown() override {
+        words_.reset();
         store_.reset();
         DictionaryFixture::TearDown();
     }
@@ -57,6 +60,7 @@ class FormFixture : public DictionaryFixture {
     }
 
     std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<WordSource> words_;  // the system's word list
     Settings appSettings_;
     Record user_{UsersSchema()};
     FakeDesktop desktop_;

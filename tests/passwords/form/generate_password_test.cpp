@@ -97,19 +97,23 @@ class GeneratePasswordTest : public FormFixture {
         FormFixture::SetUp();
         wordList_ = Folder() / "words.txt";
         std::ofstream(wordList_) << "cat\nlion\nhorse\ngiraffe\nelephant\nNotLower\n";
+        words_ = std::make_unique<WordSource>(Access(DataFileId::Words), wordList_);
         passwords_.SetText("P_:Password", "old");
         passwords_.SetText("P_:ConfirmPassword", "old");
     }
 
     GeneratePasswordWindow* Open() {
         response_ = 0;
-        GeneratorServices services{Access(DataFileId::Words), Access(DataFileId::Users), *store_,
-                                   clipboard_, wordList_};
+        GeneratorServices services{*words_, Access(DataFileId::Users), *store_, clipboard_};
         return GeneratePassword(&caller_, services, user_, passwords_,
                                 [this](int response) { response_ = response; });
     }
 
     void Choose(QWidget* window, const char* radio) { Child<QRadioButton>(window, radio)->click(); }
+    // The window opens before the word list is read; these wait for it.
+    static void WaitForWords(QWidget* window) {
+        QTRY_VERIFY_WITH_TIMEOUT(Child<QLabel>(window, "wordListState")->isHidden(), 10000);
+    }
 
     std::filesystem::path wordList_;
     Record passwords_{PasswordsSchema()};
@@ -149,6 +153,7 @@ TEST_F(GeneratePasswordTest, ChoicesComeFromTheUserThenTheSettingsThenTheDefault
 
 TEST_F(GeneratePasswordTest, OkMakesThePasswordAndRemembersTheChoices) {
     auto* window = Open();
+    WaitForWords(window);
     // The Words file was filled from the list: the size of a word is bounded by it.
     EXPECT_EQ(window->Words().Size(), 5u);
     Choose(window, "typeWord");
@@ -176,6 +181,7 @@ TEST_F(GeneratePasswordTest, OkMakesThePasswordAndRemembersTheChoices) {
     EXPECT_EQ(stored.Clipped("U_:PasswordType"), "Word");
 
     window = Open();
+    WaitForWords(window);
     Choose(window, "typeConcatenatedWords");
     EXPECT_FALSE(Child<QSpinBox>(window, "sizeSpin")->isEnabled());
     Choose(window, "separatorPlusSign");
@@ -199,6 +205,46 @@ TEST_F(GeneratePasswordTest, FastGenerateRemembersNothing) {
     EXPECT_EQ(store_->GetConfigValue("SaveType"), "Word");
     EXPECT_EQ(store_->GetConfigValue("SaveSize"), "");
     EXPECT_EQ(StoredUser().Clipped("U_:PasswordType"), "");
+}
+
+// The word list is read once per program, beside the window: the window opens while it is read,
+// a kind made of words waits for it (the others do not), and later openings take the list that
+// was read.
+TEST_F(GeneratePasswordTest, TheWindowOpensWhileTheWordListIsReadOnceForTheProgram) {
+    auto* first = Open();
+    WaitForWords(first);
+    const WordList* read = &first->Words();
+    EXPECT_EQ(read->Size(), 5u);
+    Child<QPushButton>(first, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    auto* again = Open();
+    EXPECT_TRUE(Child<QLabel>(again, "wordListState")->isHidden());
+    EXPECT_EQ(&again->Words(), read) << "the list read before, not read again";
+    Child<QPushButton>(again, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+
+    // A program started while the other one holds the Words file: its first reading waits
+    // (as long as it takes here).
+    FileLocation patient = Access(DataFileId::Words).location();
+    patient.lockWaitMs = 60000;
+    Access(DataFileId::Words).Initialize(errors_, patient);
+    words_ = std::make_unique<WordSource>(Access(DataFileId::Words), wordList_);
+    auto other = std::make_unique<RawDatabase>(Folder() / "qlock_w.tps", WordsFilePassword());
+    ASSERT_EQ(other->Run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    store_->PutConfigValue("Word", "SaveType");
+    auto* waiting = Open();
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_FALSE(Child<QLabel>(waiting, "wordListState")->isHidden());
+    EXPECT_FALSE(Child<QPushButton>(waiting, "okButton")->isEnabled()) << "a word waits";
+    Choose(waiting, "typeAlphanumeric");
+    EXPECT_TRUE(Child<QPushButton>(waiting, "okButton")->isEnabled()) << "letters do not";
+    Choose(waiting, "typeWord");
+    other->Run("ROLLBACK");
+    other.reset();
+    WaitForWords(waiting);
+    EXPECT_TRUE(Child<QPushButton>(waiting, "okButton")->isEnabled());
+    EXPECT_EQ(waiting->Words().Size(), 5u);
+    EXPECT_TRUE(messages_.Shown().empty());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class UpdatePasswordsTest : public FormFixture {
                                                      kTestCipherKey,
                                                      queues_,
                                                      library_,
-                                                     kSystemWordList,
+                                                     *words_,
                                                      {}});
         }
         return *services_;

@@ -368,6 +368,33 @@ TEST_F(DataFileTest, DamagedRecordsAreToldApartFromDamagedKeys) {
         << file_.LastError().message;
 }
 
+// A reader that keeps what it showed compares stamps: any write moves the stamp, whoever made
+// it; reading does not.
+TEST_F(DataFileTest, TheChangeStampMovesWithEveryWriteAndWithNoRead) {
+    Record record = Password("alice", "Mail", "me");
+    ASSERT_TRUE(file_.Add(record));
+    ChangeStamp before, after;
+    ASSERT_FALSE(file_.database()->ReadChangeStamp(before));
+    std::vector<Record> rows;
+    View view(file_);
+    ASSERT_TRUE(view.First(10, rows));
+    ASSERT_FALSE(file_.database()->ReadChangeStamp(after));
+    EXPECT_EQ(after, before) << "a read";
+
+    Record own = Password("alice", "Bank", "me");
+    ASSERT_TRUE(file_.Add(own));
+    ASSERT_FALSE(file_.database()->ReadChangeStamp(after));
+    EXPECT_NE(after, before) << "a write of this connection";
+
+    before = after;
+    DataFile other(PasswordsSchema());
+    ASSERT_TRUE(other.Open(File("QL_DATA.TPS"), kOwnerPassword, {.privateConnection = true}));
+    Record theirs = Password("bob", "Shop", "him");
+    ASSERT_TRUE(other.Add(theirs));
+    ASSERT_FALSE(file_.database()->ReadChangeStamp(after));
+    EXPECT_NE(after, before) << "a write of another connection";
+}
+
 TEST_F(DataFileTest, RebuildKeysKeepsRecordsFindable) {
     Record record = Password("alice", "a", "n");
     ASSERT_TRUE(file_.Add(record));

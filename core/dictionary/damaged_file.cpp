@@ -1,0 +1,219 @@
+#include "core/dictionary/damaged_file.h"
+
+#include <QTimer>
+#include <filesystem>
+
+#include "core/dictionary/dictionary.h"
+#include "core/dictionary/open_data_file.h"
+#include "core/helpers/work_behind_progress.h"
+#include "platform/runtime/message_service.h"
+
+namespace ql {
+namespace {
+
+// Damage met inside a transaction is looked into once the transaction has ended; its owner
+// rolls it back at once, so a few looks a fifth of a second apart are plenty.
+constexpr int kLookLaterMs = 200;
+constexpr int kLookTries = 25;
+
+// The file opened again on a connection of its own, for work on another thread.
+bool OpenOwnConnection(const FileManager& file, DataFile& own, StorageError& error) {
+    DataFileOptions options;
+    options.busyTimeoutMs = file.location().lockWaitMs;
+    options.privateConnection = true;
+    if (own.Open(file.location().path, file.location().password, options)) {
+        return true;
+    }
+    error = own.LastError();
+    return false;
+}
+
+FileCheck Check(const FileManager& file, const StorageProgress& progress) {
+    DataFile own(file.schema());
+    FileCheck check;
+    if (!OpenOwnConnection(file, own, check.error)) {
+        check.result = CheckResult::NotChecked;
+        return check;
+    }
+    if (own.CheckKeys(progress)) {
+        return check;
+    }
+    check.error = own.LastError();
+    switch (check.error.code) {
+        case StorageErrorCode::KeyDamaged:
+            check.result = CheckResult::KeysDamaged;
+            break;
+        case StorageErrorCode::DriverError:
+            check.result = CheckResult::RecordsDamaged;
+            break;
+        default:
+            check.result = CheckResult::NotChecked;
+            break;
+    }
+    return check;
+}
+
+}  // namespace
+
+std::vector<FileCheck> CheckDataFiles(const std::vector<const FileManager*>& files) {
+    std::vector<FileCheck> checks(files.size());
+    QString names;
+    for (const FileManager* file : files) {
+        names += (names.isEmpty() ? "" : ", ") + file->DiskName();
+    }
+    WorkBehindProgress(QStringLiteral("Checking Data Files"),
+                       QStringLiteral("Reading every record and key of %1...").arg(names),
+                       [&](const WorkProgress& progress) {
+                           const double count = double(files.size());
+                           for (size_t i = 0; i < files.size(); ++i) {
+                               checks[i] = Check(*files[i], [&](double done) {
+                                   progress((double(i) + done) / count);
+                               });
+                           }
+                       });
+    return checks;
+}
+
+bool OfferKeyRebuild(FileManager& file, const StorageError& error) {
+    const QString name = file.DiskName();
+    if (FileErrorMessage(FileSituation::InvalidKey, name, error) != MessageButton::Yes) {
+        return false;
+    }
+    StorageError failed;
+    WorkBehindProgress(QStringLiteral("Rebuilding Keys"),
+                       QStringLiteral("Rebuilding the keys of %1 from its records...").arg(name),
+                       [&](const WorkProgress& progress) {
+                           DataFile own(file.schema());
+                           if (OpenOwnConnection(file, own, failed) && !own.RebuildKeys(progress)) {
+                               failed = own.LastError();
+                           }
+                       });
+    if (failed) {
+        FileErrorMessage(FileSituation::KeyRebuildError, name, failed);
+        return false;
+    }
+    return true;
+}
+
+void CheckProgramFiles(Dictionary& dictionary) {
+    std::vector<FileManager*> files;
+    for (const DataFileId id : {DataFileId::Configuration, DataFileId::Passwords, DataFileId::Users,
+                                DataFileId::Levels, DataFileId::ScriptPaste, DataFileId::Words}) {
+        std::error_code ec;
+        if (dictionary.Has(id) &&
+            std::filesystem::exists(dictionary.Access(id).location().path, ec)) {
+            files.push_back(&dictionary.Access(id));
+        }
+    }
+    const std::vector<FileCheck> checks = CheckDataFiles({files.begin(), files.end()});
+    bool found = false;
+    std::set<std::filesystem::path> rebuilt;  // a rebuild makes every table of the file anew
+    for (size_t i = 0; i < files.size(); ++i) {
+        FileManager& file = *files[i];
+        const FileCheck& check = checks[i];
+        switch (check.result) {
+            case CheckResult::KeysDamaged:
+                found = true;
+                if (rebuilt.insert(file.location().path).second &&
+                    !OfferKeyRebuild(file, check.error)) {
+                    return;
+                }
+                break;
+            case CheckResult::RecordsDamaged:
+                found = true;
+                FileErrorMessage(FileSituation::RecordRetrieval, file.DiskName(), check.error);
+                break;
+            case CheckResult::NotChecked:
+                found = true;
+                FileErrorMessage(FileSituation::AccessError, file.DiskName(), check.error);
+                break;
+            case CheckResult::Sound:
+                break;
+        }
+    }
+    if (!found) {
+        Messages().Show(QStringLiteral("Check Data Files"),
+                        QStringLiteral("Every record and every key of the data files was read: "
+                                       "no damage was found."),
+                        MessageIcon::Information, MessageButtons::Ok);
+    }
+}
+
+DamageWatch::DamageWatch(Dictionary& dictionary)
+    : dictionary_(dictionary),
+      previous_(SetDamageHandler([this](DataFile& file) { return Mend(file); })) {}
+
+DamageWatch::~DamageWatch() {
+    SetDamageHandler(previous_);
+}
+
+FileManager* DamageWatch::ManagerOf(const DataFile& file) {
+    for (size_t i = 0; i < kDataFileCount; ++i) {
+        const auto id = static_cast<DataFileId>(i);
+        // Synchronisation and sealed files come from outside: the windows that read them
+        // refuse a damaged one; they are never rebuilt as the program's own.
+        if (id == DataFileId::SyncFile || id == DataFileId::Seef) {
+            continue;
+        }
+        if (dictionary_.Has(id) && &dictionary_.Access(id).file() == &file) {
+            return &dictionary_.Access(id);
+        }
+    }
+    return nullptr;
+}
+
+bool DamageWatch::Mend(DataFile& file) {
+    FileManager* manager = ManagerOf(file);
+    if (manager == nullptr) {
+        return false;
+    }
+    // The file cannot be checked and rebuilt under a transaction of its own connection; its
+    // owner rolls the failed work back first.
+    if (file.database()->TransactionDepth() > 0) {
+        LookLater(*manager, kLookTries);
+        return false;
+    }
+    return LookInto(*manager);
+}
+
+void DamageWatch::LookLater(FileManager& file, int tries) {
+    QTimer::singleShot(kLookLaterMs, this, [this, &file, tries] {
+        if (file.IsOpen() && file.file().database()->TransactionDepth() > 0) {
+            if (tries > 1) {
+                LookLater(file, tries - 1);
+            }
+            return;
+        }
+        LookInto(file);
+    });
+}
+
+bool DamageWatch::LookInto(FileManager& file) {
+    // Records that cannot be read stay so: told once, not at every read that meets them. And
+    // while one look goes on (its windows run the event loop), reads meeting damage wait.
+    const std::string name = file.DiskName().toStdString();
+    if (looking_ || toldRecords_.count(name) != 0) {
+        return false;
+    }
+    looking_ = true;
+    const FileCheck check = CheckDataFiles({&file}).front();
+    looking_ = false;
+    switch (check.result) {
+        case CheckResult::KeysDamaged: {
+            looking_ = true;
+            const bool mended = OfferKeyRebuild(file, check.error);
+            looking_ = false;
+            return mended;
+        }
+        case CheckResult::RecordsDamaged:
+            toldRecords_.insert(name);
+            FileErrorMessage(FileSituation::RecordRetrieval, file.DiskName(), check.error);
+            return false;
+        case CheckResult::Sound:
+        case CheckResult::NotChecked:
+            break;
+    }
+    return false;
+}
+
+}  // namespace ql

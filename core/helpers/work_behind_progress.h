@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace ql {
+
+// How far a piece of work has come, from 0 to 1; safe to call from any thread.
+using WorkProgress = std::function<void(double done)>;
+
+// Runs `work` on a thread of its own while a progress window ("workProgress", titled `title`,
+// saying `text`) keeps the program's windows from being used, and returns once the work has
+// ended. The window shows only when the work takes longer than half a second and has no
+// Cancel: what runs here (checking or rebuilding a data file) is best left to finish. The work
+// must touch no widget and use connections of its own.
+void WorkBehindProgress(const QString& title, const QString& text,
+                        const std::function<void(const WorkProgress&)>& work);
+
+}  // namespace ql

@@ -1,0 +1,261 @@
+#include "platform/storage/file_rebuild.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/storage/damage.h"
+#include "tests/platform/storage/storage_fixture.h"
+#include "tests/support/raw_database.h"
+
+namespace ql::testing {
+namespace {
+
+using Code = StorageErrorCode;
+
+constexpr int kRecords = 1500;
+
+// A file of enough records that every key spans several pages, one of them with a stored
+// file; the damage tests spoil single pages of it.
+class FileRebuildTest : public StorageTest {
+  protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        ASSERT_TRUE(file_.Open(Path(), kOwnerPassword, {.create = true}));
+        ASSERT_TRUE(file_.Begin());
+        for (int i = 0; i < kRecords; ++i) {
+            Record record = Password("alice", "service " + std::to_string(i),
+                                     "name " + std::to_string((i * 7) % kRecords));
+            record.SetText("P_:URL", "https://host" + std::to_string(i) + ".example/login");
+            ASSERT_TRUE(file_.Add(record)) << file_.LastError().message;
+        }
+        ASSERT_TRUE(file_.Commit());
+        Record first(PasswordsSchema());
+        ASSERT_TRUE(Read(file_, 0, first));
+        ASSERT_TRUE(file_.SetBlob(first, "P_:EncryptedFile", std::string(3000, 'b')));
+    }
+
+    std::filesystem::path Path() const { return File("QL_DATA.TPS"); }
+
+    // The record of the `index`th service added.
+    bool Read(DataFile& file, int index, Record& record) {
+        record = Password("", "", "");
+        record.SetNumber("P_:ID", index + 1);
+        return file.Get("P_:KEYID", record);
+    }
+
+    // Every record in the order of the key: its ID and name, or nothing when the key cannot
+    // be read.
+    std::vector<std::string> InKeyOrder(DataFile& file, const std::string& key) {
+        std::vector<std::string> seen;
+        if (!file.Set(key)) {
+            return {};
+        }
+        Record record(PasswordsSchema());
+        while (file.Next(record)) {
+            seen.push_back(std::to_string(record.Number("P_:ID")) + " " +
+                           record.Clipped("P_:Name"));
+        }
+        return file.LastError().code == Code::NoMoreRecords ? seen : std::vector<std::string>{};
+    }
+
+    void ExpectNothingLeftBeside(const std::filesystem::path& path) {
+        EXPECT_FALSE(std::filesystem::exists(RebuildingPath(path)));
+        EXPECT_FALSE(std::filesystem::exists(RebuiltPath(path)));
+        EXPECT_FALSE(std::filesystem::exists(RebuildingPath(path).string() + "-journal"));
+    }
+
+    DataFile file_{PasswordsSchema()};
+};
+
+TEST_F(FileRebuildTest, ADamagedKeyPageIsBuiltAgainFromTheRecords) {
+    const std::vector<std::string> before = InKeyOrder(file_, "P_:KEYNAME");
+    ASSERT_EQ(before.size(), size_t(kRecords));
+    Record readBefore(PasswordsSchema());
+    ASSERT_TRUE(Read(file_, 42, readBefore));
+    const int root = RootPage(Path(), kOwnerPassword, "Pwd_KEYNAME");
+    file_.Close();
+    DamagePage(Path(), root);
+
+    ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
+    // A second reader that read the file before the rebuild, as the other program would.
+    RawDatabase other(Path(), kOwnerPassword);
+    EXPECT_EQ(other.Text("SELECT count(*) FROM Pwd INDEXED BY Pwd_KEYSERVICE WHERE USER > ''"),
+              std::to_string(kRecords));
+    EXPECT_TRUE(InKeyOrder(file_, "P_:KEYNAME").empty());
+    EXPECT_EQ(file_.LastError().code, Code::KeyDamaged);
+    EXPECT_FALSE(file_.CheckKeys());
+    EXPECT_EQ(file_.LastError().code, Code::KeyDamaged) << "the records themselves are sound";
+
+    std::vector<double> progress;
+    ASSERT_TRUE(file_.RebuildKeys([&](double done) { progress.push_back(done); }))
+        << file_.LastError().message;
+    EXPECT_TRUE(file_.CheckKeys()) << file_.LastError().message;
+    EXPECT_EQ(InKeyOrder(file_, "P_:KEYNAME"), before) << "every record, with its own ID";
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+
+    std::string blob;
+    Record first(PasswordsSchema());
+    ASSERT_TRUE(Read(file_, 0, first));
+    ASSERT_TRUE(file_.GetBlob(first, "P_:EncryptedFile", blob));
+    EXPECT_EQ(blob, std::string(3000, 'b'));
+    // A record read before the rebuild is the same record afterwards.
+    readBefore.SetText("P_:URL", "https://changed.example");
+    EXPECT_TRUE(file_.Put(readBefore)) << file_.LastError().message;
+
+    EXPECT_EQ(other.Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(other.Text("SELECT count(*) FROM Pwd INDEXED BY Pwd_KEYNAME WHERE USER > ''"),
+              std::to_string(kRecords));
+    EXPECT_EQ(other.Text("SELECT URL FROM Pwd WHERE SERVICE = 'service 42'"),
+              "https://changed.example");
+    ExpectNothingLeftBeside(Path());
+}
+
+TEST_F(FileRebuildTest, APlainFileIsRebuiltAndItsReadersSeeTheNewFile) {
+    const std::filesystem::path path = File("QLOCK_S.TPS");
+    {
+        DataFile scripts(ScriptPasteSchema());
+        ASSERT_TRUE(scripts.Open(path, "", {.create = true}));
+        ASSERT_TRUE(scripts.Begin());
+        Record record(ScriptPasteSchema());
+        for (int i = 0; i < 800; ++i) {
+            record.SetText("SP_:Paste", "[NAME][TAB][PASSWORD][ENTER] " + std::to_string(i));
+            ASSERT_TRUE(scripts.Add(record));
+        }
+        ASSERT_TRUE(scripts.Commit());
+    }
+    RawDatabase other(path, "");
+    const std::string count =
+        "SELECT count(*) FROM ScriptPaste INDEXED BY ScriptPaste_KEYPASTE "
+        "WHERE PASTE > ''";
+    ASSERT_EQ(other.Text(count), "800");
+    DamagePage(path, RootPage(path, "", "ScriptPaste_KEYPASTE"), true);
+
+    DataFile scripts(ScriptPasteSchema());
+    ASSERT_TRUE(scripts.Open(path, ""));
+    EXPECT_FALSE(scripts.CheckKeys());
+    EXPECT_EQ(scripts.LastError().code, Code::KeyDamaged);
+    ASSERT_TRUE(scripts.RebuildKeys()) << scripts.LastError().message;
+    EXPECT_TRUE(scripts.CheckKeys()) << scripts.LastError().message;
+    EXPECT_EQ(other.Text(count), "800") << "the other reader must not keep the old pages";
+    EXPECT_EQ(other.Text("PRAGMA integrity_check"), "ok");
+    ExpectNothingLeftBeside(path);
+}
+
+// Damage in the records themselves is the data's: no rebuild can mend it, and none pretends
+// to.
+TEST_F(FileRebuildTest, DamagedRecordsFailTheRebuildAndLeaveTheFileAsItWas) {
+    const int table = RootPage(Path(), kOwnerPassword, "Pwd");
+    file_.Close();
+    DamagePage(Path(), table);
+    const std::string damaged = ReadBytes(Path());
+    ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
+    ASSERT_FALSE(file_.CheckKeys());
+    ASSERT_EQ(file_.LastError().code, Code::DriverError) << "the records are damaged";
+    EXPECT_FALSE(file_.RebuildKeys());
+    EXPECT_NE(file_.LastError().code, Code::None);
+    file_.Close();
+    EXPECT_EQ(ReadBytes(Path()), damaged);
+    ExpectNothingLeftBeside(Path());
+}
+
+TEST_F(FileRebuildTest, ACopyThatACrashInterruptedIsFinishedAtTheNextOpen) {
+    const std::vector<std::string> before = InKeyOrder(file_, "P_:KEYSERVICE");
+    file_.Close();
+    // The complete new file was beside the data file when the copy over it stopped half way.
+    std::filesystem::copy_file(Path(), RebuiltPath(Path()));
+    WriteBytes(RebuildingPath(Path()), "left from an earlier build");
+    std::string half = ReadBytes(Path());
+    for (size_t at = half.size() / 2; at < half.size(); ++at) {
+        half[at] = static_cast<char>(half[at] ^ 0x33);
+    }
+    WriteBytes(Path(), half);
+
+    ASSERT_TRUE(file_.Open(Path(), kOwnerPassword)) << file_.LastError().message;
+    EXPECT_EQ(InKeyOrder(file_, "P_:KEYSERVICE"), before);
+    EXPECT_TRUE(file_.CheckKeys()) << file_.LastError().message;
+    ExpectNothingLeftBeside(Path());
+}
+
+// An open in another program leaves the files of a rebuild under way alone, and never puts
+// anything but a whole new file in the data file's place.
+TEST_F(FileRebuildTest, AnOpenLeavesARebuildUnderWayAloneAndTakesOnlyAWholeFile) {
+    file_.Close();
+    const std::string data = ReadBytes(Path());
+    WriteBytes(RebuildingPath(Path()), "being built");
+    WriteBytes(RebuiltPath(Path()), std::string(100, 'x'));
+    {
+        const int fd = ::open(RebuildLockPath(Path()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        DataFile elsewhere(PasswordsSchema());
+        ASSERT_TRUE(elsewhere.Open(Path(), kOwnerPassword, {.privateConnection = true}));
+        EXPECT_TRUE(std::filesystem::exists(RebuildingPath(Path()))) << "another's build";
+        EXPECT_TRUE(std::filesystem::exists(RebuiltPath(Path())));
+        ::close(fd);
+    }
+    ASSERT_TRUE(file_.Open(Path(), kOwnerPassword)) << file_.LastError().message;
+    EXPECT_EQ(ReadBytes(Path()), data) << "a rebuilt file that is not whole is never taken";
+    ExpectNothingLeftBeside(Path());
+    EXPECT_TRUE(file_.CheckKeys());
+}
+
+TEST_F(FileRebuildTest, AChangeMadeWhileTheNewFileWasBuiltIsKept) {
+    RawDatabase other(Path(), kOwnerPassword);
+    bool written = false;
+    // The other program writes as soon as it may: after the new file is complete, before it
+    // is copied over the data file.
+    ASSERT_TRUE(file_.RebuildKeys([&](double) {
+        written = written || other.Run(
+                                 "UPDATE Pwd SET URL = 'https://late.example' WHERE "
+                                 "SERVICE = 'service 7'") == SQLITE_OK;
+    })) << file_.LastError().message;
+    ASSERT_TRUE(written);
+    Record record(PasswordsSchema());
+    ASSERT_TRUE(Read(file_, 7, record));
+    EXPECT_EQ(record.Clipped("P_:URL"), "https://late.example");
+    EXPECT_TRUE(file_.CheckKeys()) << file_.LastError().message;
+}
+
+// A read that meets damage asks the program to mend the file and, when it did, reads again;
+// work on a connection of its own never asks.
+TEST_F(FileRebuildTest, AReadThatMeetsDamageIsMadeAgainOnceTheProgramMendsIt) {
+    const int root = RootPage(Path(), kOwnerPassword, "Pwd_KEYNAME");
+    file_.Close();
+    DamagePage(Path(), root);
+    ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
+
+    int asked = 0;
+    bool mend = false;
+    const DamageHandler previous = SetDamageHandler([&](DataFile& damaged) {
+        ++asked;
+        EXPECT_EQ(&damaged, &file_);
+        return mend && damaged.RebuildKeys();
+    });
+    Record record = Password("alice", "service 1", "name 7");
+    EXPECT_FALSE(file_.Get("P_:KEYNAME", record));
+    EXPECT_EQ(file_.LastError().code, Code::KeyDamaged);
+    EXPECT_EQ(asked, 1);
+
+    DataFile own(PasswordsSchema());
+    ASSERT_TRUE(own.Open(Path(), kOwnerPassword, {.privateConnection = true}));
+    Record mine = record;
+    EXPECT_FALSE(own.Get("P_:KEYNAME", mine));
+    EXPECT_EQ(asked, 1);
+    own.Close();
+
+    mend = true;
+    EXPECT_TRUE(file_.Get("P_:KEYNAME", record)) << file_.LastError().message;
+    EXPECT_EQ(record.Clipped("P_:Name"), "name 7");
+    EXPECT_EQ(asked, 2);
+    SetDamageHandler(previous);
+}
+
+}  // namespace
+}  // namespace ql::testing
