@@ -126,6 +126,13 @@ FileManager& Dictionary::Access(DataFileId id) {
     return *files_[Index(id)];
 }
 
+std::unique_ptr<FileManager> Dictionary::Separate(DataFileId id) const {
+    if (!makers_[Index(id)]) {
+        throw std::logic_error("data file not declared in this program's dictionary");
+    }
+    return makers_[Index(id)]();
+}
+
 RelationManager& Dictionary::Relate(DataFileId id) {
     Access(id);
     return relations_[Index(id)];
@@ -138,11 +145,14 @@ void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settin
     const bool monitor = program_ == DictionaryProgram::Monitor;
     auto make = [&](DataFileId id, const TableSchema& schema, const char* text, bool create,
                     const FileRules& rules, FileLocation location) {
-        auto file = std::make_unique<DictionaryFileManager>(schema, QString::fromUtf8(text), create,
-                                                            rules, clock);
         location.lockWaitMs = settings.lockWaitMs;
-        file->Initialize(errors, std::move(location));
-        files_[Index(id)] = std::move(file);
+        makers_[Index(id)] = [&schema, text, create, rules, &clock, &errors, location] {
+            auto file = std::make_unique<DictionaryFileManager>(schema, QString::fromUtf8(text),
+                                                                create, rules, clock);
+            file->Initialize(errors, location);
+            return file;
+        };
+        files_[Index(id)] = makers_[Index(id)]();
     };
     const std::filesystem::path& folder = settings.folder;
     const std::filesystem::path main = folder / kMainDataFileName;
@@ -208,6 +218,9 @@ void Dictionary::Shutdown() {
     }
     for (auto& file : files_) {
         file.reset();
+    }
+    for (auto& maker : makers_) {
+        maker = nullptr;
     }
 }
 
