@@ -33,7 +33,10 @@
 #include "monitor/monitor_settings.h"
 #include "monitor/monitor_window.h"
 #include "passwords/about.h"
+#include "passwords/application.h"
 #include "passwords/browse/password_list.h"
+#include "passwords/browse_passwords.h"
+#include "passwords/fake_clipboard.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/send/due_time.h"
@@ -574,6 +577,79 @@ std::string StoredPassword(Dictionary& dictionary, const char* service, int32_t 
     CipherPasswordDecipher decipher(PrepareCipherKey(), [encType] { return encType; });
     const DecipheredPassword plain = decipher.Decipher(*send.storedPassword);
     return plain.ok ? plain.password.str() : std::string("(not deciphered)");
+}
+
+// The password form of one of the two programs, once it shows over `owner`.
+UpdatePasswordsWindow* FormOver(QWidget* owner) {
+    UpdatePasswordsWindow* form = nullptr;
+    WaitFor([&] {
+        for (UpdatePasswordsWindow* found : owner->findChildren<UpdatePasswordsWindow*>()) {
+            if (found->isVisible()) {
+                form = found;
+            }
+        }
+        return form != nullptr;
+    });
+    return form;
+}
+
+void FillAndSave(UpdatePasswordsWindow* form, const char* service, const char* name) {
+    ASSERT_NE(form, nullptr);
+    QPointer<UpdatePasswordsWindow> open(form);
+    form->findChild<QLineEdit*>("serviceEntry")->setText(service);
+    form->findChild<QLineEdit*>("nameEntry")->setText(name);
+    form->findChild<QLineEdit*>("passwordEntry")->setText("pw");
+    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("pw");
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return open.isNull() || !open->isVisible(); }));
+}
+
+// Both programs remember the name of the record saved last in the user's row. A save in one
+// while the other's window was open never makes the other's save look failed: each record is
+// saved, no "Record Changed" appears, and the row holds the last name saved.
+TEST_F(MonitorTest, SavesInQuillockAndTheMonitorNeverRefuseEachOthersUserRow) {
+    MainProgramHasRun();
+    PutSetting("EncType", "1");
+    ASSERT_TRUE(Open());
+    // quillock on the same data folder, with a browse of alice open.
+    Dictionary quillock;
+    quillock.Initialize(errors_, files_, clock_);
+    FakeClipboard clipboard;
+    Application app(quillock, clock_, desktop_, clipboard);
+    ASSERT_TRUE(LoadSettings(app.settingsStore(), app.settings()));
+    app.autoLoginUser = 1;
+    BrowseOptions options;
+    options.launcher = &launcher_;
+    QPointer<BrowsePasswords> browse = OpenBrowsePasswords(app, options);
+    ASSERT_TRUE(WaitFor([&] { return browse && browse->Session().has_value(); }));
+    const auto lastNameUsed = [this] {
+        Record alice = dictionary_.Access(DataFileId::Users).NewRecord();
+        alice.SetText("U_:Name", "alice");
+        EXPECT_EQ(dictionary_.Access(DataFileId::Users).FetchSilently("U_:KEYNAME", alice),
+                  CompletionLevel::Benign);
+        return alice.Clipped("U_:LastNameUsed");
+    };
+
+    // The monitor's editor opens; quillock saves a record; then the editor saves.
+    window_->findChild<QPushButton*>("Add")->click();
+    UpdatePasswordsWindow* editor = FormOver(window_);
+    browse->findChild<QPushButton*>("addButton")->click();
+    FillAndSave(FormOver(browse), "Mail", "from quillock");
+    EXPECT_EQ(lastNameUsed(), "from quillock");
+    FillAndSave(editor, "Bank", "from the monitor");
+    EXPECT_EQ(lastNameUsed(), "from the monitor");
+    // The browse logged in before both saves, and saves once more.
+    browse->findChild<QPushButton*>("addButton")->click();
+    FillAndSave(FormOver(browse), "Shop", "again from quillock");
+    EXPECT_EQ(lastNameUsed(), "again from quillock");
+
+    EXPECT_TRUE(messages_.Shown().empty()) << messages_.Shown().front().request.title.toStdString();
+    for (const char* service : {"Mail", "Bank", "Shop"}) {
+        EXPECT_EQ(ReadPassword(dictionary_, service).Clipped("P_:User"), "alice") << service;
+    }
+    browse->close();
+    WaitFor([&] { return browse.isNull(); });
+    quillock.Shutdown();
 }
 
 TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCipher) {

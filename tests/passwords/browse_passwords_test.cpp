@@ -162,6 +162,42 @@ TEST_F(Browse, CopyKeepsEveryFieldOfTheOriginalAndItsStoredFile) {
     EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 2; }, 2000));
 }
 
+// Each save remembers its name in the user's row. Two browses of one user, each logged in
+// before the other saved, write that row in turn: every record is saved and none is reported
+// as not saved.
+TEST_F(Browse, TwoBrowsesOfOneUserSaveWithoutRefusingEachOthersUserRow) {
+    StartApplication();
+    AddUser("alice");
+    BrowsePasswords* first = OpenLoggedIn(1);
+    BrowsePasswords* second = OpenLoggedIn(1);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const struct {
+        BrowsePasswords* browse;
+        const char* service;
+        const char* name;
+    } saves[] = {{first, "Mail", "me@mail"}, {second, "Bank", "me@bank"}, {first, "Shop", "me"}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.service);
+        Press(save.browse, "addButton");
+        UpdatePasswordsWindow* form = nullptr;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+        form->findChild<QLineEdit*>("serviceEntry")->setText(save.service);
+        form->findChild<QLineEdit*>("nameEntry")->setText(save.name);
+        form->findChild<QLineEdit*>("passwordEntry")->setText("pw");
+        form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("pw");
+        form->findChild<QPushButton*>("okButton")->click();
+        ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+        EXPECT_TRUE(Titles().empty()) << Titles().front().toStdString();
+        EXPECT_TRUE(Stored("alice", save.service).has_value());
+        Record alice = Access(DataFileId::Users).NewRecord();
+        alice.SetText("U_:Name", "alice");
+        ASSERT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", alice),
+                  CompletionLevel::Benign);
+        EXPECT_EQ(alice.Clipped("U_:LastNameUsed"), save.name);
+    }
+}
+
 TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
     StartApplication();
     AddUser("alice");
