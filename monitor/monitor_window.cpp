@@ -18,6 +18,7 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
+#include "core/login/users_file.h"
 #include "monitor/login_windows_front.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
@@ -291,6 +292,9 @@ void MonitorWindow::RefreshFromFile() {
     if (!queues_) {
         return;
     }
+    if (DropDeletedUser()) {
+        return;
+    }
     std::vector<Record> rows = ReadUserRecords();
     if (SameRecords(rows, rows_)) {
         return;
@@ -345,8 +349,18 @@ void MonitorWindow::ShowTrayIcons() {
     }
 }
 
+bool MonitorWindow::DropDeletedUser() {
+    // A read that fails is not taken for a deleted user.
+    if (NoUser() || UserExists(dictionary_.Access(DataFileId::Users), user_).value_or(true)) {
+        return false;
+    }
+    SetCurrentUser({});
+    return true;
+}
+
 void MonitorWindow::WatchPass() {
-    if (!queues_->Empty() && queues_->Monitoring()) {
+    // Nothing is typed for a user quillock has deleted (or renamed) since the last pass.
+    if (!queues_->Empty() && queues_->Monitoring() && !DropDeletedUser()) {
         engine_->MonitorSendDue(false);
     }
     if (++rereadCount_ >= kRereadEveryTicks) {

@@ -101,7 +101,7 @@ class MonitorWindow : public WindowManager {
     // Reads the current user's records again; when they differ from the list's, the list
     // shows them and the watch queue is rebuilt where the watched ones changed. Runs when
     // the window is restored or activated and on the watch pass that re-reads the settings,
-    // so that quillock's changes show.
+    // so that quillock's changes show (DropDeletedUser first).
     void RefreshFromFile();
     // Reads EncType again; after quillock changed the field cipher, the monitor's ciphers
     // take the new one and the watch queue and list are rebuilt from the re-enciphered
@@ -138,6 +138,9 @@ class MonitorWindow : public WindowManager {
     void KeepOnTop();
     void ShowRestored();
     bool NoUser() const;
+    // A current user that quillock has deleted or renamed stops being current (nobody is, and
+    // nothing of his is watched or listed); true when that happened.
+    bool DropDeletedUser();
 
     Dictionary& dictionary_;
     const Clock& clock_;

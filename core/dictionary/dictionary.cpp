@@ -180,6 +180,13 @@ void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settin
              kSyncFileRules, {settings.syncFile, settings.cipherKey, false});
     }
 
+    // A password record belongs to its user: none is stored for a user who no longer exists
+    // (deleted in the one program while a window of the other, or of the same, still showed
+    // him).
+    Access(DataFileId::Passwords)
+        .SetOwner(Access(DataFileId::Users), "P_:User", "U_:Name", "U_:KEYNAME",
+                  QStringLiteral("The user \"%1\" no longer exists."));
+
     // Relation managers in the program's order; each links its parents and children.
     for (DataFileId id : ManagerOrder(program_)) {
         RelationManager& relation = relations_[Index(id)];

@@ -58,6 +58,7 @@ TEST_F(SyncTest, ReceiveAddsNewUpdatesOlderAndKeepsNewerRecords) {
     a_.Add("Ann", {"Mail", "ann", "mail-new", 80002, 100, "https://mail/new"});
     a_.Add("Ann", {"Shop", "ann", "shop-old", 80000, 100, "https://shop/old"});
     a_.Add("Ann", {"Wiki", "ann", "wiki-a", 80003, 700, "https://wiki/a"});
+    a_.AddUser("Bob", "");
     a_.Add("Bob", {"Other", "bob", "not-ann", 80009, 100});
     // Numbers differ between the installations: here 1 and 2 are taken by records that are
     // not in the file, while the sender's Bank is 1 and its Mail 2.

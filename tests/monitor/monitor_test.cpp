@@ -48,7 +48,9 @@
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
 #include "support/fake_launcher.h"
+#include "support/stored_user.h"
 #include "support/test_application.h"
+#include "support/typed_record.h"
 
 namespace ql::testing {
 namespace {
@@ -596,10 +598,7 @@ UpdatePasswordsWindow* FormOver(QWidget* owner) {
 void FillAndSave(UpdatePasswordsWindow* form, const char* service, const char* name) {
     ASSERT_NE(form, nullptr);
     QPointer<UpdatePasswordsWindow> open(form);
-    form->findChild<QLineEdit*>("serviceEntry")->setText(service);
-    form->findChild<QLineEdit*>("nameEntry")->setText(name);
-    form->findChild<QLineEdit*>("passwordEntry")->setText("pw");
-    form->findChild<QLineEdit*>("confirmPasswordEntry")->setText("pw");
+    TypeRecord(form, service, name);
     form->findChild<QPushButton*>("okButton")->click();
     ASSERT_TRUE(WaitFor([&] { return open.isNull() || !open->isVisible(); }));
 }
@@ -650,6 +649,46 @@ TEST_F(MonitorTest, SavesInQuillockAndTheMonitorNeverRefuseEachOthersUserRow) {
     browse->close();
     WaitFor([&] { return browse.isNull(); });
     quillock.Shutdown();
+}
+
+// A user deleted in quillock is not the monitor's any more: an editor open on his records saves
+// nothing, and from the next re-read on nobody is current, so nothing of his is watched, listed
+// or sent.
+TEST_F(MonitorTest, AUserDeletedInQuillockIsNoLongerWatchedOrWrittenFor) {
+    MainProgramHasRun();
+    AddUser("bob");
+    PutSetting("EncType", "1");
+    AddPassword("Bank", true, 0);
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    window_->SetCurrentUser("alice");
+    ASSERT_FALSE(window_->queues().Empty());
+    window_->findChild<QPushButton*>("Add")->click();
+    UpdatePasswordsWindow* editor = FormOver(window_);
+    ASSERT_NE(editor, nullptr);
+    DeleteUserElsewhere(files_, clock_, "alice");  // quillock's User Setup
+
+    TypeRecord(editor, "Shop", "me");
+    editor->findChild<QPushButton*>("okButton")->click();
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Record Not Saved");
+    EXPECT_TRUE(editor->isVisible());
+    editor->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+
+    // The very next pass types nothing of hers.
+    Tick();
+    EXPECT_EQ(window_->CurrentUser(), kNoUserSelected);
+    EXPECT_TRUE(window_->queues().Empty());
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Typed("me"), 0);
+    int64_t count = -1;
+    ASSERT_TRUE(dictionary_.Access(DataFileId::Passwords).file().Count(count));
+    EXPECT_EQ(count, 0);
+    // Add and Edit act for nobody.
+    window_->findChild<QPushButton*>("Add")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
 }
 
 TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCipher) {

@@ -31,6 +31,7 @@
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
 #include "support/pdf_text.h"
+#include "support/stored_user.h"
 #include "support/test_application.h"
 
 namespace ql {
@@ -129,6 +130,9 @@ class PasswordListTest : public ::testing::Test {
         dictionary_.Initialize(errors_, settings_, clock_);
         FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
         ASSERT_EQ(passwords.Open(true).code, StorageErrorCode::None);
+        for (const char* user : {"alice", "bob"}) {
+            testing::StoreUser(dictionary_.Access(DataFileId::Users), user);
+        }
         Record record = passwords.NewRecord();
         for (const Entry& e : Entries()) {
             passwords.ClearAndPrime(record);
