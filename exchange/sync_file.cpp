@@ -164,11 +164,14 @@ bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& pat
                          int32_t encType) {
     syncFile.Close();
     // Sending replaces the file: one of the program's own data files chosen by mistake in
-    // the save dialog must not be deleted.
-    if (Database::InUse(path) || IsDataFolderFile(path)) {
+    // the save dialog must not be deleted, nor a file another run is reading or writing.
+    const bool ownFile = IsDataFolderFile(path);
+    if (ownFile || Database::InUse(path)) {
         syncFile.ReportStoredError(
-            kErrorFileOpen, MakeStorageError(StorageErrorCode::AccessDenied,
-                                             "the file is one of the program's own data files"));
+            kErrorFileOpen,
+            MakeStorageError(StorageErrorCode::AccessDenied,
+                             ownFile ? "the file is one of the program's own data files"
+                                     : "the file is open in another window of the program"));
         return false;
     }
     syncFile.SetPath(path);

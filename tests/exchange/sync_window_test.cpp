@@ -172,6 +172,19 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
                     {"Done", QString("Records added:  %1||Records updated:  0").arg(kRecords)}}));
     EXPECT_EQ(b_.Records("Ann").size(), size_t(kRecords));
     EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
+
+    // Both choose the same file: the second is refused while the first writes it whole.
+    messages_.AnswerFile(other);
+    messages_.AnswerFile(other);
+    first = Press(a_, "sendButton");
+    second = Press(a_, "sendButton");
+    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_EQ(Shown().size(), 6U);
+    EXPECT_EQ(Shown()[4].first, "File Open Error");
+    EXPECT_TRUE(Shown()[4].second.contains("the file is open in another window of the program"))
+        << Shown()[4].second.toStdString();
+    EXPECT_EQ(Shown()[5], std::pair(QString("Done"), sent));
+    EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
 }
 
 TEST_F(SyncWindowTest, CancelledDialogClosesTheWindowSilently) {
