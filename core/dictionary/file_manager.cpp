@@ -133,17 +133,22 @@ bool FileManager::Write(Record& record, bool add) {
     if (owner_.file == nullptr) {
         return add ? file_.Add(record) : file_.Put(record);
     }
-    if (!file_.Begin()) {
+    // The owner is read in the write's transaction: the caller's when there is one (a batch of
+    // an import or a receive, the form's record and stored file), else one of its own.
+    const bool own = file_.database() == nullptr || file_.database()->TransactionDepth() == 0;
+    if (own && !file_.Begin()) {
         return false;
     }
     StorageError refused = CheckOwner(record);
-    if (!refused && (add ? file_.Add(record) : file_.Put(record)) && file_.Commit()) {
+    if (!refused && (add ? file_.Add(record) : file_.Put(record)) && (!own || file_.Commit())) {
         return true;
     }
     if (!refused) {
         refused = file_.LastError();
     }
-    file_.Rollback();
+    if (own) {
+        file_.Rollback();
+    }
     return file_.Fail(refused);
 }
 
