@@ -458,8 +458,9 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
             if (!csv_->DeformatField(picture)) {
                 problem = QStringLiteral(": the text of ") + columns_[c].field +
                           QStringLiteral(" does not fit the picture ") + columns_[c].picture +
-                          QStringLiteral(". Set the picture its dates or times are written "
-                                         "with (\"Picture\"; Help shows examples)");
+                          QStringLiteral(
+                              ". Set the picture its dates or times are written "
+                              "with (\"Picture\"; Help shows examples)");
                 break;
             }
             if (StoreCsvValue(record_, t, csv_->Field())) {
@@ -468,16 +469,17 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
         }
     }
     if (problem.isEmpty() && csv_->LineMalformed()) {
-        problem = QStringLiteral(" is not a valid comma-separated line: a quoted field is not "
-                                 "closed, or text follows its closing quote");
+        problem = QStringLiteral(
+            " is not a valid comma-separated line: a quoted field is not "
+            "closed, or text follows its closing quote");
     }
     if (problem.isEmpty()) {
         return true;
     }
-    TellStop(QStringLiteral("Import Stopped"),
-             QStringLiteral("Line ") + QString::number(csv_->LineNumber()) +
-                 QStringLiteral(" of ") + csv_->FileName() + problem + QStringLiteral(".") +
-                 HowFar());
+    TellStop(QStringLiteral("Import Stopped"), QStringLiteral("Line ") +
+                                                   QString::number(csv_->LineNumber()) +
+                                                   QStringLiteral(" of ") + csv_->FileName() +
+                                                   problem + QStringLiteral(".") + HowFar());
     return false;
 }
 
