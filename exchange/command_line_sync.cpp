@@ -1,5 +1,6 @@
 #include "exchange/command_line_sync.h"
 
+#include <memory>
 #include <string>
 
 #include "core/login/user_password.h"
@@ -32,34 +33,35 @@ std::optional<Record> LogIn(FileManager& users, const SyncRequest& request) {
     return user;
 }
 
-int Send(Dictionary& dictionary, const Record& user, const SyncRequest& request) {
-    FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
-    if (!OpenSyncFileForSend(syncFile, request.file.toStdString())) {
+int Send(Dictionary& dictionary, const Record& user, const SyncRequest& request, int32_t encType) {
+    const std::unique_ptr<FileManager> syncFile = dictionary.Separate(DataFileId::SyncFile);
+    if (!OpenSyncFileForSend(*syncFile, request.file.toStdString(), encType)) {
         return kExitFailed;
     }
-    SyncSender sender(dictionary.Access(DataFileId::Passwords), syncFile, user);
+    SyncSender sender(dictionary.Access(DataFileId::Passwords), *syncFile, user);
     const bool readable = sender.Total() >= 0;
     while (readable && sender.Step()) {
     }
     sender.Finish();
-    syncFile.Close();
+    syncFile->Close();
     ShowSendSummary(sender.Counts());
     return readable && sender.Counts().failed == 0 ? kExitDone : kExitFailed;
 }
 
-int Receive(Dictionary& dictionary, const Record& user, const SyncRequest& request) {
-    FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
-    if (!OpenSyncFileForReceive(syncFile, request.file.toStdString())) {
+int Receive(Dictionary& dictionary, const Record& user, const SyncRequest& request,
+            int32_t encType) {
+    const std::unique_ptr<FileManager> syncFile = dictionary.Separate(DataFileId::SyncFile);
+    if (!OpenSyncFileForReceive(*syncFile, request.file.toStdString())) {
         return kExitFailed;
     }
-    SyncReceiver receiver(dictionary.Access(DataFileId::Passwords), syncFile, user,
-                          request.password.toStdString());
+    SyncReceiver receiver(dictionary.Access(DataFileId::Passwords), *syncFile, user,
+                          request.password.toStdString(), encType);
     if (receiver.Total() >= 0) {
         while (receiver.Step()) {
         }
     }
     receiver.Finish();
-    syncFile.Close();
+    syncFile->Close();
     ShowReceiveSummary(receiver.Counts());
     const bool clean =
         !receiver.Mismatched() && !receiver.ReadFailed() && receiver.Counts().failed == 0;
@@ -123,11 +125,13 @@ std::optional<int> CommandLineSync(const CommandLine& commandLine, Dictionary& d
     }
     int exitCode = kExitFailed;
     if (dictionary.Relate(DataFileId::Passwords).OpenWithRelated() == CompletionLevel::Benign) {
-        if (const std::optional<Record> user =
-                LogIn(dictionary.Access(DataFileId::Users), *request)) {
+        const std::optional<Record> user = LogIn(dictionary.Access(DataFileId::Users), *request);
+        const std::optional<int32_t> encType =
+            user ? InstallationCipher(dictionary.Access(DataFileId::Configuration)) : std::nullopt;
+        if (encType) {
             exitCode = request->direction == SyncDirection::Send
-                           ? Send(dictionary, *user, *request)
-                           : Receive(dictionary, *user, *request);
+                           ? Send(dictionary, *user, *request, *encType)
+                           : Receive(dictionary, *user, *request, *encType);
         }
     }
     WipeText(request->password);

@@ -81,7 +81,13 @@ ImportPasswords::ImportPasswords(Application& app, UserSession user, std::unique
       fileSize_(fileSize),
       columns_(std::move(columns)),
       closePasswords_(closePasswords),
-      record_(app.dictionary().Access(DataFileId::Passwords).NewRecord()) {}
+      record_(app.dictionary().Access(DataFileId::Passwords).NewRecord()) {
+    for (Column& column : columns_) {
+        if (column.found.isEmpty()) {
+            column.found = column.picture;
+        }
+    }
+}
 
 ImportPasswords::~ImportPasswords() = default;
 
@@ -254,6 +260,7 @@ void ImportPasswords::ChangePicture() {
     AskPicture(this, columns_[size_t(row)].picture, [this, row](const QString& answer) {
         if (!answer.isEmpty() && row < int(columns_.size())) {
             columns_[size_t(row)].picture = answer;
+            columns_[size_t(row)].chosen = true;
             ShowColumns();
         }
     });
@@ -268,6 +275,26 @@ void ImportPasswords::Assign() {
     }
     sources_[size_t(target)] = columns_[size_t(column)].field;
     ShowTargets();
+    FitPicturesToTargets();
+}
+
+void ImportPasswords::FitPicturesToTargets() {
+    const auto& targets = CsvPasswordFields();
+    for (Column& column : columns_) {
+        // A column the file holds bare is a number whatever it feeds.
+        if (column.chosen || PictureKindLetter(column.found.toStdString()) != 's') {
+            continue;
+        }
+        column.picture = column.found;
+        for (size_t t = 0; t < targets.size(); ++t) {
+            const char kind = PictureKindLetter(targets[t].picture);
+            if (sources_[t] == column.field && (kind == 'd' || kind == 't')) {
+                column.picture = QLatin1String(targets[t].picture);
+                break;
+            }
+        }
+    }
+    ShowColumns();
 }
 
 void ImportPasswords::AutoAssign() {
@@ -285,6 +312,7 @@ void ImportPasswords::AutoAssign() {
     }
     stripHeader_->setChecked(true);
     ShowTargets();
+    FitPicturesToTargets();
 }
 
 void ImportPasswords::Unassign() {
@@ -292,6 +320,7 @@ void ImportPasswords::Unassign() {
     if (target >= 0 && target < int(sources_.size())) {
         sources_[size_t(target)].clear();
         ShowTargets();
+        FitPicturesToTargets();
     }
 }
 
@@ -427,8 +456,11 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
                 continue;
             }
             if (!csv_->DeformatField(picture)) {
-                problem = QStringLiteral("the text of ") + columns_[c].field +
-                          QStringLiteral(" does not fit the picture ") + columns_[c].picture;
+                problem = QStringLiteral(": the text of ") + columns_[c].field +
+                          QStringLiteral(" does not fit the picture ") + columns_[c].picture +
+                          QStringLiteral(
+                              ". Set the picture its dates or times are written "
+                              "with (\"Picture\"; Help shows examples)");
                 break;
             }
             if (StoreCsvValue(record_, t, csv_->Field())) {
@@ -437,16 +469,17 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
         }
     }
     if (problem.isEmpty() && csv_->LineMalformed()) {
-        problem = QStringLiteral("a quoted field is not closed, or text follows its closing quote");
+        problem = QStringLiteral(
+            " is not a valid comma-separated line: a quoted field is not "
+            "closed, or text follows its closing quote");
     }
     if (problem.isEmpty()) {
         return true;
     }
-    TellStop(QStringLiteral("Import Stopped"),
-             QStringLiteral("Line ") + QString::number(csv_->LineNumber()) +
-                 QStringLiteral(" of ") + csv_->FileName() +
-                 QStringLiteral(" is not a valid comma-separated line: ") + problem +
-                 QStringLiteral(".") + HowFar());
+    TellStop(QStringLiteral("Import Stopped"), QStringLiteral("Line ") +
+                                                   QString::number(csv_->LineNumber()) +
+                                                   QStringLiteral(" of ") + csv_->FileName() +
+                                                   problem + QStringLiteral(".") + HowFar());
     return false;
 }
 

@@ -37,6 +37,10 @@ class ImportProgress;
 // breaks the file's format and Cancel end the run, telling the line and how many records were
 // added before it; the records added stay.
 //
+// A text column whose picture the user has not chosen is read the way the export writes the
+// date or time field it feeds ("@d17", "@t3"), so a file of the program's own imports with the
+// defaults exactly as it was exported; "Picture" sets another (a foreign file's dates).
+//
 // Controls by object name: "importList" (columns "Import Field", "Picture", "Value"),
 // "targetList" ("Target Field", "=", "Import Field"), "nextButton" with "recordNumber",
 // "pictureButton", "assignButton", "autoButton", "unassignButton", the check box
@@ -50,6 +54,10 @@ class ImportPasswords : public WindowManager {
         QString field;    // "Field_" and its number
         QString picture;  // read with this picture
         QString value;    // its text in the line shown
+        // The picture found for the column when the file was opened (text, or number when the
+        // second line holds it bare), and whether the user has chosen another with "Picture".
+        QString found = {};
+        bool chosen = false;
     };
 
     ImportPasswords(Application& app, UserSession user, std::unique_ptr<CsvFile> csv,
@@ -76,6 +84,11 @@ class ImportPasswords : public WindowManager {
     void ShowTargets();
     void NextLine();
     void ChangePicture();
+    // The pictures of the text columns the user has not chosen one for, after the assignments
+    // changed: one feeding a date or time field is read with that field's picture in the
+    // export, so that an exported file imports exactly as it was; any other keeps the one
+    // found for it.
+    void FitPicturesToTargets();
     void Assign();
     void AutoAssign();
     void Unassign();

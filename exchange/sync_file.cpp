@@ -2,9 +2,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
+#include "core/cipher/password_cipher.h"
+#include "core/dictionary/dictionary_schemas.h"
 #include "core/login/user_password.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/wipe_text.h"
@@ -83,26 +86,51 @@ void WriteBatch::Begin() {
     open_ = file_.file().Begin();
 }
 
+void WriteBatch::Written(int64_t SyncCounts::*counter) {
+    SyncCounts& into = open_ ? pending_ : counts_;
+    ++(into.*counter);
+}
+
 void WriteBatch::Abandon() {
     if (open_) {
         open_ = false;
         file_.file().Rollback();
     }
+    pending_ = {};
 }
 
-void WriteBatch::End(int64_t* failed) {
+void WriteBatch::End() {
     if (!open_) {
         return;
     }
     open_ = false;
-    if (!file_.file().Commit()) {
-        const StorageError error = file_.LastError();
-        file_.file().Rollback();
-        ShowWriteFailure(file_, error, kAddFailed);
-        if (failed != nullptr) {
-            ++*failed;
-        }
+    const SyncCounts written = std::exchange(pending_, {});
+    if (file_.file().Commit()) {
+        counts_.added += written.added;
+        counts_.updated += written.updated;
+        return;
     }
+    const StorageError error = file_.LastError();
+    file_.file().Rollback();
+    ShowWriteFailure(file_, error, written.updated > 0 ? kUpdateFailed : kAddFailed);
+    counts_.failed += std::max<int64_t>(1, written.added + written.updated);
+}
+
+std::optional<int32_t> InstallationCipher(FileManager& configuration) {
+    if (configuration.EnsureFileOpen() != CompletionLevel::Benign) {
+        return std::nullopt;
+    }
+    Record setting = configuration.NewRecord();
+    setting.SetText("CF:DataType", "EncType");
+    if (configuration.FetchSilently("CF:KEYDATATYPE", setting) == CompletionLevel::Benign) {
+        return static_cast<int32_t>(setting.Number("CF:DataValue"));
+    }
+    // No row: no cipher was ever chosen here.
+    if (configuration.LastError().code == StorageErrorCode::RecordNotFound) {
+        return kCipherNone;
+    }
+    configuration.ReportErrorMessage(kErrorRecordNotFound);
+    return std::nullopt;
 }
 
 std::string SyncVerifierOf(const Record& user) {
@@ -132,14 +160,18 @@ bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
     return accepted;
 }
 
-bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path) {
+bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path,
+                         int32_t encType) {
     syncFile.Close();
     // Sending replaces the file: one of the program's own data files chosen by mistake in
-    // the save dialog must not be deleted.
-    if (Database::InUse(path) || IsDataFolderFile(path)) {
+    // the save dialog must not be deleted, nor a file another run is reading or writing.
+    const bool ownFile = IsDataFolderFile(path);
+    if (ownFile || Database::InUse(path)) {
         syncFile.ReportStoredError(
-            kErrorFileOpen, MakeStorageError(StorageErrorCode::AccessDenied,
-                                             "the file is one of the program's own data files"));
+            kErrorFileOpen,
+            MakeStorageError(StorageErrorCode::AccessDenied,
+                             ownFile ? "the file is one of the program's own data files"
+                                     : "the file is open in another window of the program"));
         return false;
     }
     syncFile.SetPath(path);
@@ -154,6 +186,15 @@ bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& pat
     }
     if (syncFile.Open(true)) {
         syncFile.ReportErrorMessage(kErrorFileOpen);
+        return false;
+    }
+    DataFile sender(SyncSenderSchema());
+    Record cipher(SyncSenderSchema());
+    cipher.SetNumber("SS_:ID", 1);
+    cipher.SetNumber("SS_:EncType", encType);
+    if (!sender.Open(path, syncFile.location().password, {.create = true}) || !sender.Add(cipher)) {
+        syncFile.ReportStoredError(kErrorRecordNotAdded, sender.LastError());
+        syncFile.Close();
         return false;
     }
     return true;
@@ -179,7 +220,7 @@ SyncSender::SyncSender(FileManager& passwords, FileManager& syncFile, const Reco
       syncFile_(syncFile),
       verifier_(SyncVerifierOf(user)),
       view_(passwords.file()),
-      writes_(syncFile) {
+      writes_(syncFile, counts_) {
     view_.SetOrderKey("P_:KEYDATECHANGED");
     view_.SetRange("P_:KEYDATECHANGED", {user.Clipped("U_:Name")});
 }
@@ -194,7 +235,7 @@ int64_t SyncSender::Total() {
 }
 
 bool SyncSender::Refill() {
-    writes_.End(&counts_.failed);
+    writes_.End();
     if (exhausted_) {
         return false;
     }
@@ -207,7 +248,7 @@ bool SyncSender::Refill() {
 }
 
 void SyncSender::Finish() {
-    writes_.End(&counts_.failed);
+    writes_.End();
 }
 
 bool SyncSender::Step() {
@@ -238,18 +279,19 @@ bool SyncSender::Step() {
         ++counts_.failed;
         return true;
     }
-    ++counts_.added;
+    writes_.Written(&SyncCounts::added);
     return true;
 }
 
 SyncReceiver::SyncReceiver(FileManager& passwords, FileManager& syncFile, const Record& user,
-                           std::string password)
+                           std::string password, int32_t encType)
     : passwords_(passwords),
       syncFile_(syncFile),
       user_(user),
       password_(std::move(password)),
+      encType_(encType),
       view_(syncFile.file()),
-      writes_(passwords) {
+      writes_(passwords, counts_) {
     view_.SetOrderKey("SF_:KEYSERVICE");
 }
 
@@ -264,7 +306,42 @@ int64_t SyncReceiver::Total() {
         readFailed_ = true;
         return -1;
     }
-    return CheckWholeFile() ? total : -1;
+    return CheckSenderCipher() && CheckWholeFile() ? total : -1;
+}
+
+bool SyncReceiver::CheckSenderCipher() {
+    DataFile sender(SyncSenderSchema());
+    Record cipher(SyncSenderSchema());
+    cipher.SetNumber("SS_:ID", 1);
+    if (!sender.Open(syncFile_.location().path, syncFile_.location().password) ||
+        !sender.Get("SS_:KEYID", cipher)) {
+        // A file of an older version does not say; its cipher is taken to be this one's.
+        if (sender.LastError().code == StorageErrorCode::NotFound ||
+            sender.LastError().code == StorageErrorCode::RecordNotFound) {
+            return true;
+        }
+        ShowReadFailure(syncFile_, sender.LastError());
+        readFailed_ = true;
+        return false;
+    }
+    const int32_t sent = static_cast<int32_t>(cipher.Number("SS_:EncType"));
+    if (sent == encType_) {
+        return true;
+    }
+    mismatched_ = true;
+    const auto name = [](int32_t encType) {
+        const std::string_view known = CipherMethodName(encType);
+        return known.empty() ? QStringLiteral("unknown (%1)").arg(encType)
+                             : QString::fromLatin1(known.data(), qsizetype(known.size()));
+    };
+    Messages().Show(QStringLiteral("Encryption mismatch"),
+                    QStringLiteral("The synchronization file was sent from an installation that "
+                                   "uses the encryption type %1; this installation uses %2. "
+                                   "Nothing was merged.|Both installations must use the same "
+                                   "encryption type.")
+                        .arg(name(sent), name(encType_)),
+                    MessageIcon::Stop, MessageButtons::Ok);
+    return false;
 }
 
 bool SyncReceiver::CheckWholeFile() {
@@ -315,7 +392,7 @@ void SyncReceiver::Finish() {
         writes_.Abandon();
         return;
     }
-    writes_.End(&counts_.failed);
+    writes_.End();
 }
 
 bool SyncReceiver::Step() {
@@ -358,7 +435,7 @@ void SyncReceiver::Merge(const Record& sent) {
             ++counts_.failed;
             return;
         }
-        ++counts_.added;
+        writes_.Written(&SyncCounts::added);
         return;
     }
     const auto stamp = [](const Record& record, const char* date, const char* time) {
@@ -377,7 +454,7 @@ void SyncReceiver::Merge(const Record& sent) {
         ++counts_.failed;
         return;
     }
-    ++counts_.updated;
+    writes_.Written(&SyncCounts::updated);
 }
 
 void ShowSendSummary(const SyncCounts& counts) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,37 +35,50 @@ std::string SyncVerifierOf(const Record& user);
 bool SyncVerifierAccepts(std::string_view verifier, const Record& receiver,
                          std::string_view password);
 
-// What a run did.
+// What a run did. Records count as added or updated only once they are in the file for
+// good: the writes of a batch whose commit fails count as failed.
 struct SyncCounts {
     int64_t added = 0;    // records written to the file (send) or added here (receive)
     int64_t updated = 0;  // receive only
-    int64_t failed = 0;   // records whose write failed (told one by one)
+    int64_t failed = 0;   // records whose write failed (told)
 };
 
-// Opens the synchronisation file of that name through the dictionary's SyncFile manager.
-// Sending removes an existing file and creates it anew; receiving opens an existing one
-// and never creates. A failure is told (naming the file) and false returned.
-bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path);
+// The field cipher (EncType) the records of this installation are enciphered with, as the
+// settings of the Configuration file hold it (opened when it is not); nothing (told) when it
+// cannot be read.
+std::optional<int32_t> InstallationCipher(FileManager& configuration);
+
+// Opens the synchronisation file of that name through a SyncFile manager of the run's own
+// (Dictionary::Separate). Sending removes an existing file and creates it anew, recording the
+// sender's field cipher `encType` in it; receiving opens an existing one and never creates. A
+// failure is told (naming the file) and false returned.
+bool OpenSyncFileForSend(FileManager& syncFile, const std::filesystem::path& path, int32_t encType);
 bool OpenSyncFileForReceive(FileManager& syncFile, const std::filesystem::path& path);
 
 // The writes of one batch of records in one transaction, so the file is flushed once a
-// batch rather than once a record; other windows wait for the file at most one batch.
+// batch rather than once a record; other windows wait for the file at most one batch. What
+// the batch wrote reaches the run's counts when the batch is committed.
 class WriteBatch {
   public:
-    explicit WriteBatch(FileManager& file) : file_(file) {}
+    WriteBatch(FileManager& file, SyncCounts& counts) : file_(file), counts_(counts) {}
     ~WriteBatch() { End(); }
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
 
     // Starts a batch; when the file cannot be held, every write stands on its own.
     void Begin();
-    // Writes the batch; a failure is told and counted in `failed`.
-    void End(int64_t* failed = nullptr);
-    // Drops every write of the batch.
+    // One record written (`SyncCounts::added` or `SyncCounts::updated`): counted at once
+    // outside a batch, else when the batch is committed.
+    void Written(int64_t SyncCounts::*counter);
+    // Writes the batch; a failure is told and the batch's records are counted as failed.
+    void End();
+    // Drops every write of the batch; none of them is counted.
     void Abandon();
 
   private:
     FileManager& file_;
+    SyncCounts& counts_;
+    SyncCounts pending_;
     bool open_ = false;
 };
 
@@ -94,27 +108,31 @@ class SyncSender {
     std::vector<Record> batch_;
     size_t next_ = 0;
     bool exhausted_ = false;
-    WriteBatch writes_;
     SyncCounts counts_;
+    WriteBatch writes_;
 };
 
 // Merges a synchronisation file into the receiving user's records, a file record per Step,
 // in the file's service order. A record missing here is added (numbered anew); a record
 // found by the user's name and service (any case) is replaced when the file's change stamp
-// (date, then time) is later, else left alone. Password fields are taken as they are.
+// (date, then time) is later, else left alone. Password fields are taken as they are, so the
+// file must come from an installation under the same field cipher.
 class SyncReceiver {
   public:
     // `password`: the receiver's log-in password (blank for a user without one); kept
-    // only for the run and wiped when the receiver ends.
+    // only for the run and wiped when the receiver ends. `encType`: the field cipher of the
+    // receiving installation.
     SyncReceiver(FileManager& passwords, FileManager& syncFile, const Record& user,
-                 std::string password);
+                 std::string password, int32_t encType);
     ~SyncReceiver();
     SyncReceiver(const SyncReceiver&) = delete;
     SyncReceiver& operator=(const SyncReceiver&) = delete;
 
     // The number of records to merge. The whole file is read through first, so a file that
-    // is damaged (told) or carries a verifier that does not accept the receiver ("Password
-    // mismatch" told) gives -1 before anything is merged.
+    // is damaged (told), was sent under another field cipher ("Encryption mismatch" told,
+    // naming both) or carries a verifier that does not accept the receiver ("Password
+    // mismatch" told) gives -1 before anything is merged. A file of an older version, which
+    // does not record its cipher, is taken as sent under the receiver's.
     int64_t Total();
     // Merges the next record; false when there is none left or the file could not be read.
     // Every merge of the run is one transaction, which Finish commits; a run whose file
@@ -127,6 +145,8 @@ class SyncReceiver {
 
   private:
     bool Refill();
+    // Whether the file was sent under the receiver's cipher; false (told) when not.
+    bool CheckSenderCipher();
     // Reads every record and checks its verifier; false (told) when one fails.
     bool CheckWholeFile();
     void Merge(const Record& sent);
@@ -135,6 +155,7 @@ class SyncReceiver {
     FileManager& syncFile_;
     Record user_;
     std::string password_;
+    int32_t encType_;
     std::string accepted_;  // the last verifier found to accept the receiver
     View view_;
     std::vector<Record> batch_;
@@ -143,8 +164,8 @@ class SyncReceiver {
     bool mismatched_ = false;
     bool readFailed_ = false;
     bool started_ = false;
-    WriteBatch writes_;
     SyncCounts counts_;
+    WriteBatch writes_;
 };
 
 // The summaries shown at the end of a run (nothing when nothing was written).

@@ -10,6 +10,7 @@
 #include "exchange/sync_file.h"
 #include "exchange/sync_password.h"
 #include "platform/runtime/message_service.h"
+#include "platform/runtime/wipe_text.h"
 #include "platform/ui/record_processor.h"
 
 namespace ql {
@@ -43,15 +44,26 @@ bool OpenPasswords(Dictionary& dictionary) {
     return dictionary.Relate(DataFileId::Passwords).OpenWithRelated() == CompletionLevel::Benign;
 }
 
-void StartReceive(QWidget* caller, Dictionary& dictionary, const Record& user, std::string password,
-                  Done done) {
-    FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
+// Each run has its synchronisation file to itself: two Synchronize windows at once never
+// write into, or close, each other's file.
+using SyncFileHandle = std::shared_ptr<FileManager>;
+
+void StartReceive(QWidget* caller, Dictionary& dictionary, SyncFileHandle syncFile,
+                  const Record& user, std::string password, Done done) {
+    const std::optional<int32_t> encType =
+        InstallationCipher(dictionary.Access(DataFileId::Configuration));
+    if (!encType) {
+        WipeText(password);
+        syncFile->Close();
+        done();
+        return;
+    }
     auto receiver = std::make_shared<SyncReceiver>(dictionary.Access(DataFileId::Passwords),
-                                                   syncFile, user, std::move(password));
+                                                   *syncFile, user, std::move(password), *encType);
     Walk<SyncReceiver>(caller, receiver, QString(),
-                       [&syncFile, done = std::move(done)](SyncReceiver& finished) {
+                       [syncFile, done = std::move(done)](SyncReceiver& finished) {
                            finished.Finish();
-                           syncFile.Close();
+                           syncFile->Close();
                            ShowReceiveSummary(finished.Counts());
                            done();
                        });
@@ -71,17 +83,20 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
         caller, dictionary.Relate(DataFileId::Users),
         [caller, &dictionary, path = file->toStdString(),
          done = std::move(done)](std::optional<UserSession> session) {
-            FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
-            if (!session || !OpenPasswords(dictionary) || !OpenSyncFileForSend(syncFile, path)) {
+            SyncFileHandle syncFile = dictionary.Separate(DataFileId::SyncFile);
+            std::optional<int32_t> encType;
+            if (!session || !OpenPasswords(dictionary) ||
+                !(encType = InstallationCipher(dictionary.Access(DataFileId::Configuration))) ||
+                !OpenSyncFileForSend(*syncFile, path, *encType)) {
                 done();
                 return;
             }
             auto sender = std::make_shared<SyncSender>(dictionary.Access(DataFileId::Passwords),
-                                                       syncFile, session->user);
+                                                       *syncFile, session->user);
             Walk<SyncSender>(caller, sender, QStringLiteral("Sending"),
-                             [&syncFile, done](SyncSender& finished) {
+                             [syncFile, done](SyncSender& finished) {
                                  finished.Finish();
-                                 syncFile.Close();
+                                 syncFile->Close();
                                  ShowSendSummary(finished.Counts());
                                  done();
                              });
@@ -100,23 +115,25 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done) {
         caller, dictionary.Relate(DataFileId::Users),
         [caller, &dictionary, path = file->toStdString(),
          done = std::move(done)](std::optional<UserSession> session) mutable {
-            FileManager& syncFile = dictionary.Access(DataFileId::SyncFile);
-            if (!session || !OpenPasswords(dictionary) || !OpenSyncFileForReceive(syncFile, path)) {
+            SyncFileHandle syncFile = dictionary.Separate(DataFileId::SyncFile);
+            if (!session || !OpenPasswords(dictionary) ||
+                !OpenSyncFileForReceive(*syncFile, path)) {
                 done();
                 return;
             }
             if (PasswordNotRequired(session->user)) {
-                StartReceive(caller, dictionary, session->user, std::string(), std::move(done));
+                StartReceive(caller, dictionary, syncFile, session->user, std::string(),
+                             std::move(done));
                 return;
             }
-            AskSyncPassword(caller, [caller, &dictionary, &syncFile, user = session->user,
+            AskSyncPassword(caller, [caller, &dictionary, syncFile, user = session->user,
                                      done = std::move(done)](std::optional<std::string> typed) {
                 if (!typed) {
-                    syncFile.Close();
+                    syncFile->Close();
                     done();
                     return;
                 }
-                StartReceive(caller, dictionary, user, std::move(*typed), done);
+                StartReceive(caller, dictionary, syncFile, user, std::move(*typed), done);
             });
         });
 }

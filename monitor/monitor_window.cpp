@@ -18,6 +18,7 @@
 
 #include "core/cipher/cipher_key.h"
 #include "core/login/select_users.h"
+#include "core/login/users_file.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_list.h"
@@ -291,6 +292,9 @@ void MonitorWindow::RefreshFromFile(bool force) {
     if (!queues_) {
         return;
     }
+    if (DropDeletedUser()) {
+        return;
+    }
     // Comparing stamps, not records: reading every record of the user at each look would cost
     // more the more records there are.
     if (!TakeChangeStamp() && !force) {
@@ -345,9 +349,19 @@ void MonitorWindow::ShowTrayIcons() {
     }
 }
 
+bool MonitorWindow::DropDeletedUser() {
+    // A read that fails is not taken for a deleted user.
+    if (NoUser() || UserExists(dictionary_.Access(DataFileId::Users), user_).value_or(true)) {
+        return false;
+    }
+    SetCurrentUser({});
+    return true;
+}
+
 void MonitorWindow::WatchPass() {
     engine_->NoteForegroundWindow();
-    if (!queues_->Empty() && queues_->Monitoring()) {
+    // Nothing is typed for a user quillock has deleted (or renamed) since the last pass.
+    if (!queues_->Empty() && queues_->Monitoring() && !DropDeletedUser()) {
         engine_->MonitorSendDue(false);
     }
     if (++rereadCount_ >= kRereadEveryTicks) {

@@ -99,12 +99,10 @@ class MonitorWindow : public WindowManager {
     // The tray menu's About: the monitor's own About window.
     void ShowAbout();
 
-    // Reads the current user's records again; when they differ from the list's, the list
-    // shows them and the watch queue is rebuilt where the watched ones changed. Runs when
-    // the window is restored or activated and on the watch pass that re-reads the settings,
-    // so that quillock's changes show.
     // Shows what changed in the file since the list was filled: the list and, when the
-    // watched records changed, the watch queue. `force` looks again even when the file seems
+    // watched records changed, the watch queue (a user deleted meanwhile is dropped first).
+    // Runs when the window is restored or activated and on the watch pass that re-reads the
+    // settings, so that quillock's changes show. `force` looks again even when the file seems
     // unchanged.
     void RefreshFromFile(bool force = false);
     // Takes the file's change stamp; true when it moved since the last one taken.
@@ -143,6 +141,9 @@ class MonitorWindow : public WindowManager {
     void KeepOnTop();
     void ShowRestored();
     bool NoUser() const;
+    // A current user that quillock has deleted or renamed stops being current (nobody is, and
+    // nothing of his is watched or listed); true when that happened.
+    bool DropDeletedUser();
 
     Dictionary& dictionary_;
     const Clock& clock_;

@@ -373,6 +373,26 @@ void BrowsePasswords::SetUser() {
                });
 }
 
+bool BrowsePasswords::UserStillThere() {
+    if (userGone_) {
+        return false;
+    }
+    // A read that fails is not taken for a deleted user.
+    if (!session_ || loggingIn_ ||
+        UserExists(app_.dictionary().Access(DataFileId::Users), session_->Name()).value_or(true)) {
+        return true;
+    }
+    userGone_ = true;
+    hide();
+    Messages().Show(tr("Passwords"),
+                    tr("The user \"%1\" is no longer in the Users file (deleted or renamed in "
+                       "User Setup), so his password list closes.")
+                        .arg(Q(session_->Name())),
+                    MessageIcon::Information, MessageButtons::Ok);
+    Close(kRequestCancelled);
+    return false;
+}
+
 bool BrowsePasswords::OtherBrowseOf(const std::string& user) const {
     for (WindowManager* window : app_.OpenBrowses()) {
         const auto* other = qobject_cast<const BrowsePasswords*>(window);
@@ -404,6 +424,9 @@ bool BrowsePasswords::HandleWindowEvent(QEvent* event) {
         return true;
     }
     RefreshClipboardBox();
+    if (event->type() == QEvent::WindowActivate && !UserStillThere()) {
+        return true;
+    }
     if (list_ != nullptr &&
         (event->type() == ListOpenedEvent || event->type() == QEvent::WindowActivate ||
          event->type() == QEvent::Resize)) {
@@ -426,8 +449,11 @@ bool BrowsePasswords::HandleFieldEvent(QWidget* control, QEvent* event) {
 }
 
 void BrowsePasswords::HandleAcceptedControl(QWidget* control) {
-    if (loggingIn_ || !session_) {
+    if (loggingIn_ || !session_ || control == close_) {
         WindowManager::HandleAcceptedControl(control);
+        return;
+    }
+    if (!UserStillThere()) {
         return;
     }
     if (control == sheet_) {
@@ -644,6 +670,9 @@ void BrowsePasswords::Update(int request) {
 void BrowsePasswords::UpdateDone() {
     // A cancelled insert leaves the password in clear in the buffer.
     app_.dictionary().Access(DataFileId::Passwords).ClearAndPrime(record_);
+    if (!UserStillThere()) {
+        return;
+    }
     list_->ResetFromView(true);
     UpdateControlStates();
     listView_->setFocus();

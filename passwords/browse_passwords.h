@@ -99,6 +99,10 @@ class BrowsePasswords : public WindowManager {
     void LogInAs(int number);
     void LoggedIn(UserSession session);
     void LogInFailed();
+    // False, after telling the user and closing the window, when the logged-in user is no
+    // longer in the Users file (deleted or renamed in User Setup, in this program or another
+    // one): the window never acts for him.
+    bool UserStillThere();
     void SetUser();
     void ShowTab(int index);
     void UpdateControlStates();
@@ -134,6 +138,7 @@ class BrowsePasswords : public WindowManager {
     bool copyFlag_ = false;
     bool dataOpen_ = false;
     bool loggingIn_ = false;
+    bool userGone_ = false;
     int tab_ = kServiceTab;
     QWidget* lastSelected_ = nullptr;
 

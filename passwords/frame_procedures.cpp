@@ -73,6 +73,17 @@ void ConnectFrameProcedures(Main& frame, Application& app) {
         BrowseUsers* users =
             OpenUserSetup(&frame, app.dictionary().Relate(DataFileId::Users), app.clock());
         if (users != nullptr) {
+            // The password lists of a user deleted or renamed there close at once: none of
+            // them may show his records or store new ones under his name.
+            QObject::connect(users, &BrowseUsers::UserGone, &frame, [&app](const QString& name) {
+                for (WindowManager* window : app.OpenBrowses()) {
+                    auto* browse = qobject_cast<BrowsePasswords*>(window);
+                    if (browse != nullptr && QString::fromStdString(browse->UserName())
+                                                     .compare(name, Qt::CaseInsensitive) == 0) {
+                        browse->close();
+                    }
+                }
+            });
             // Users added, renamed or deleted there show on the toolbar's user buttons.
             QPointer<Main> owner(&frame);
             QObject::connect(users, &QObject::destroyed, &frame, [owner] {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <optional>
 
 #include "core/dictionary/dictionary.h"
 #include "core/program_startup.h"
@@ -12,11 +13,38 @@
 #include "passwords/run_main_frame.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/command_line.h"
+#include "platform/runtime/console_message_service.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/qt_message_service.h"
+#include "platform/runtime/wipe_text.h"
 #include "reports/connect_reports.h"
 
+namespace {
+
+// A synchronisation asked for on the command line runs instead of the frame, with no display
+// and no window: its messages go to standard error and nothing waits for a person.
+int RunCommandLineSync(int argc, char** argv, const ql::CommandLine& commandLine) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillock"));
+    ql::ConsoleMessageService messages;
+    ql::ScopedMessageService useMessages(messages);
+    ql::SystemClock clock;
+    return ql::ProgramStartup(
+        commandLine,
+        [&commandLine](ql::Dictionary& dictionary) {
+            return ql::CommandLineSync(commandLine, dictionary).value_or(0);
+        },
+        clock);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const ql::CommandLine commandLine(argc, argv);
+    if (std::optional<ql::SyncRequest> request = ql::SyncRequestOf(commandLine)) {
+        ql::WipeText(request->password);
+        return RunCommandLineSync(argc, argv, commandLine);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ql::kQuillockName));
     ql::QtMessageService messages;
@@ -24,11 +52,7 @@ int main(int argc, char** argv) {
     ql::SystemClock clock;
     ql::UseHelpBook(ql::QuillockHelp());
 
-    auto frame = [&clock, argc, argv](ql::Dictionary& dictionary) {
-        // A synchronisation asked for on the command line runs instead of the frame.
-        if (const auto synced = ql::CommandLineSync(ql::CommandLine(argc, argv), dictionary)) {
-            return *synced;
-        }
+    auto frame = [&clock](ql::Dictionary& dictionary) {
         return ql::RunMainFrame(dictionary, clock, [](ql::Main& frame, ql::Application& app) {
             ql::ConnectFrameProcedures(frame, app);
             ql::ConnectSynchronize(frame, app);
@@ -37,5 +61,5 @@ int main(int argc, char** argv) {
             ql::ConnectReports(frame, app);
         });
     };
-    return ql::ProgramStartup(ql::CommandLine(argc, argv), frame, clock);
+    return ql::ProgramStartup(commandLine, frame, clock);
 }

@@ -8,6 +8,7 @@
 
 #include "core/dictionary/dictionary.h"
 #include "core/login/user_password.h"
+#include "core/settings/settings_store.h"
 #include "exchange/command_line_sync.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
@@ -25,6 +26,10 @@ struct Folder {
         errors.Initialize();
         dictionary.Initialize(errors, settings, clock);
         dictionary.Relate(DataFileId::Passwords).OpenWithRelated();
+        // The settings a first start writes (the field cipher among them).
+        SettingsStore store(dictionary.Access(DataFileId::Configuration));
+        Settings loaded;
+        LoadSettings(store, loaded);
         FileManager& users = dictionary.Access(DataFileId::Users);
         Record user = users.NewRecord();
         users.ClearAndPrime(user);

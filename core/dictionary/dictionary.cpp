@@ -126,6 +126,13 @@ FileManager& Dictionary::Access(DataFileId id) {
     return *files_[Index(id)];
 }
 
+std::unique_ptr<FileManager> Dictionary::Separate(DataFileId id) const {
+    if (!makers_[Index(id)]) {
+        throw std::logic_error("data file not declared in this program's dictionary");
+    }
+    return makers_[Index(id)]();
+}
+
 RelationManager& Dictionary::Relate(DataFileId id) {
     Access(id);
     return relations_[Index(id)];
@@ -138,11 +145,14 @@ void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settin
     const bool monitor = program_ == DictionaryProgram::Monitor;
     auto make = [&](DataFileId id, const TableSchema& schema, const char* text, bool create,
                     const FileRules& rules, FileLocation location) {
-        auto file = std::make_unique<DictionaryFileManager>(schema, QString::fromUtf8(text), create,
-                                                            rules, clock);
         location.lockWaitMs = settings.lockWaitMs;
-        file->Initialize(errors, std::move(location));
-        files_[Index(id)] = std::move(file);
+        makers_[Index(id)] = [&schema, text, create, rules, &clock, &errors, location] {
+            auto file = std::make_unique<DictionaryFileManager>(schema, QString::fromUtf8(text),
+                                                                create, rules, clock);
+            file->Initialize(errors, location);
+            return file;
+        };
+        files_[Index(id)] = makers_[Index(id)]();
     };
     const std::filesystem::path& folder = settings.folder;
     const std::filesystem::path main = folder / kMainDataFileName;
@@ -169,6 +179,13 @@ void Dictionary::Initialize(ErrorManager& errors, const DataFileSettings& settin
         make(DataFileId::SyncFile, SyncFileSchema(), "Synchronization File [SyncFile]", true,
              kSyncFileRules, {settings.syncFile, settings.cipherKey, false});
     }
+
+    // A password record belongs to its user: none is stored for a user who no longer exists
+    // (deleted in the one program while a window of the other, or of the same, still showed
+    // him).
+    Access(DataFileId::Passwords)
+        .SetOwner(Access(DataFileId::Users), "P_:User", "U_:Name", "U_:KEYNAME",
+                  QStringLiteral("The user \"%1\" no longer exists."));
 
     // Relation managers in the program's order; each links its parents and children.
     for (DataFileId id : ManagerOrder(program_)) {
@@ -208,6 +225,9 @@ void Dictionary::Shutdown() {
     }
     for (auto& file : files_) {
         file.reset();
+    }
+    for (auto& maker : makers_) {
+        maker = nullptr;
     }
 }
 

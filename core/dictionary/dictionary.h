@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,11 +67,18 @@ class Dictionary {
     bool Has(DataFileId id) const { return files_[Index(id)] != nullptr; }
     FileManager& Access(DataFileId id);
     RelationManager& Relate(DataFileId id);
+    // A manager of the file of its own: the same layout, rules, messages and location as
+    // Access(id), with a handle and a path that no other window shares. A run that names the
+    // file itself (each synchronisation run its file) takes one, so that two runs at once
+    // never write into each other's file. Nothing between Initialize and Shutdown.
+    std::unique_ptr<FileManager> Separate(DataFileId id) const;
 
   private:
     static size_t Index(DataFileId id) { return static_cast<size_t>(id); }
 
     DictionaryProgram program_;
+    // How each declared file's manager is made, for Initialize and for Separate.
+    std::array<std::function<std::unique_ptr<FileManager>()>, kDataFileCount> makers_;
     std::array<std::unique_ptr<FileManager>, kDataFileCount> files_;
     std::array<RelationManager, kDataFileCount> relations_;
 };

@@ -109,6 +109,15 @@ TableSchema MakeSyncFile() {
     return schema;
 }
 
+// The second table of a synchronisation file: one row saying how the sender's password fields
+// are enciphered, so that a receiver under another cipher refuses the file before merging.
+// Files written before it was added have no such table.
+TableSchema MakeSyncSender() {
+    TableSchema schema{"SyncSender", "SS_", "SyncSender", {Byte("ID"), Long("EncType")}, {}};
+    schema.keys = {Key("SS_:KEYID", "ID", {"ID"}, true, false)};
+    return schema;
+}
+
 TableSchema MakeUsers() {
     TableSchema schema{
         "Users",
@@ -210,6 +219,11 @@ const TableSchema& SyncFileSchema() {
     return schema;
 }
 
+const TableSchema& SyncSenderSchema() {
+    static const TableSchema schema = MakeSyncSender();
+    return schema;
+}
+
 const TableSchema& SeefSchema() {
     static const TableSchema schema = MakeSeef();
     return schema;
@@ -223,6 +237,7 @@ void RegisterDataFileVersions() {
         RegisterStructureVersion("EF", "SEEF", 3);
         RegisterStructureVersion("SP_", "ScriptPaste", 2);
         RegisterStructureVersion("SF_", "SyncFile", 11);
+        RegisterStructureVersion("SS_", "SyncSender", 1);
         RegisterStructureVersion("U_", "Users", 10);
         RegisterStructureVersion("W_", "Words", 0);
     });

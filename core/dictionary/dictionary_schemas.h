@@ -14,6 +14,7 @@ const TableSchema& LevelsSchema();         // "LEV", table Levels of ZDQMDATA.TP
 const TableSchema& ScriptPasteSchema();    // "SP_", QLOCK_S.TPS (not encrypted)
 const TableSchema& WordsSchema();          // "W_", qlock_w.tps (its own password)
 const TableSchema& SyncFileSchema();       // "SF_", a synchronisation file
+const TableSchema& SyncSenderSchema();     // "SS_", the sender's cipher, in the same file
 const TableSchema& SeefSchema();           // "EF", a sealed file
 
 // Names of the files on disk, in the data folder.

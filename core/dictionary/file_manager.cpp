@@ -104,26 +104,74 @@ CompletionLevel FileManager::FetchSilently(std::string_view key, Record& record)
     return file_.Get(key, record) ? CompletionLevel::Benign : CompletionLevel::Notify;
 }
 
+void FileManager::SetOwner(FileManager& owner, std::string field, std::string ownerField,
+                           std::string ownerKey, QString missingText) {
+    owner_ = {&owner, std::move(field), std::move(ownerField), std::move(ownerKey),
+              std::move(missingText)};
+}
+
+StorageError FileManager::CheckOwner(const Record& record) {
+    if (owner_.file == nullptr) {
+        return {};
+    }
+    FileManager& owner = *owner_.file;
+    if (StorageError error = owner.Open(owner.CreatesMissingFile())) {
+        return error;
+    }
+    Record parent = owner.NewRecord();
+    parent.SetText(owner_.ownerField, record.Text(owner_.field));
+    if (owner.file().Get(owner_.ownerKey, parent)) {
+        return {};
+    }
+    if (owner.LastError().code != StorageErrorCode::RecordNotFound) {
+        return owner.LastError();
+    }
+    return MakeStorageError(StorageErrorCode::OwnerMissing, record.Clipped(owner_.field));
+}
+
+bool FileManager::Write(Record& record, bool add) {
+    if (owner_.file == nullptr) {
+        return add ? file_.Add(record) : file_.Put(record);
+    }
+    // The owner is read in the write's transaction: the caller's when there is one (a batch of
+    // an import or a receive, the form's record and stored file), else one of its own.
+    const bool own = file_.database() == nullptr || file_.database()->TransactionDepth() == 0;
+    if (own && !file_.Begin()) {
+        return false;
+    }
+    StorageError refused = CheckOwner(record);
+    if (!refused && (add ? file_.Add(record) : file_.Put(record)) && (!own || file_.Commit())) {
+        return true;
+    }
+    if (!refused) {
+        refused = file_.LastError();
+    }
+    if (own) {
+        file_.Rollback();
+    }
+    return file_.Fail(refused);
+}
+
 CompletionLevel FileManager::StorePrimedRecord(Record& record) {
-    if (file_.Add(record)) {
+    if (Write(record, true)) {
         return CompletionLevel::Benign;
     }
     return ReportWriteFailure(kErrorRecordNotAdded, record, LastError());
 }
 
 CompletionLevel FileManager::StorePrimedRecordSilently(Record& record) {
-    return file_.Add(record) ? CompletionLevel::Benign : CompletionLevel::Notify;
+    return Write(record, true) ? CompletionLevel::Benign : CompletionLevel::Notify;
 }
 
 CompletionLevel FileManager::UpdateRecord(Record& record) {
-    if (file_.Put(record)) {
+    if (Write(record, false)) {
         return CompletionLevel::Benign;
     }
     return ReportWriteFailure(kErrorRecordNotUpdated, record, LastError());
 }
 
 CompletionLevel FileManager::UpdateRecordSilently(Record& record) {
-    return file_.Put(record) ? CompletionLevel::Benign : CompletionLevel::Notify;
+    return Write(record, false) ? CompletionLevel::Benign : CompletionLevel::Notify;
 }
 
 CompletionLevel FileManager::DeleteRecord(Record& record) {
@@ -154,6 +202,10 @@ CompletionLevel FileManager::ReportWriteFailure(int otherwise, const Record& rec
                                                 const StorageError& error) {
     if (error.code == StorageErrorCode::ChangedElsewhere) {
         return ReportStoredError(kErrorRecordChanged, error);
+    }
+    if (error.code == StorageErrorCode::OwnerMissing && owner_.file != nullptr) {
+        return Report(kErrorOwnerMissing, error,
+                      owner_.missingText.arg(QString::fromStdString(record.Clipped(owner_.field))));
     }
     if (error.code != StorageErrorCode::DuplicateKey) {
         return ReportStoredError(otherwise, error);

@@ -51,6 +51,19 @@ class FileManager {
     // A sealed or synchronisation file's name is chosen by the user; closes the file.
     void SetPath(const std::filesystem::path& path);
 
+    // Every record of this file belongs to a record of `owner`: its `field` holds the owner's
+    // `ownerField`, found by the owner's key `ownerKey`. A record whose owner does not exist
+    // is never written: each add and change looks the owner up in the same transaction as its
+    // write (so a delete of the owner by another program cannot come in between) and is
+    // refused with OwnerMissing otherwise, told as "Record Not Saved" with `missingText`
+    // (where "%1" stands for the owner's value).
+    void SetOwner(FileManager& owner, std::string field, std::string ownerField,
+                  std::string ownerKey, QString missingText);
+    // Why the record may not be written because of its owner (OwnerMissing, or the error of
+    // reading the owner); none when it may, or when the file has no owner. Called inside the
+    // write's transaction.
+    StorageError CheckOwner(const Record& record);
+
     // The open file, for views, BLOBs and transactions.
     DataFile& file() { return file_; }
     bool IsOpen() const { return file_.IsOpen(); }
@@ -109,9 +122,20 @@ class FileManager {
     ErrorManager& errors() { return *errors_; }
 
   private:
+    struct Owner {
+        FileManager* file = nullptr;
+        std::string field;
+        std::string ownerField;
+        std::string ownerKey;
+        QString missingText;
+    };
+
     CompletionLevel Report(int number, const StorageError& error, const QString& message);
+    // Adds (or writes back) the record, its owner checked first when it has one.
+    bool Write(Record& record, bool add);
 
     DataFile file_;
+    Owner owner_;
     QString errorText_;
     bool createMissing_;
     ErrorManager* errors_;

@@ -151,8 +151,9 @@ bool RelationManager::ApplyUpdate(Record& record, const Record& before, Failure&
             return false;
         }
     }
-    if (!file_->file().Put(record)) {
-        failure = {file_, kErrorRecordNotUpdated, file_->LastError(), record};
+    StorageError refused = file_->CheckOwner(record);
+    if (refused || !file_->file().Put(record)) {
+        failure = {file_, kErrorRecordNotUpdated, refused ? refused : file_->LastError(), record};
         return false;
     }
     for (Child& child : children_) {

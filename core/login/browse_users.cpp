@@ -124,15 +124,22 @@ void BrowseUsers::Update(int request) {
         return;
     }
     updating_ = true;
-    RunUpdateUsers(this, request, buffer_, users_, clock_,
-                   [this, request](int response, const Record& user) {
-                       updating_ = false;
-                       browse_->ResetFromView(true);
-                       if (response == kRequestCompleted && request != kDeleteRecord) {
-                           Highlight(QString::fromStdString(user.Clipped("U_:Name")));
-                       }
-                       list_->setFocus();
-                   });
+    const QString before = QString::fromStdString(buffer_.Clipped("U_:Name"));
+    RunUpdateUsers(
+        this, request, buffer_, users_, clock_,
+        [this, request, before](int response, const Record& user) {
+            updating_ = false;
+            browse_->ResetFromView(true);
+            const QString name = QString::fromStdString(user.Clipped("U_:Name"));
+            if (response == kRequestCompleted && request != kDeleteRecord) {
+                Highlight(name);
+            }
+            if (response == kRequestCompleted && request != kInsertRecord &&
+                (request == kDeleteRecord || name.compare(before, Qt::CaseInsensitive) != 0)) {
+                emit UserGone(before);
+            }
+            list_->setFocus();
+        });
 }
 
 void BrowseUsers::Highlight(const QString& name) {

@@ -37,6 +37,11 @@ class BrowseUsers : public WindowManager {
     BrowseUsers(RelationManager& users, const Clock& clock, QWidget* parent = nullptr);
     ~BrowseUsers() override;
 
+  signals:
+    // A user was deleted, or renamed, here: no record of the program may go on showing or
+    // storing records under `name`.
+    void UserGone(const QString& name);
+
   protected:
     int Initialize() override;
     void HandleAcceptedControl(QWidget* control) override;

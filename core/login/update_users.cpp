@@ -12,10 +12,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 
 #include "core/login/confirm_password.h"
+#include "core/login/password_preferences.h"
 #include "core/login/user_password.h"
 #include "core/login/users_file.h"
 #include "platform/runtime/message_service.h"
@@ -25,25 +27,30 @@
 namespace ql {
 namespace {
 
-const char* const kPasswordTypes[] = {"Word", "Concatenated Word", "Alphabet Only", "Alphanumeric",
-                                      "All Characters"};
-const char* const kConcatenationTypes[] = {"Plus Sign", "Hyphen", "Number"};
-
 // The generator's sizes; 0 leaves the size to the program-wide setting.
 constexpr int kLargestPasswordSize = 128;
 
 // A combo box over fixed choices; a stored value outside them shows as no choice.
-QComboBox* ChoiceBox(QWidget* parent, const char* name, const char* const* choices, int count) {
+template <size_t N>
+QComboBox* ChoiceBox(QWidget* parent, const char* name, const std::array<const char*, N>& choices) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    for (int i = 0; i < count; ++i) {
-        box->addItem(QString::fromLatin1(choices[i]));
+    for (const char* choice : choices) {
+        box->addItem(QString::fromLatin1(choice));
     }
     return box;
 }
 
 void ShowChoice(QComboBox* box, const std::string& value) {
     box->setCurrentIndex(box->findText(QString::fromStdString(value)));
+}
+
+// The choice into the field; with none shown the stored value stays, so a value this form
+// does not offer is not lost by saving the user.
+void TakeChoice(const QComboBox* box, Record& record, const char* field) {
+    if (box->currentIndex() >= 0) {
+        record.SetText(field, box->currentText().toStdString());
+    }
 }
 
 // Trailing blanks never counted in a password; clipped where the text is held, so no
@@ -157,10 +164,8 @@ QWidget* UpdateUsers::BuildPreferencesTab() {
     passwordSize_ = new QSpinBox(defaults);
     passwordSize_->setObjectName(QStringLiteral("passwordSize"));
     passwordSize_->setRange(0, kLargestPasswordSize);
-    passwordType_ =
-        ChoiceBox(defaults, "passwordType", kPasswordTypes, int(std::size(kPasswordTypes)));
-    concatenationType_ = ChoiceBox(defaults, "concatenationType", kConcatenationTypes,
-                                   int(std::size(kConcatenationTypes)));
+    passwordType_ = ChoiceBox(defaults, "passwordType", kPasswordTypes);
+    concatenationType_ = ChoiceBox(defaults, "concatenationType", kConcatenationTypes);
     form->addRow(QStringLiteral("Password Size:"), passwordSize_);
     form->addRow(QStringLiteral("Password Type:"), passwordType_);
     form->addRow(QStringLiteral("Concatenation Type:"), concatenationType_);
@@ -181,7 +186,7 @@ void UpdateUsers::ShowRecord() {
     }
     showPasswords_->setChecked(record_.Number("U_:ShowPasswords") != 0);
     passwordSize_->setValue(int(record_.Number("U_:PasswordSize")));
-    ShowChoice(passwordType_, record_.Clipped("U_:PasswordType"));
+    ShowChoice(passwordType_, RememberedPasswordType(record_.Text("U_:PasswordType")));
     ShowChoice(concatenationType_, record_.Clipped("U_:ConcatenationType"));
 }
 
@@ -231,8 +236,8 @@ bool UpdateUsers::TakeEntries(Record& record) {
     record.SetText("U_:Name", name_->text().toStdString());
     record.SetNumber("U_:ShowPasswords", showPasswords_->isChecked() ? 1 : 0);
     record.SetNumber("U_:PasswordSize", passwordSize_->value());
-    record.SetText("U_:PasswordType", passwordType_->currentText().toStdString());
-    record.SetText("U_:ConcatenationType", concatenationType_->currentText().toStdString());
+    TakeChoice(passwordType_, record, "U_:PasswordType");
+    TakeChoice(concatenationType_, record, "U_:ConcatenationType");
     return true;
 }
 

@@ -23,6 +23,18 @@ CompletionLevel OpenUsersWithDefault(RelationManager& users) {
     return file.StorePrimedRecord(user);
 }
 
+std::optional<bool> UserExists(FileManager& users, std::string_view name) {
+    Record user = users.NewRecord();
+    user.SetText("U_:Name", name);
+    if (users.FetchSilently("U_:KEYNAME", user) == CompletionLevel::Benign) {
+        return true;
+    }
+    if (users.LastError().code == StorageErrorCode::RecordNotFound) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 int64_t CountUsers(FileManager& users) {
     int64_t count = 0;
     if (!users.file().Count(count)) {

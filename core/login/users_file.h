@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "core/dictionary/relation_manager.h"
 
@@ -20,5 +22,9 @@ CompletionLevel OpenUsersWithDefault(RelationManager& users);
 
 // The number of users, or -1 (told) when the file cannot be counted.
 int64_t CountUsers(FileManager& users);
+
+// Whether a user of that name (any case) is in the Users file, which must be open; nothing
+// when the file could not be read (a failed read is not taken for a deleted user).
+std::optional<bool> UserExists(FileManager& users, std::string_view name);
 
 }  // namespace ql

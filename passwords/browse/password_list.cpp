@@ -118,22 +118,27 @@ int PasswordList::WantedOrder() {
     return tab_ == kServiceTab ? kServiceOrder : tab_ - 1;
 }
 
-void PasswordList::PutExpiredFilter() {
-    // Today is taken at every apply, so a list kept open past midnight moves the records
+void PasswordList::PutExpiredFilter(int order) {
+    // The tab's filter goes with the tab, not with its key: a column sort or the file order
+    // chosen on the "Expired" tab still shows only what has expired, and no other tab shows
+    // it. Today is taken at every apply, so a list kept open past midnight moves the records
     // that expired overnight onto the tab.
-    const int keep = views_->CurrentOrder();
-    views_->SetOrder(kExpiredOrder);
+    views_->SetFilterEverywhere(kExpiredFilter, Filter());
+    if (tab_ != kExpiredTab) {
+        return;
+    }
+    views_->SetOrder(order);
     views_->SetFilter(kExpiredFilter,
                       Filter::All({Filter::Term("P_:ExpiryDate", FilterOp::Greater, int64_t(0)),
                                    Filter::Term("P_:ExpiryDate", FilterOp::LessEqual,
                                                 int64_t(setup_.clock->Today()))}));
-    views_->SetOrder(keep);
 }
 
 bool PasswordList::ApplySortOrder() {
-    PutExpiredFilter();
     const bool columnSort = opened_ && ext_.ViewOrderRequested();
-    views_->SetOrder(WantedOrder());
+    const int order = WantedOrder();
+    PutExpiredFilter(order);
+    views_->SetOrder(order);
     if (!columnSort) {
         return BrowseManager::ApplySortOrder();
     }

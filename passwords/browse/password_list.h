@@ -61,7 +61,8 @@ struct PasswordListSetup {
 // free order (the "File Sequence" of the header menu), then two per column of the list
 // extension. Every order shows the current user's records only. The order applied is, in
 // this precedence: the column the user sorted on, else the free order when the user chose
-// it, else the tab's order.
+// it, else the tab's order. On the "Expired" tab, whichever order applies shows only the
+// records whose expiry date is set and not later than today.
 //
 // The list's rows keep the password fields as stored: no shown value needs them in clear,
 // so no row is deciphered and no plain password is left behind in the rows or in the
@@ -143,7 +144,8 @@ class PasswordList final : public BrowseManager {
     PasswordList(WindowManager& window, QTableView* list, PopupMenuManager& popup,
                  std::unique_ptr<ViewManager> views, Record& buffer, PasswordListSetup setup);
     int WantedOrder();
-    void PutExpiredFilter();
+    // Puts the "Expired" tab's filter on `order` while that tab is chosen, on no order else.
+    void PutExpiredFilter(int order);
 
     std::unique_ptr<ViewManager> views_;
     WindowManager& window_;

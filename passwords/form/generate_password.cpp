@@ -115,9 +115,9 @@ int GeneratePasswordWindow::Initialize() {
     if (size == 0) {
         size = RandomBetween(kQuickSizeLow, kQuickSizeHigh);
     }
-    QString type = Q(user_.Clipped("U_:PasswordType"));
+    QString type = Q(RememberedPasswordType(user_.Text("U_:PasswordType")));
     if (type.isEmpty()) {
-        type = Q(services_.settings.GetConfigValue(kSaveType)).trimmed();
+        type = Q(RememberedPasswordType(services_.settings.GetConfigValue(kSaveType))).trimmed();
     }
     if (type.isEmpty()) {
         type = QString::fromUtf8(kTypeAlphanumeric);

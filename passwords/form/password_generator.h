@@ -8,21 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/login/password_preferences.h"
+
 namespace ql {
 
 class DataFile;
-
-// The kinds of password the generator makes, as they are remembered.
-inline constexpr const char* kTypeWord = "Word";
-inline constexpr const char* kTypeConcatenatedWords = "Concatenated Words";
-inline constexpr const char* kTypeAlphabetOnly = "Alphabet Only";
-inline constexpr const char* kTypeAlphanumeric = "Alphanumeric";
-inline constexpr const char* kTypeAllCharacters = "All Characters";
-
-// How the two words of "Concatenated Words" are joined.
-inline constexpr const char* kSeparatorPlusSign = "Plus Sign";
-inline constexpr const char* kSeparatorHyphen = "Hyphen";
-inline constexpr const char* kSeparatorNumber = "Number";
 
 // The sizes a password of random characters may have: the password field's width.
 inline constexpr int kSmallestPasswordSize = 1;

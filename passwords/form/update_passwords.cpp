@@ -30,6 +30,7 @@
 #include "passwords/form/field_drag_drop.h"
 #include "passwords/form/form_texts.h"
 #include "passwords/form/generate_password.h"
+#include "passwords/form/last_name_used.h"
 #include "passwords/form/start_program.h"
 #include "passwords/form/update_password_adv_set.h"
 #include "passwords/form/web_address.h"
@@ -49,7 +50,6 @@ namespace {
 constexpr const char* kFirstScript = "[Name][Tab][Password][Enter]";
 constexpr int kClipboardBoxWidth = 90;
 constexpr int kCopyBlankWidth = 512;
-constexpr int kLastNameWidth = 60;
 constexpr int kPrimedSecondsToWait = 2;
 constexpr int kHotKey = 116;
 constexpr const char* kFileFilter = "All Files|*.*";
@@ -1040,8 +1040,8 @@ void UpdatePasswordsWindow::CompleteForm() {
     if ((watched || watched != monitorAtOpen_) && services_.queues != nullptr) {
         services_.queues->NoteUserChanged(user_.Clipped("U_:Name"));
     }
-    user_.SetText("U_:LastNameUsed", record_.Clipped("P_:Name").substr(0, kLastNameWidth));
-    services_.dictionary.Access(DataFileId::Users).UpdateRecord(user_);
+    RememberLastNameUsed(services_.dictionary.Access(DataFileId::Users), user_,
+                         record_.Clipped("P_:Name"));
     Close(kRequestCompleted);
 }
 

@@ -39,6 +39,8 @@ const std::pair<int, ErrorMessage> kStandardMessages[] = {
       "This record was changed by another program. Your changes were not saved.|Close this "
       "window and open the record again to see the changes, then make yours once more.",
       CompletionLevel::Notify}},
+    {kErrorOwnerMissing,
+     {"Record Not Saved", "%Message|This record was not saved.", CompletionLevel::Notify}},
     {kErrorRestrictUpdate,
      {"Referential Integrity Update Error",
       "This record is referenced from the file %File. Linking field(s) have been restricted "

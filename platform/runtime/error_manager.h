@@ -28,6 +28,7 @@ inline constexpr int kErrorRecordNotUpdated = 25;
 inline constexpr int kErrorRestrictUpdate = 26;
 inline constexpr int kErrorRestrictDelete = 27;
 inline constexpr int kErrorRecordChanged = 28;
+inline constexpr int kErrorOwnerMissing = 29;
 
 struct ErrorMessage {
     QString title;

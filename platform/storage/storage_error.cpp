@@ -26,6 +26,8 @@ const char* StorageErrorText(StorageErrorCode code) {
             return "Record declaration does not match file";
         case StorageErrorCode::AlreadyOpen:
             return "File already open";
+        case StorageErrorCode::OwnerMissing:
+            return "The record it belongs to no longer exists";
         case StorageErrorCode::ChangedElsewhere:
             return "Record changed by another program";
         case StorageErrorCode::DriverError:

@@ -18,6 +18,7 @@ enum class StorageErrorCode : int {
     KeyDamaged = 46,  // the keys must be rebuilt
     BadLayout = 47,   // the file's structure does not match this program's
     AlreadyOpen = 52,
+    OwnerMissing = 88,      // the record it belongs to does not exist (FileManager's owner)
     ChangedElsewhere = 89,  // the row changed since it was read (Put)
     DriverError = 90,       // anything else; driverCode/driverText say what
     BadExpression = 801,    // an order, range or filter names what the table lacks

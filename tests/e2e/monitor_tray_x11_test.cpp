@@ -19,6 +19,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "support/sample_data.h"
+#include "support/stored_user.h"
 #include "x_session.h"
 
 // Last: Xlib's macros (Status, None) break Qt's and GoogleTest's headers.
@@ -499,7 +500,7 @@ TEST_F(MonitorTray, StayOnTopShowsTheWindowAboveTheOthersAndKeepsItInSight) {
     const auto data = QuillockHasRun();
     ASSERT_NE(data, nullptr);
     Write(*data, [](Dictionary& dictionary) {
-        AddUserWithoutPassword(dictionary, "alice");
+        StoreUser(dictionary.Access(DataFileId::Users), "alice");
         PutSetting(dictionary, "QL_SOT", "1");
     });
     // Where the window was left last time.
@@ -540,7 +541,7 @@ TEST_F(MonitorTray, SigtermDuringASendSavesTheLayoutAndPutsTheKeyboardMapBack) {
     const auto data = QuillockHasRun();
     ASSERT_NE(data, nullptr);
     Write(*data, [](Dictionary& dictionary) {
-        AddUserWithoutPassword(dictionary, "alice");
+        StoreUser(dictionary.Access(DataFileId::Users), "alice");
         PutSetting(dictionary, "EncType", "0");
         // The name, then half a minute's wait inside the send before its last key.
         AddPasswordRecord(dictionary, {.service = "Mail",

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "exchange/ask_picture.h"
 #include "exchange/csv_file.h"
@@ -69,8 +71,9 @@ class ExchangeTest : public BrowseFixture {
     void MoveToFreshFolder() {
         app_.reset();
         dictionary_.Shutdown();
-        ASSERT_TRUE(fresh_.isValid());
-        settings_.folder = fresh_.path().toStdString();
+        const QTemporaryDir& fresh = *fresh_.emplace_back(std::make_unique<QTemporaryDir>());
+        ASSERT_TRUE(fresh.isValid());
+        settings_.folder = fresh.path().toStdString();
         settings_.syncFile = settings_.folder / "quillock.syn";
         settings_.seefFile = settings_.folder / "SEEF";
         dictionary_.Initialize(errors_, settings_, clock_);
@@ -140,7 +143,7 @@ class ExchangeTest : public BrowseFixture {
         return nullptr;
     }
 
-    QTemporaryDir fresh_;
+    std::vector<std::unique_ptr<QTemporaryDir>> fresh_;
 };
 
 const FullRecord kMail{"alice",
@@ -175,20 +178,27 @@ TEST_F(ExchangeTest, ExportedRecordsImportIntoAFreshFolderAsTheyWere) {
                                            *Stored("alice", kMail.service)};
     const std::vector<std::string> plain = {"", kMail.password};
 
-    // Export alice's records, all 20 fields, with the header line.
-    QPointer<ExportPasswords> exporter = OpenExportPasswords(*app_);
-    ASSERT_TRUE(exporter);
-    ChooseUser("alice");
-    ASSERT_TRUE(WaitUntil([&] { return Child<QPushButton>(exporter, "okButton")->isEnabled(); }));
-    EXPECT_EQ(exporter->ExportFields().size(), kCsvPasswordFieldCount);
-    Child<QCheckBox>(exporter, "includeHeader")->setChecked(true);
-    const std::string path = CsvPath("alice.csv");
-    messages_.AnswerFile(QString::fromStdString(path));
-    Press(exporter, "okButton");
-    ASSERT_TRUE(WaitUntil([&] { return !exporter; }));
-    const auto* done = Message("Done");
-    ASSERT_NE(done, nullptr);
-    EXPECT_EQ(done->request.text, "2 record(s) exported.");
+    // Export alice's records, all 20 fields, with and without the header line.
+    const auto exportAlice = [&](const char* name, bool header) {
+        QPointer<ExportPasswords> exporter = OpenExportPasswords(*app_);
+        EXPECT_TRUE(exporter);
+        ChooseUser("alice");
+        EXPECT_TRUE(
+            WaitUntil([&] { return Child<QPushButton>(exporter, "okButton")->isEnabled(); }));
+        EXPECT_EQ(exporter->ExportFields().size(), kCsvPasswordFieldCount);
+        EXPECT_FALSE(Child<QCheckBox>(exporter, "includeHeader")->isChecked());
+        Child<QCheckBox>(exporter, "includeHeader")->setChecked(header);
+        const std::string path = CsvPath(name);
+        messages_.AnswerFile(QString::fromStdString(path));
+        Press(exporter, "okButton");
+        EXPECT_TRUE(WaitUntil([&] { return !exporter; }));
+        const auto* done = messages_.Shown().empty() ? nullptr : &messages_.Shown().back();
+        EXPECT_TRUE(done != nullptr && done->request.title == "Done" &&
+                    done->request.text == "2 record(s) exported.");
+        return path;
+    };
+    const std::string path = exportAlice("alice.csv", true);
+    const std::string withoutHeader = exportAlice("plain.csv", false);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -224,38 +234,111 @@ TEST_F(ExchangeTest, ExportedRecordsImportIntoAFreshFolderAsTheyWere) {
         EXPECT_EQ(csv.ReadLine(), 0);  // nothing of bob's
     }
 
-    // Into a fresh folder: Auto assigns every column from the header line.
-    MoveToFreshFolder();
-    ImportPasswords* importer = StartImport(path, nullptr);
-    ASSERT_NE(importer, nullptr);
-    EXPECT_EQ(importer->Columns().size(), kCsvPasswordFieldCount);
-    EXPECT_EQ(importer->Columns()[7].picture, "@N30.9");  // a bare number in the second line
-    EXPECT_EQ(importer->Columns()[6].picture, "@S1000");
-    Press(importer, "autoButton");
-    for (size_t i = 0; i < kCsvPasswordFieldCount; ++i) {
-        EXPECT_EQ(importer->Sources()[i], "Field_" + QString::number(i + 1));
-    }
-    EXPECT_TRUE(Child<QCheckBox>(importer, "stripHeader")->isChecked());
-    SetPicture(importer, 6, "@d17");
-    SetPicture(importer, 8, "@d17");
-    SetPicture(importer, 9, "@t3");
-    RunImport(importer);
-    EXPECT_EQ(Message("Cannot ADD to Passwords!"), nullptr);
-    EXPECT_EQ(Message("Import Stopped"), nullptr);
-
-    const std::vector<Record> imported = Records();
-    ASSERT_EQ(imported.size(), originals.size());
-    for (size_t r = 0; r < originals.size(); ++r) {
-        const Record& was = originals[r];
-        const Record& now = imported[r];
-        for (const CsvPasswordField& field : CsvPasswordFields()) {
-            EXPECT_EQ(now.Text(field.field), was.Text(field.field)) << field.name;
+    // Into fresh folders with the import's defaults, no picture set by hand: "A&uto" assigns
+    // every column from the header line, or each column is assigned to its field.
+    for (const bool header : {true, false}) {
+        SCOPED_TRACE(header ? "assigned automatically" : "assigned by hand");
+        MoveToFreshFolder();
+        ImportPasswords* importer = StartImport(header ? path : withoutHeader, nullptr);
+        ASSERT_NE(importer, nullptr);
+        EXPECT_EQ(importer->Columns().size(), kCsvPasswordFieldCount);
+        EXPECT_EQ(importer->Columns()[7].picture, "@N30.9");  // a bare number in the second line
+        EXPECT_EQ(importer->Columns()[6].picture, "@S1000");
+        if (header) {
+            Press(importer, "autoButton");
+            EXPECT_TRUE(Child<QCheckBox>(importer, "stripHeader")->isChecked());
+        } else {
+            for (size_t i = 0; i < kCsvPasswordFieldCount; ++i) {
+                Assign(importer, int(i), i);
+            }
         }
-        EXPECT_EQ(now.Clipped("P_:User"), "alice");
-        EXPECT_EQ(now.Number("P_:ID"), int64_t(r + 1));
-        EXPECT_EQ(now.Text("P_:ConfirmPassword"), now.Text("P_:Password"));
-        EXPECT_EQ(PlainPassword(now), plain[r]);
+        for (size_t i = 0; i < kCsvPasswordFieldCount; ++i) {
+            EXPECT_EQ(importer->Sources()[i], "Field_" + QString::number(i + 1));
+        }
+        // Dates and the time are read the way the export wrote them.
+        EXPECT_EQ(importer->Columns()[6].picture, "@d17");
+        EXPECT_EQ(importer->Columns()[8].picture, "@d17");
+        EXPECT_EQ(importer->Columns()[9].picture, "@t3");
+        EXPECT_EQ(importer->Columns()[7].picture, "@N30.9");
+        RunImport(importer);
+        EXPECT_EQ(Message("Cannot ADD to Passwords!"), nullptr);
+        EXPECT_EQ(Message("Import Stopped"), nullptr);
+
+        const std::vector<Record> imported = Records();
+        ASSERT_EQ(imported.size(), originals.size());
+        for (size_t r = 0; r < originals.size(); ++r) {
+            const Record& was = originals[r];
+            const Record& now = imported[r];
+            for (const CsvPasswordField& field : CsvPasswordFields()) {
+                EXPECT_EQ(now.Text(field.field), was.Text(field.field)) << field.name;
+            }
+            EXPECT_EQ(now.Clipped("P_:User"), "alice");
+            EXPECT_EQ(now.Number("P_:ID"), int64_t(r + 1));
+            EXPECT_EQ(now.Text("P_:ConfirmPassword"), now.Text("P_:Password"));
+            EXPECT_EQ(PlainPassword(now), plain[r]);
+        }
     }
+}
+
+// Unassigning a date column, or assigning it to a text field, reads it with the picture found
+// for it again; a picture the user chose stays whatever the column feeds.
+TEST_F(ExchangeTest, AColumnIsReadAsTheDateOrTimeItFeedsUnlessAPictureWasChosen) {
+    const std::string path =
+        WriteCsv("dates.csv", "\"10 Dec 2026\",\"12:00AM\",7\r\n\"x\",\"y\",8\r\n");
+    ImportPasswords* importer = StartImport(path);
+    ASSERT_NE(importer, nullptr);
+    const auto pictures = [&] {
+        QStringList shown;
+        for (const ImportPasswords::Column& column : importer->Columns()) {
+            shown << column.picture;
+        }
+        return shown;
+    };
+    EXPECT_EQ(pictures(), (QStringList{"@S1000", "@S1000", "@N30.9"}));
+    Assign(importer, 0, 6);  // P_:ExpiryDate
+    Assign(importer, 1, 9);  // P_:LastChangeTime
+    Assign(importer, 2, 8);  // P_:LastChangeDate: a bare number stays a number
+    EXPECT_EQ(pictures(), (QStringList{"@d17", "@t3", "@N30.9"}));
+    Assign(importer, 0, 2);  // the date column now also feeds P_:Service: still a date
+    EXPECT_EQ(pictures(), (QStringList{"@d17", "@t3", "@N30.9"}));
+    Child<QTableWidget>(importer, "targetList")->selectRow(6);
+    Press(importer, "unassignButton");
+    Assign(importer, 1, 4);  // the time column feeds P_:Name as well
+    EXPECT_EQ(pictures(), (QStringList{"@S1000", "@t3", "@N30.9"}));
+    SetPicture(importer, 0, "@d6");
+    Child<QTableWidget>(importer, "targetList")->selectRow(2);
+    Press(importer, "unassignButton");
+    EXPECT_EQ(pictures(), (QStringList{"@d6", "@t3", "@N30.9"}));
+    EXPECT_EQ(Child<QTableWidget>(importer, "importList")->item(1, 1)->text(), "@t3");
+    Press(importer, "cancelButton");
+}
+
+// Another program's dates are read with the picture the user sets for them; left to the
+// export's picture they stop the import with a message saying how to go on.
+TEST_F(ExchangeTest, AForeignFilesDatesNeedThePictureTheyAreWrittenWith) {
+    const std::string path = WriteCsv("foreign.csv", "\"Bank\",\"31/12/2026\"\r\n");
+    for (const char* picture : {"", "@d6"}) {
+        SCOPED_TRACE(picture);
+        ImportPasswords* importer = StartImport(path);
+        ASSERT_NE(importer, nullptr);
+        Assign(importer, 0, 2);  // P_:Service
+        Assign(importer, 1, 6);  // P_:ExpiryDate
+        if (*picture != '\0') {
+            SetPicture(importer, 1, picture);
+        }
+        RunImport(importer);
+    }
+    const auto* stopped = Message("Import Stopped");
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->request.text.startsWith(
+        QString::fromStdString("Line 1 of " + path) +
+        ": the text of Field_2 does not fit the picture @d17. Set the picture its dates or times "
+        "are written with (\"Picture\"; Help shows examples)."))
+        << stopped->request.text.toStdString();
+    const std::vector<Record> imported = Records();
+    ASSERT_EQ(imported.size(), 1U);
+    EXPECT_EQ(imported[0].Number("P_:ExpiryDate"),
+              std::stoll(Deformat("2026/12/31", "@d10").value_or("0")));
 }
 
 TEST_F(ExchangeTest, AMalformedLineEndsTheImportTellingHowFarItGot) {

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "core/cipher/password_cipher.h"
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/login/user_password.h"
+#include "core/settings/settings_store.h"
 #include "exchange/command_line_sync.h"
 #include "exchange/sync_file.h"
 #include "platform/cipherlib/cipher_lib.h"
@@ -51,10 +53,17 @@ class Installation {
         dictionary_.Initialize(errors_, settings_, clock);
         EXPECT_EQ(dictionary_.Relate(DataFileId::Passwords).OpenWithRelated(),
                   CompletionLevel::Benign);
+        // The settings a first start writes; the records here are enciphered with Blowfish.
+        store_ = std::make_unique<SettingsStore>(dictionary_.Access(DataFileId::Configuration));
+        Settings loaded;
+        EXPECT_TRUE(LoadSettings(*store_, loaded));
+        SetCipher(cph::kBlowfish);
     }
     ~Installation() { dictionary_.Shutdown(); }
 
     Dictionary& dictionary() { return dictionary_; }
+    // The field cipher the installation's settings name.
+    void SetCipher(int32_t encType) { store_->PutConfigNumber(encType, "EncType"); }
     std::filesystem::path Folder() const { return settings_.folder; }
     FileManager& Passwords() { return dictionary_.Access(DataFileId::Passwords); }
 
@@ -117,6 +126,7 @@ class Installation {
     DataFileSettings settings_;
     ErrorManager errors_;
     Dictionary dictionary_;
+    std::unique_ptr<SettingsStore> store_;
 };
 
 inline std::string Deciphered(const Record& record) {
@@ -163,10 +173,11 @@ class SyncFixture : public ::testing::Test {
         return false;
     }
 
-    // The records of the synchronisation file, read by a dictionary of its own.
-    std::vector<Record> FileRecords(Installation& at) {
+    // The records of a synchronisation file (by default the one the runs name).
+    std::vector<Record> FileRecords(Installation& at, const QString& file = {}) {
         FileManager& syncFile = at.dictionary().Access(DataFileId::SyncFile);
-        EXPECT_TRUE(OpenSyncFileForReceive(syncFile, file_.toStdString()));
+        EXPECT_TRUE(
+            OpenSyncFileForReceive(syncFile, (file.isEmpty() ? file_ : file).toStdString()));
         View view(syncFile.file());
         view.SetOrderKey("SF_:KEYSERVICE");
         std::vector<Record> rows;

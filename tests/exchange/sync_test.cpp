@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "exchange/sync_fixture.h"
+#include "support/raw_database.h"
 
 namespace ql::testing {
 namespace {
@@ -57,6 +58,7 @@ TEST_F(SyncTest, ReceiveAddsNewUpdatesOlderAndKeepsNewerRecords) {
     a_.Add("Ann", {"Mail", "ann", "mail-new", 80002, 100, "https://mail/new"});
     a_.Add("Ann", {"Shop", "ann", "shop-old", 80000, 100, "https://shop/old"});
     a_.Add("Ann", {"Wiki", "ann", "wiki-a", 80003, 700, "https://wiki/a"});
+    a_.AddUser("Bob", "");
     a_.Add("Bob", {"Other", "bob", "not-ann", 80009, 100});
     // Numbers differ between the installations: here 1 and 2 are taken by records that are
     // not in the file, while the sender's Bank is 1 and its Mail 2.
@@ -193,6 +195,124 @@ TEST_F(SyncTest, UsersWithoutPasswordMergeOnlyWithEachOther) {
 
     EXPECT_EQ(Receive(b_, "Ann", "-"), 0);
     EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "bank-pw");
+}
+
+// The password fields travel as stored, so a file is merged only into an installation under
+// the cipher it was sent from; otherwise both ciphers are named and nothing is merged.
+TEST_F(SyncTest, AFileFromAnInstallationUnderAnotherCipherIsRefused) {
+    a_.AddUser("Ann", "");
+    b_.AddUser("Ann", "");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    struct Case {
+        int32_t sender;
+        int32_t receiver;
+        const char* refusal;  // nullptr: merged
+    };
+    const Case cases[] = {
+        {cph::kBlowfish, cph::kRc4,
+         "The synchronization file was sent from an installation that uses the encryption type "
+         "Blowfish; this installation uses RC4. Nothing was merged.|Both installations must use "
+         "the same encryption type."},
+        {cph::kBlowfish, kCipherNone,
+         "uses the encryption type Blowfish; this installation uses "
+         "Normal."},
+        {kCipherNone, cph::kSafer,
+         "uses the encryption type Normal; this installation uses Safer."},
+        {cph::kBlowfish, cph::kBlowfish, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sender << " to " << c.receiver);
+        a_.SetCipher(c.sender);
+        b_.SetCipher(c.receiver);
+        ASSERT_EQ(Send(a_, "Ann", "-"), 0);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(Receive(b_, "Ann", "-"), 1);
+            EXPECT_EQ(Shown().back().first, "Encryption mismatch");
+            EXPECT_TRUE(Shown().back().second.contains(QString::fromLatin1(c.refusal)))
+                << Shown().back().second.toStdString();
+            EXPECT_TRUE(b_.Records("Ann").empty());
+        } else {
+            EXPECT_EQ(Receive(b_, "Ann", "-"), 0);
+            EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "bank-pw");
+        }
+    }
+}
+
+// A file written before files carried their sender's cipher is merged as before.
+TEST_F(SyncTest, AFileThatDoesNotNameItsCipherIsReceived) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw"});
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    {
+        RawDatabase older(file_.toStdString(), kTestCipherKey);
+        ASSERT_EQ(older.Run("DROP TABLE SyncSender"), SQLITE_OK);
+    }
+    EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 0);
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Done"), QString("Records added:  1||Records updated:  0")));
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "bank-pw");
+}
+
+// Records count as sent or merged only once their batch is in the file: "Done" never reports
+// records whose commit failed (here another program holds the file meanwhile).
+TEST_F(SyncTest, RecordsWhoseCommitFailsAreNotCountedAsWritten) {
+    a_.AddUser("Ann", "");
+    b_.AddUser("Ann", "");
+    for (int i = 0; i < 150; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(1000 + i), "ann", "pw"});
+    }
+    const Record ann = [this] {
+        Record user = a_.dictionary().Access(DataFileId::Users).NewRecord();
+        user.SetText("U_:Name", "Ann");
+        EXPECT_EQ(a_.dictionary().Access(DataFileId::Users).FetchSilently("U_:KEYNAME", user),
+                  CompletionLevel::Benign);
+        return user;
+    }();
+
+    const std::unique_ptr<FileManager> sending = a_.dictionary().Separate(DataFileId::SyncFile);
+    ASSERT_TRUE(OpenSyncFileForSend(*sending, file_.toStdString(), cph::kBlowfish));
+    SyncSender sender(a_.Passwords(), *sending, ann);
+    ASSERT_EQ(sender.Total(), 150);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(sender.Step());
+    }
+    {
+        RawDatabase reader(file_.toStdString(), kTestCipherKey);
+        ASSERT_EQ(reader.Run("BEGIN; SELECT COUNT(*) FROM SyncFile;"), SQLITE_OK);
+        ASSERT_TRUE(sender.Step());  // the first batch's commit waits for the reader in vain
+    }
+    while (sender.Step()) {
+    }
+    sender.Finish();
+    sending->Close();
+    EXPECT_EQ(sender.Counts().added, 50);
+    EXPECT_EQ(sender.Counts().failed, 100);
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back().first, "ERROR");
+    ShowSendSummary(sender.Counts());
+    EXPECT_EQ(Shown().back().second, "Records added to the synchonization file:  50");
+    EXPECT_EQ(FileRecords(a_).size(), 50U);
+
+    const std::unique_ptr<FileManager> receiving = b_.dictionary().Separate(DataFileId::SyncFile);
+    ASSERT_TRUE(OpenSyncFileForReceive(*receiving, file_.toStdString()));
+    Record bobs = ann;
+    SyncReceiver receiver(b_.Passwords(), *receiving, bobs, "", cph::kBlowfish);
+    ASSERT_EQ(receiver.Total(), 50);
+    while (receiver.Step()) {
+    }
+    {
+        RawDatabase reader(b_.Folder() / kMainDataFileName, kTestCipherKey);
+        ASSERT_EQ(reader.Run("BEGIN; SELECT COUNT(*) FROM Pwd;"), SQLITE_OK);
+        receiver.Finish();
+    }
+    receiving->Close();
+    EXPECT_EQ(receiver.Counts().added, 0);
+    EXPECT_EQ(receiver.Counts().failed, 50);
+    const size_t shown = Shown().size();
+    ShowReceiveSummary(receiver.Counts());
+    EXPECT_EQ(Shown().size(), shown);
+    EXPECT_TRUE(b_.Records("Ann").empty());
 }
 
 TEST_F(SyncTest, ForeignOrDamagedFilesAreRefused) {

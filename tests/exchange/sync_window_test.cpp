@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <set>
 
 #include "core/login/confirm_password.h"
 #include "exchange/sync_fixture.h"
@@ -132,6 +133,58 @@ TEST_F(SyncWindowTest, ReceiveWithAnotherPasswordTypedMergesNothing) {
     ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
     EXPECT_EQ(Shown().back().first, "Password mismatch");
     EXPECT_TRUE(b_.Records("Ann").empty());
+}
+
+// Each run has its file to itself: two windows at once, sending or one sending while the
+// other receives, each write and read their own file whole, and each "Done" counts what is
+// in it.
+TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
+    constexpr int kRecords = 300;
+    a_.AddUser("Ann", "");
+    b_.AddUser("Ann", "");
+    for (int i = 0; i < kRecords; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(i), "ann", "pw"});
+    }
+    const QString other = media_.filePath("other.SYN");
+    const QString sent = QString("Records added to the synchonization file:  %1").arg(kRecords);
+
+    messages_.AnswerFile(file_);
+    messages_.AnswerFile(other);
+    QPointer<Synchronize> first = Press(a_, "sendButton");
+    QPointer<Synchronize> second = Press(a_, "sendButton");
+    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_EQ(Shown().size(), 2U);
+    EXPECT_EQ(Shown()[0], std::pair(QString("Done"), sent));
+    EXPECT_EQ(Shown()[1], std::pair(QString("Done"), sent));
+    EXPECT_EQ(FileRecords(a_).size(), size_t(kRecords));
+    EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
+
+    // B receives the first file while A sends the second again.
+    messages_.AnswerFile(file_);
+    messages_.AnswerFile(other);
+    first = Press(b_, "receiveButton");
+    second = Press(a_, "sendButton");
+    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_EQ(Shown().size(), 4U);
+    EXPECT_TRUE((std::set<std::pair<QString, QString>>{Shown()[2], Shown()[3]}) ==
+                (std::set<std::pair<QString, QString>>{
+                    {"Done", sent},
+                    {"Done", QString("Records added:  %1||Records updated:  0").arg(kRecords)}}));
+    EXPECT_EQ(b_.Records("Ann").size(), size_t(kRecords));
+    EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
+
+    // Both choose the same file: the second is refused while the first writes it whole.
+    messages_.AnswerFile(other);
+    messages_.AnswerFile(other);
+    first = Press(a_, "sendButton");
+    second = Press(a_, "sendButton");
+    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_EQ(Shown().size(), 6U);
+    EXPECT_EQ(Shown()[4].first, "File Open Error");
+    EXPECT_TRUE(Shown()[4].second.contains("the file is open in another window of the program"))
+        << Shown()[4].second.toStdString();
+    EXPECT_EQ(Shown()[5], std::pair(QString("Done"), sent));
+    EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
 }
 
 TEST_F(SyncWindowTest, CancelledDialogClosesTheWindowSilently) {

@@ -41,7 +41,10 @@
 #include "monitor/monitor_window.h"
 #include "monitor/run_monitor.h"
 #include "passwords/about.h"
+#include "passwords/application.h"
 #include "passwords/browse/password_list.h"
+#include "passwords/browse_passwords.h"
+#include "passwords/fake_clipboard.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/program_names.h"
@@ -58,7 +61,9 @@
 #include "support/fake_launcher.h"
 #include "support/help_shown.h"
 #include "support/sample_data.h"
+#include "support/stored_user.h"
 #include "support/test_application.h"
+#include "support/typed_record.h"
 
 namespace ql::testing {
 namespace {
@@ -89,7 +94,7 @@ class MonitorTest : public ::testing::Test {
     void PutSetting(const char* key, const char* value) {
         testing::PutSetting(dictionary_, key, value);
     }
-    void AddUser(const char* name) { AddUserWithoutPassword(dictionary_, name); }
+    void AddUser(const char* name) { StoreUser(dictionary_.Access(DataFileId::Users), name); }
     void AddPassword(const char* service, bool monitor, int repeatSeconds) {
         AddPasswordRecord(dictionary_, {.service = service,
                                         .password = "pw",
@@ -655,6 +660,116 @@ std::string StoredPassword(Dictionary& dictionary, const char* service, int32_t 
     CipherPasswordDecipher decipher(PrepareCipherKey(), [encType] { return encType; });
     const DecipheredPassword plain = decipher.Decipher(*send.storedPassword);
     return plain.ok ? plain.password.str() : std::string("(not deciphered)");
+}
+
+// The password form of one of the two programs, once it shows over `owner`.
+UpdatePasswordsWindow* FormOver(QWidget* owner) {
+    UpdatePasswordsWindow* form = nullptr;
+    WaitFor([&] {
+        for (UpdatePasswordsWindow* found : owner->findChildren<UpdatePasswordsWindow*>()) {
+            if (found->isVisible()) {
+                form = found;
+            }
+        }
+        return form != nullptr;
+    });
+    return form;
+}
+
+void FillAndSave(UpdatePasswordsWindow* form, const char* service, const char* name) {
+    ASSERT_NE(form, nullptr);
+    QPointer<UpdatePasswordsWindow> open(form);
+    TypeRecord(form, service, name);
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return open.isNull() || !open->isVisible(); }));
+}
+
+// Both programs remember the name of the record saved last in the user's row. A save in one
+// while the other's window was open never makes the other's save look failed: each record is
+// saved, no "Record Changed" appears, and the row holds the last name saved.
+TEST_F(MonitorTest, SavesInQuillockAndTheMonitorNeverRefuseEachOthersUserRow) {
+    MainProgramHasRun();
+    PutSetting("EncType", "1");
+    ASSERT_TRUE(Open());
+    // quillock on the same data folder, with a browse of alice open.
+    Dictionary quillock;
+    quillock.Initialize(errors_, files_, clock_);
+    FakeClipboard clipboard;
+    Application app(quillock, clock_, desktop_, clipboard);
+    ASSERT_TRUE(LoadSettings(app.settingsStore(), app.settings()));
+    app.autoLoginUser = 1;
+    BrowseOptions options;
+    options.launcher = &launcher_;
+    QPointer<BrowsePasswords> browse = OpenBrowsePasswords(app, options);
+    ASSERT_TRUE(WaitFor([&] { return browse && browse->Session().has_value(); }));
+    const auto lastNameUsed = [this] {
+        Record alice = dictionary_.Access(DataFileId::Users).NewRecord();
+        alice.SetText("U_:Name", "alice");
+        EXPECT_EQ(dictionary_.Access(DataFileId::Users).FetchSilently("U_:KEYNAME", alice),
+                  CompletionLevel::Benign);
+        return alice.Clipped("U_:LastNameUsed");
+    };
+
+    // The monitor's editor opens; quillock saves a record; then the editor saves.
+    window_->findChild<QPushButton*>("Add")->click();
+    UpdatePasswordsWindow* editor = FormOver(window_);
+    browse->findChild<QPushButton*>("addButton")->click();
+    FillAndSave(FormOver(browse), "Mail", "from quillock");
+    EXPECT_EQ(lastNameUsed(), "from quillock");
+    FillAndSave(editor, "Bank", "from the monitor");
+    EXPECT_EQ(lastNameUsed(), "from the monitor");
+    // The browse logged in before both saves, and saves once more.
+    browse->findChild<QPushButton*>("addButton")->click();
+    FillAndSave(FormOver(browse), "Shop", "again from quillock");
+    EXPECT_EQ(lastNameUsed(), "again from quillock");
+
+    EXPECT_TRUE(messages_.Shown().empty()) << messages_.Shown().front().request.title.toStdString();
+    for (const char* service : {"Mail", "Bank", "Shop"}) {
+        EXPECT_EQ(ReadPassword(dictionary_, service).Clipped("P_:User"), "alice") << service;
+    }
+    browse->close();
+    WaitFor([&] { return browse.isNull(); });
+    quillock.Shutdown();
+}
+
+// A user deleted in quillock is not the monitor's any more: an editor open on his records saves
+// nothing, and from the next re-read on nobody is current, so nothing of his is watched, listed
+// or sent.
+TEST_F(MonitorTest, AUserDeletedInQuillockIsNoLongerWatchedOrWrittenFor) {
+    MainProgramHasRun();
+    AddUser("bob");
+    PutSetting("EncType", "1");
+    AddPassword("Bank", true, 0);
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    window_->SetCurrentUser("alice");
+    ASSERT_FALSE(window_->queues().Empty());
+    window_->findChild<QPushButton*>("Add")->click();
+    UpdatePasswordsWindow* editor = FormOver(window_);
+    ASSERT_NE(editor, nullptr);
+    DeleteUserElsewhere(files_, clock_, "alice");  // quillock's User Setup
+
+    TypeRecord(editor, "Shop", "me");
+    editor->findChild<QPushButton*>("okButton")->click();
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Record Not Saved");
+    EXPECT_TRUE(editor->isVisible());
+    editor->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+
+    // The very next pass types nothing of hers.
+    Tick();
+    EXPECT_EQ(window_->CurrentUser(), kNoUserSelected);
+    EXPECT_TRUE(window_->queues().Empty());
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Typed("me"), 0);
+    int64_t count = -1;
+    ASSERT_TRUE(dictionary_.Access(DataFileId::Passwords).file().Count(count));
+    EXPECT_EQ(count, 0);
+    // Add and Edit act for nobody.
+    window_->findChild<QPushButton*>("Add")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
 }
 
 TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCipher) {

@@ -15,6 +15,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "support/sample_data.h"
+#include "support/stored_user.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -50,7 +51,7 @@ TEST(MonitorX11, AWatchedWindowIsFoundByWhatItsControlsShow) {
     errors.Initialize();
     dictionary.Initialize(errors, files, clock);
     PutSetting(dictionary, "QL_GD", "5");
-    AddUserWithoutPassword(dictionary, "alice");
+    StoreUser(dictionary.Access(DataFileId::Users), "alice");
     AddPasswordRecord(dictionary, {.service = "Mail",
                                    .name = "new-user",
                                    .windowTitle = "Mail Log-in",

@@ -20,6 +20,8 @@
 #include "platform/ui/text_file_viewer.h"
 #include "support/double_click.h"
 #include "support/help_page.h"
+#include "support/stored_user.h"
+#include "support/typed_record.h"
 
 namespace ql::testing {
 namespace {
@@ -164,6 +166,85 @@ TEST_F(Browse, CopyKeepsEveryFieldOfTheOriginalAndItsStoredFile) {
     EXPECT_EQ(bytes, "file bytes");
     EXPECT_EQ(PlainPassword(*Stored("alice", "Mail")), "s3cret pass");
     EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 2; }, 2000));
+}
+
+// Each save remembers its name in the user's row. Two browses of one user, each logged in
+// before the other saved, write that row in turn: every record is saved and none is reported
+// as not saved.
+TEST_F(Browse, TwoBrowsesOfOneUserSaveWithoutRefusingEachOthersUserRow) {
+    StartApplication();
+    AddUser("alice");
+    BrowsePasswords* first = OpenLoggedIn(1);
+    BrowsePasswords* second = OpenLoggedIn(1);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const struct {
+        BrowsePasswords* browse;
+        const char* service;
+        const char* name;
+    } saves[] = {{first, "Mail", "me@mail"}, {second, "Bank", "me@bank"}, {first, "Shop", "me"}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.service);
+        Press(save.browse, "addButton");
+        UpdatePasswordsWindow* form = nullptr;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+        TypeRecord(form, save.service, save.name);
+        form->findChild<QPushButton*>("okButton")->click();
+        ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+        EXPECT_TRUE(Titles().empty()) << Titles().front().toStdString();
+        EXPECT_TRUE(Stored("alice", save.service).has_value());
+        Record alice = Access(DataFileId::Users).NewRecord();
+        alice.SetText("U_:Name", "alice");
+        ASSERT_EQ(Access(DataFileId::Users).FetchSilently("U_:KEYNAME", alice),
+                  CompletionLevel::Benign);
+        EXPECT_EQ(alice.Clipped("U_:LastNameUsed"), save.name);
+    }
+}
+
+// A user deleted by the other program while his list is open: the record being added is not
+// saved, and the list closes, saying why, as soon as it would act for him again; a user created
+// later under the same name finds nothing of the old one.
+TEST_F(Browse, AListOfAUserDeletedElsewhereStoresNothingForHimAndCloses) {
+    StartApplication();
+    AddUser("alice");
+    AddUser("bob");
+    AddPassword({"bob", "Mail", "bob@mail", "pw"});
+    QPointer<BrowsePasswords> adding = OpenLoggedIn(2);
+    QPointer<BrowsePasswords> idle = OpenLoggedIn(2);
+    QPointer<BrowsePasswords> alices = OpenLoggedIn(1);
+    ASSERT_TRUE(adding && idle && alices);
+    ASSERT_EQ(adding->UserName(), "bob");
+    Press(adding, "addButton");
+    UpdatePasswordsWindow* form = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+    TypeRecord(form, "Bank", "bob@bank");
+    DeleteUserElsewhere(settings_, clock_, "bob");  // User Setup of another quillock
+
+    form->findChild<QPushButton*>("okButton")->click();
+    ASSERT_EQ(Titles(), std::vector<QString>{"Record Not Saved"});
+    EXPECT_EQ(messages_.Shown().back().request.text,
+              "The user \"bob\" no longer exists.|This record was not saved.");
+    EXPECT_TRUE(form->isVisible());
+    form->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return adding.isNull(); }));
+    const QString gone =
+        "The user \"bob\" is no longer in the Users file (deleted or renamed in User Setup), so "
+        "his password list closes.";
+    EXPECT_EQ(messages_.Shown().back().request.text, gone);
+
+    // The other list of his closes at its next action, before doing it.
+    const size_t shown = messages_.Shown().size();
+    Press(idle, "addButton");
+    ASSERT_TRUE(WaitUntil([&] { return idle.isNull(); }));
+    EXPECT_EQ(messages_.Shown().size(), shown + 1);
+    EXPECT_EQ(messages_.Shown().back().request.text, gone);
+    EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
+    ASSERT_TRUE(alices);
+    EXPECT_TRUE(alices->isVisible());
+
+    AddUser("bob");
+    EXPECT_FALSE(Stored("bob", "Mail").has_value());
+    EXPECT_FALSE(Stored("bob", "Bank").has_value());
 }
 
 TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {

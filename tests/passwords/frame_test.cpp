@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -22,12 +25,15 @@
 #include "core/cipher/failing_cipher_library.h"
 #include "core/dictionary/dictionary.h"
 #include "core/dictionary/dictionary_schemas.h"
+#include "core/login/browse_users.h"
+#include "core/login/update_users.h"
 #include "core/options/options_window.h"
 #include "fake_clipboard.h"
 #include "help/help_books.h"
 #include "passwords/about.h"
 #include "passwords/application.h"
 #include "passwords/backup_program.h"
+#include "passwords/browse_passwords.h"
 #include "passwords/countdown.h"
 #include "passwords/frame_procedures.h"
 #include "passwords/main_frame.h"
@@ -42,6 +48,7 @@
 #include "support/help_shown.h"
 #include "support/raw_database.h"
 #include "support/sample_data.h"
+#include "support/stored_user.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
@@ -106,7 +113,7 @@ class FrameTest : public ::testing::Test {
         Process();
     }
 
-    void AddUser(const char* name) { AddUserWithoutPassword(dictionary_, name); }
+    void AddUser(const char* name) { StoreUser(dictionary_.Access(DataFileId::Users), name); }
     void AddPassword(const char* user, const char* service, bool monitor) {
         AddPasswordRecord(dictionary_, {.user = user,
                                         .service = service,
@@ -211,6 +218,67 @@ TEST_F(FrameTest, UserButtonsLogInTheFirstThreeUsers) {
     EXPECT_EQ(OpenWindow<Splash>(), nullptr);  // the first choice puts the splash away
     Click("PasswordsButton");                  // leaves the chosen user as it is
     EXPECT_EQ(opened, (std::vector<int>{2, 2}));
+}
+
+// Deleting or renaming a user in User Setup closes his password lists at once; the lists of
+// the other users stay open.
+TEST_F(FrameTest, UserSetupClosesThePasswordListsOfAUserItDeletesOrRenames) {
+    for (const char* user : {"alice", "bob", "carol"}) {
+        AddUser(user);
+    }
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    std::map<std::string, QPointer<BrowsePasswords>> lists;
+    for (int number : {1, 2, 3}) {
+        app_->autoLoginUser = number;
+        QPointer<BrowsePasswords> browse = OpenBrowsePasswords(*app_);
+        ASSERT_TRUE(browse);
+        for (int i = 0; i < 100 && browse && !browse->Session(); ++i) {
+            Process();
+        }
+        ASSERT_TRUE(browse && browse->Session());
+        lists[browse->UserName()] = browse;
+    }
+    Control<QAction>("UserSetup")->trigger();
+    Process();
+    BrowseUsers* users = OpenWindow<BrowseUsers>();
+    ASSERT_NE(users, nullptr);
+    auto* userList = users->findChild<QTableView*>("userList");
+    const auto highlight = [&](const char* name) {
+        for (int row = 0; row < userList->model()->rowCount(); ++row) {
+            if (userList->model()->index(row, 0).data().toString().trimmed() == name) {
+                userList->setCurrentIndex(userList->model()->index(row, 0));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no user " << name;
+    };
+
+    highlight("bob");
+    messages_.Answer(MessageButton::Yes);
+    users->findChild<QPushButton*>("deleteButton")->click();
+    for (int i = 0; i < 100 && lists["bob"]; ++i) {
+        Process();
+    }
+    EXPECT_TRUE(lists["bob"].isNull());
+
+    highlight("carol");
+    users->findChild<QPushButton*>("changeButton")->click();
+    UpdateUsers* form = nullptr;
+    for (int i = 0; i < 100 && (form = OpenWindow<UpdateUsers>()) == nullptr; ++i) {
+        Process();
+    }
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit*>("nameEntry")->setText("caroline");
+    form->findChild<QPushButton*>("okButton")->click();
+    for (int i = 0; i < 100 && lists["carol"]; ++i) {
+        Process();
+    }
+    EXPECT_TRUE(lists["carol"].isNull());
+    ASSERT_TRUE(lists["alice"]);
+    EXPECT_TRUE(lists["alice"]->isVisible());
+    EXPECT_EQ(app_->OpenBrowses().size(), 1u);
+    users->close();
 }
 
 TEST_F(FrameTest, Zone2ShowsShutdownBeforeClipboardBeforeMonitoring) {
@@ -359,6 +427,8 @@ TEST_F(FrameTest, ASendWithMonitoringOffGoesOutAtOnce) {
 }
 
 TEST_F(FrameTest, OpenUsersChangedRebuildsTheWatchQueue) {
+    AddUser("alice");
+    AddUser("bob");
     AddPassword("alice", "Mail", true);
     AddPassword("alice", "Bank", true);
     AddPassword("alice", "Shop", false);
@@ -509,6 +579,7 @@ TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {
 TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChange) {
     Open();
     ConnectFrameProcedures(*frame_, *app_);
+    AddUser("alice");
     AddPassword("alice", "mail", false);
     QAction* options = Control<QAction>("Options");
     ASSERT_TRUE(options->isEnabled());

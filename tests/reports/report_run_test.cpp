@@ -195,7 +195,13 @@ TEST_F(ReportRuns, ReadErrorEndsTheWalkWithWarningAndKeepsThePages) {
 
 TEST_F(ReportRuns, AViewThatCannotBeSetUpIsToldAndNeverRead) {
     AddMany(3);
-    AddEntry({"", "Ownerless", "nobody", "pw-ownerless", "", 80000});
+    {
+        // A record without an owner, as an older file may hold one; no window stores one.
+        Record ownerless = Access(DataFileId::Passwords).NewRecord();
+        ownerless.SetText("P_:Service", "Ownerless");
+        ownerless.SetText("P_:Name", "nobody");
+        ASSERT_TRUE(Access(DataFileId::Passwords).file().Add(ownerless));
+    }
     PasswordReportSetup setup;
     setup.reader = [](DataFile& file) {
         auto reader = std::make_unique<ScriptedReader>(file, -1, 0, nullptr);

@@ -19,18 +19,6 @@ inline void PutSetting(Dictionary& dictionary, const char* key, const char* valu
     SettingsStore(config).PutConfigValue(value, key);
 }
 
-// A user whose password is "Not Required": the monitor logs him in at start when he is the
-// only user.
-inline void AddUserWithoutPassword(Dictionary& dictionary, const std::string& name) {
-    FileManager& users = dictionary.Access(DataFileId::Users);
-    ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
-    Record user = users.NewRecord();
-    users.ClearAndPrime(user);
-    user.SetText("U_:Name", name);
-    user.SetText("U_:Password", "Not Required");
-    ASSERT_EQ(users.StorePrimedRecordSilently(user), CompletionLevel::Benign);
-}
-
 // A Passwords record as the monitor watches or sends it; the password is stored as given.
 struct PasswordRecordFields {
     std::string user = "alice";

@@ -6,6 +6,7 @@
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/dictionary/open_data_file.h"
 #include "platform/storage/view.h"
+#include "support/stored_user.h"
 
 namespace ql::testing {
 namespace {
@@ -18,6 +19,7 @@ class DamagedFileTest : public DictionaryFixture {
   protected:
     void SetUp() override {
         DictionaryFixture::SetUp();
+        StoreUser(Access(DataFileId::Users), "alice");
         FileManager& passwords = Passwords();
         ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);
         ASSERT_TRUE(passwords.file().Begin());
@@ -31,6 +33,9 @@ class DamagedFileTest : public DictionaryFixture {
         }
         ASSERT_TRUE(passwords.file().Commit());
         passwords.Close();
+        // Records are stored only for a user who exists; the Users file is closed too, so that
+        // no connection keeps the file's pages cached past the damage a test does.
+        Access(DataFileId::Users).Close();
         watch_ = std::make_unique<DamageWatch>(dictionary_);
     }
     void TearDown() override {

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/dictionary/dictionary.h"
@@ -81,6 +82,8 @@ class DictionaryTest : public DictionaryFixture {
 };
 
 TEST_F(DictionaryTest, KeysFollowUsersAndCaseRules) {
+    AddUser("bob");
+    AddUser("ann");
     EXPECT_EQ(AddPassword("bob", "Mail", "me", "https://Mail.example"), CompletionLevel::Benign);
     // The same service and name in another case is a duplicate for the same user...
     EXPECT_EQ(AddPassword("bob", "MAIL", "ME"), CompletionLevel::Notify);
@@ -172,6 +175,70 @@ TEST_F(DictionaryTest, RangeChecksReportRangeError16) {
             EXPECT_EQ(messages_.Shown().back().request.text, c.text);
         }
     }
+}
+
+// A password record belongs to its user: none is stored for a user who does not exist, by any
+// of the ways records are written, also when the other program deleted him after the record
+// was read.
+TEST_F(DictionaryTest, APasswordRecordIsStoredOnlyForAUserWhoExists) {
+    AddUser("ann");
+    AddUser("carl");
+    ASSERT_EQ(AddPassword("carl", "Mail", "me"), CompletionLevel::Benign);
+    FileManager& passwords = Access(DataFileId::Passwords);
+    Record mail = passwords.NewRecord();
+    mail.SetText("P_:User", "carl");
+    mail.SetText("P_:Service", "Mail");
+    mail.SetText("P_:Name", "me");
+    ASSERT_EQ(passwords.FetchSilently("P_:KEYSERVICE", mail), CompletionLevel::Benign);
+    {
+        RawDatabase other(Folder() / "QL_DATA.TPS", kTestCipherKey);
+        ASSERT_EQ(other.Run("DELETE FROM Users WHERE NAME = 'carl'"), SQLITE_OK);
+    }
+    const Record before = mail;
+    mail.SetText("P_:Notes", "changed");
+    const struct {
+        const char* how;
+        std::function<CompletionLevel()> write;
+        bool told;
+        const char* named = "carl";
+    } writes[] = {
+        {"added", [&] { return AddPassword("carl", "Bank", "me"); }, true},
+        {"added, any case", [&] { return AddPassword("CARL", "Shop", "me"); }, true, "CARL"},
+        {"added silently",
+         [&] {
+             Record shop = passwords.NewRecord();
+             passwords.ClearAndPrime(shop);
+             shop.SetText("P_:User", "carl");
+             shop.SetText("P_:Service", "Shop");
+             return passwords.StorePrimedRecordSilently(shop);
+         },
+         false},
+        {"changed", [&] { return passwords.UpdateRecord(mail); }, true},
+        {"changed silently", [&] { return passwords.UpdateRecordSilently(mail); }, false},
+        {"changed through the relations",
+         [&] { return Relate(DataFileId::Passwords).UpdateRecord(mail, before); }, true},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.how);
+        const size_t shown = messages_.Shown().size();
+        EXPECT_EQ(write.write(), CompletionLevel::Notify);
+        EXPECT_EQ(passwords.LastError().code, StorageErrorCode::OwnerMissing);
+        if (write.told) {
+            ASSERT_EQ(messages_.Shown().size(), shown + 1);
+            EXPECT_EQ(messages_.Shown().back().request.title, "Record Not Saved");
+            EXPECT_EQ(messages_.Shown().back().request.text.toStdString(),
+                      std::string("The user \"") + write.named +
+                          "\" no longer exists.|This record was not saved.");
+        } else {
+            EXPECT_EQ(messages_.Shown().size(), shown);
+        }
+    }
+    EXPECT_EQ(ServicesOf("carl"), std::vector<std::string>{"Mail"});
+    Record stored = before;
+    ASSERT_EQ(passwords.FetchSilently("P_:KEYSERVICE", stored), CompletionLevel::Benign);
+    EXPECT_EQ(stored.Clipped("P_:Notes"), "");
+    // Another user's records are written as ever.
+    EXPECT_EQ(AddPassword("ann", "Bank", "me"), CompletionLevel::Benign);
 }
 
 // quillock and qlmon edit one record at once: the second write would silently undo the
@@ -336,6 +403,7 @@ TEST_F(DictionaryTest, ALevelThatUsersCarryCannotBeDeleted) {
 }
 
 TEST_F(DictionaryTest, AScriptTextCanGoWhilePasswordsUseIt) {
+    AddUser("ann");
     FileManager& scripts = Access(DataFileId::ScriptPaste);
     ASSERT_EQ(Relate(DataFileId::ScriptPaste).OpenWithRelated(), CompletionLevel::Benign);
     Record script = scripts.NewRecord();

@@ -203,7 +203,7 @@ TEST_F(UserMaintenance, AddingChecksPasswordsNameAndDuplicates) {
     Type(form, "nameEntry", "carol");
     form->findChild<QCheckBox*>("showPasswords")->setChecked(true);
     form->findChild<QSpinBox*>("passwordSize")->setValue(14);
-    form->findChild<QComboBox*>("passwordType")->setCurrentText("Concatenated Word");
+    form->findChild<QComboBox*>("passwordType")->setCurrentText("Concatenated Words");
     form->findChild<QComboBox*>("concatenationType")->setCurrentText("Hyphen");
     Press(form, "okButton");
     ASSERT_TRUE(Gone(form));
@@ -212,7 +212,7 @@ TEST_F(UserMaintenance, AddingChecksPasswordsNameAndDuplicates) {
     EXPECT_EQ(CheckUserPassword(carol, "kIWI"), PasswordCheck::CaseDiffers);
     EXPECT_EQ(carol.Number("U_:ShowPasswords"), 1);
     EXPECT_EQ(carol.Number("U_:PasswordSize"), 14);
-    EXPECT_EQ(carol.Clipped("U_:PasswordType"), "Concatenated Word");
+    EXPECT_EQ(carol.Clipped("U_:PasswordType"), "Concatenated Words");
     EXPECT_EQ(carol.Clipped("U_:ConcatenationType"), "Hyphen");
     EXPECT_EQ(carol.Number("U_:Level"), 4000);
 

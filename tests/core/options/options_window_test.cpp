@@ -21,6 +21,7 @@
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/options/date_formats.h"
 #include "platform/storage/view.h"
+#include "support/stored_user.h"
 
 namespace ql::testing {
 namespace {
@@ -82,7 +83,9 @@ class OptionsWindowTest : public DictionaryFixture {
                         .Succeeded());
         Record record = Passwords().NewRecord();
         // A user of its own each: blank services would otherwise break the unique key.
-        record.SetText("P_:User", "user " + std::to_string(plain_.size()));
+        const std::string user = "user " + std::to_string(plain_.size());
+        StoreUser(dictionary_.Access(DataFileId::Users), user);
+        record.SetText("P_:User", user);
         record.SetText("P_:Service", service);
         record.SetText("P_:Name", name);
         record.SetText("P_:URL", url);

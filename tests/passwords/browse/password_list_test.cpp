@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
 #include "support/pdf_text.h"
+#include "support/stored_user.h"
 #include "support/test_application.h"
 
 namespace ql {
@@ -128,6 +130,9 @@ class PasswordListTest : public ::testing::Test {
         dictionary_.Initialize(errors_, settings_, clock_);
         FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
         ASSERT_EQ(passwords.Open(true).code, StorageErrorCode::None);
+        for (const char* user : {"alice", "bob"}) {
+            testing::StoreUser(dictionary_.Access(DataFileId::Users), user);
+        }
         Record record = passwords.NewRecord();
         for (const Entry& e : Entries()) {
             passwords.ClearAndPrime(record);
@@ -329,7 +334,7 @@ TEST_F(PasswordListTest, ExpiredTabTakesTodayFromTheClockAtEveryRefresh) {
 TEST_F(PasswordListTest, ColumnSortTakesPrecedenceOverTheTabAndIgnoresCase) {
     OpenWindow();
     PasswordListExt& ext = List().Extension();
-    List().SelectTab(PasswordList::kExpiredTab);
+    List().SelectTab(PasswordList::kNameTab);
 
     // A click on the Notes header sorts on the memo without regard to case, over all the
     // user's records, whichever tab is chosen.
@@ -337,7 +342,7 @@ TEST_F(PasswordListTest, ColumnSortTakesPrecedenceOverTheTabAndIgnoresCase) {
     ext.SortOnColumn();
     List().HandleListEvent(ListExtClass::kResetWindow);
     EXPECT_EQ(Shown(), (Services{"forum", "Email", "Army", "bank"}));
-    List().SelectTab(PasswordList::kNameTab);
+    List().SelectTab(PasswordList::kDateTab);
     EXPECT_EQ(Shown(), (Services{"forum", "Email", "Army", "bank"}));
     ext.SortOnColumn();  // the same column again: descending
     List().HandleListEvent(ListExtClass::kResetWindow);
@@ -353,7 +358,46 @@ TEST_F(PasswordListTest, ColumnSortTakesPrecedenceOverTheTabAndIgnoresCase) {
     EXPECT_EQ(Shown(), (Services{"Army", "bank", "Email", "forum"}));
     ext.ChooseSequence(false);
     List().HandleListEvent(ListExtClass::kResetWindow);
-    EXPECT_EQ(Shown(), (Services{"Email", "forum", "bank", "Army"}));
+    EXPECT_EQ(Shown(), (Services{"forum", "bank", "Email", "Army"}));
+}
+
+// The "Expired" tab's filter belongs to the tab: a header sort or the file order chosen there
+// orders the expired records only, and leaving the tab shows every record again.
+TEST_F(PasswordListTest, ExpiredTabShowsOnlyExpiredRecordsWhateverTheOrder) {
+    OpenWindow();
+    PasswordListExt& ext = List().Extension();
+    List().SelectTab(PasswordList::kExpiredTab);
+    ext.SetCurrentColumn(4);
+    const auto apply = [&](auto choose) {
+        choose();
+        List().HandleListEvent(ListExtClass::kResetWindow);
+    };
+    struct Case {
+        const char* order;
+        std::function<void()> choose;
+        Services shown;
+    };
+    const Case cases[] = {
+        {"Notes ascending", [&] { ext.SortOnColumn(); }, {"forum", "Email"}},
+        {"Notes descending", [&] { ext.SortOnColumn(); }, {"Email", "forum"}},
+        {"file order", [&] { ext.ChooseSequence(true); }, {"Email", "forum"}},
+        {"tab order", [&] { ext.ChooseSequence(false); }, {"Email", "forum"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        apply(c.choose);
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(List().RecordCount(), int64_t(c.shown.size()));
+    }
+    apply([&] { ext.SortOnColumn(); });
+    ASSERT_EQ(Shown(), (Services{"forum", "Email"}));
+    List().SelectTab(PasswordList::kServiceTab);
+    EXPECT_EQ(Shown(), (Services{"forum", "Email", "Army", "bank"}));
+    user_ = "bob";
+    List().SelectTab(PasswordList::kExpiredTab);
+    Services bobs = Shown();
+    std::sort(bobs.begin(), bobs.end());
+    EXPECT_EQ(bobs, (Services{"Shop", "alpha"}));
 }
 
 TEST_F(PasswordListTest, LocatorsIgnoreCase) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "core/login/update_users.h"
 #include "passwords/form/form_fixture.h"
 #include "passwords/form/password_generator.h"
 
@@ -115,6 +116,30 @@ class GeneratePasswordTest : public FormFixture {
         QTRY_VERIFY_WITH_TIMEOUT(Child<QLabel>(window, "wordListState")->isHidden(), 10000);
     }
 
+    // Opens User Setup's "Changing User" on alice as stored, lets `edit` change the form and
+    // presses OK; the fixture's user is then alice as stored.
+    void ChangeInUserSetup(const std::function<void(UpdateUsers&)>& edit) {
+        int response = 0;
+        RunUpdateUsers(&caller_, WindowManager::kChangeRecord, StoredUser(),
+                       Relate(DataFileId::Users), clock_,
+                       [&response](int answer, const Record&) { response = answer; });
+        UpdateUsers* form = nullptr;
+        QTRY_VERIFY((form = caller_.findChild<UpdateUsers*>()) != nullptr && form->isVisible());
+        edit(*form);
+        Child<QPushButton>(form, "okButton")->click();
+        QTRY_COMPARE(response, int(WindowManager::kRequestCompleted));
+        user_ = StoredUser();
+    }
+    static QComboBox* TypeBox(UpdateUsers& form) { return Child<QComboBox>(&form, "passwordType"); }
+    // The generator as it opens for the fixture's user, closed again.
+    QString TypeTheGeneratorOpensWith() {
+        auto* window = Open();
+        const QString type = window->Type();
+        Child<QPushButton>(window, "cancelButton")->click();
+        [this] { QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled)); }();
+        return type;
+    }
+
     std::filesystem::path wordList_;
     Record passwords_{PasswordsSchema()};
     int response_ = 0;
@@ -190,6 +215,40 @@ TEST_F(GeneratePasswordTest, OkMakesThePasswordAndRemembersTheChoices) {
     EXPECT_TRUE(std::regex_match(passwords_.Clipped("P_:Password"),
                                  std::regex("(lion|horse|giraffe)\\+(lion|horse|giraffe)")));
     EXPECT_EQ(StoredUser().Clipped("U_:ConcatenationType"), "Plus Sign");
+}
+
+// User Setup offers the very values the generator remembers: a type chosen in either is the
+// type the other shows, and saving the user keeps what the generator stored.
+TEST_F(GeneratePasswordTest, UserSetupAndTheGeneratorShareThePasswordTypes) {
+    for (const char* type : kPasswordTypes) {
+        SCOPED_TRACE(type);
+        ChangeInUserSetup([type](UpdateUsers& form) { TypeBox(form)->setCurrentText(type); });
+        EXPECT_EQ(user_.Clipped("U_:PasswordType"), type);
+        EXPECT_EQ(TypeTheGeneratorOpensWith(), type);
+    }
+
+    auto* window = Open();
+    Choose(window, "typeConcatenatedWords");
+    Choose(window, "separatorHyphen");
+    Child<QPushButton>(window, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    ChangeInUserSetup([](UpdateUsers& form) {
+        EXPECT_EQ(TypeBox(form)->currentText(), kTypeConcatenatedWords);
+        EXPECT_EQ(Child<QComboBox>(&form, "concatenationType")->currentText(), kSeparatorHyphen);
+    });
+    EXPECT_EQ(user_.Clipped("U_:PasswordType"), kTypeConcatenatedWords);
+    EXPECT_EQ(user_.Clipped("U_:ConcatenationType"), kSeparatorHyphen);
+
+    // What User Setup stored before both agreed reads as the generator's value in both.
+    user_.SetText("U_:PasswordType", "Concatenated Word");
+    ASSERT_EQ(Access(DataFileId::Users).UpdateRecord(user_), CompletionLevel::Benign);
+    store_->PutConfigValue("Concatenated Word", "SaveType");
+    EXPECT_EQ(TypeTheGeneratorOpensWith(), kTypeConcatenatedWords);
+    ChangeInUserSetup(
+        [](UpdateUsers& form) { EXPECT_EQ(TypeBox(form)->currentText(), kTypeConcatenatedWords); });
+    user_.SetText("U_:PasswordType", "");
+    ASSERT_EQ(Access(DataFileId::Users).UpdateRecord(user_), CompletionLevel::Benign);
+    EXPECT_EQ(TypeTheGeneratorOpensWith(), kTypeConcatenatedWords);
 }
 
 TEST_F(GeneratePasswordTest, FastGenerateRemembersNothing) {

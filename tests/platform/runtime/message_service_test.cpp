@@ -6,9 +6,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
+#include "platform/runtime/console_message_service.h"
 #include "platform/runtime/qt_message_service.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "support/test_application.h"
@@ -73,6 +76,43 @@ TEST(ScriptedMessageService, FileDialogsAndHalt) {
     quiet.Halt({}, 3);
     EXPECT_TRUE(quiet.Shown().empty());
     EXPECT_EQ(quiet.ExitCode(), 3);
+}
+
+// With nobody to answer, every message is written at once and every question takes the
+// answer that stops rather than the one that goes on.
+TEST(ConsoleMessageService, WritesEachMessageAndNeverAgreesForAPerson) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ConsoleMessageService console(out);
+    const std::pair<MessageButtons, MessageButton> answers[] = {
+        {MessageButtons::Ok, MessageButton::Ok},
+        {MessageButtons::OkCancel, MessageButton::Cancel},
+        {MessageButtons::YesNo, MessageButton::No},
+        {MessageButtons::YesNoCancel, MessageButton::Cancel},
+        {MessageButtons::RetryAbort, MessageButton::Abort},
+        {MessageButtons::RetryCancel, MessageButton::Cancel},
+    };
+    for (const auto& [buttons, answer] : answers) {
+        EXPECT_EQ(console.Show("Cannot ADD to x.csv", "Error #5 - denied|Try again?",
+                               MessageIcon::Stop, buttons, ButtonsOf(buttons).front()),
+                  answer);
+    }
+    EXPECT_EQ(console.SaveFile("File to Send to...", "Synchronization Files|*.SYN", "a.SYN"),
+              std::nullopt);
+    EXPECT_FALSE(console.EndRequested());
+    console.Halt("Disk Error", 2);
+    EXPECT_EQ(console.EndRequested(), 2);
+
+    std::rewind(out);
+    std::string written(4096, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), out));
+    std::fclose(out);
+    std::string expected;
+    for (size_t i = 0; i < std::size(answers); ++i) {
+        expected += "Cannot ADD to x.csv: Error #5 - denied\nTry again?\n";
+    }
+    expected += QCoreApplication::applicationName().toStdString() + ": Disk Error\n";
+    EXPECT_EQ(written, expected);
 }
 
 TEST(MessageServiceAccessor, ScopedServiceIsCurrentAndRestored) {
