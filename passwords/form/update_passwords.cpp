@@ -709,7 +709,13 @@ void UpdatePasswordsWindow::HandleAcceptedControl(QWidget* control) {
         }
     }
     if (control == clipboardBox_) {
-        services_.clipboard.SetText(clipboardBox_->text());
+        // The box is also accepted when the focus merely passes through it (a page change
+        // moves the focus on): only what the user typed goes to the clipboard, never the
+        // box's 90-character view of a longer text.
+        if (clipboardBox_->isModified()) {
+            clipboardBox_->setModified(false);
+            services_.clipboard.SetText(clipboardBox_->text());
+        }
     } else if (control == generate_) {
         TakeGenerate();
     } else if (control == listKeys_) {

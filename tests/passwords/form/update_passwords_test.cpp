@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTabBar>
 #include <QTabWidget>
 #include <fstream>
 #include <functional>
@@ -225,6 +226,35 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Child<QLineEdit>(form, "urlEntry")->text(), "www.example.org/abforit");
     EXPECT_EQ(form->ScriptList(), defaults);
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+}
+
+// The box shows the clipboard's first 90 characters; changing the page moves the focus through
+// it, which must leave a longer text on the clipboard whole. What the user types there is put
+// on the clipboard when he leaves the box.
+TEST_F(UpdatePasswordsTest, TheClipboardBoxWritesTheClipboardOnlyWhenTypedIn) {
+    const QString copied = QString(200, QLatin1Char('n')) + QStringLiteral(" the end");
+    clipboard_.Copy(copied);
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    QTRY_VERIFY(Child<QLineEdit>(form, "serviceEntry")->hasFocus());
+    auto* box = Child<QLineEdit>(form, "clipboardBox");
+    EXPECT_EQ(box->text(), copied.left(90));
+    QTabBar* tabs = Child<QTabWidget>(form, "sheet")->tabBar();
+    for (int page : {1, 2, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        EXPECT_EQ(clipboard_.Text().toStdString(), copied.toStdString()) << "page " << page;
+    }
+    EXPECT_EQ(clipboard_.Sets(), 0);
+
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "typed");
+    Child<QLineEdit>(form, "nameEntry")->setFocus();
+    EXPECT_EQ(clipboard_.Text().toStdString(), "typed");
+    EXPECT_EQ(clipboard_.Sets(), 1);
     Child<QPushButton>(form, "cancelButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
