@@ -35,6 +35,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
+#include "platform/ui/wipe_entry.h"
 
 namespace ql {
 namespace {
@@ -827,9 +828,7 @@ int AddPasswordWizard::Shutdown() {
     cipher_.Kill();
     // Whatever was typed, a password stays nowhere in this window's memory.
     if (password_entry_ != nullptr) {
-        QString typed = password_entry_->text();
-        password_entry_->clear();
-        WipeText(typed);
+        WipeEntry(*password_entry_);
     }
     const int level = WindowManager::Shutdown();
     for (FileManager* file : openedFiles_) {

@@ -36,10 +36,12 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/wipe_text.h"
 #include "platform/storage/view.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
+#include "platform/ui/wipe_entry.h"
 
 namespace ql {
 namespace {
@@ -80,6 +82,14 @@ void SetTextOf(QWidget* entry, const QString& text) {
 }
 
 QString Clipped(QString text) {
+    while (!text.isEmpty() && text.back() == QLatin1Char(' ')) {
+        text.chop(1);
+    }
+    return text;
+}
+
+// The same without a copy of the text, for the passwords.
+QStringView ClippedView(QStringView text) {
     while (!text.isEmpty() && text.back() == QLatin1Char(' ')) {
         text.chop(1);
     }
@@ -974,12 +984,17 @@ bool UpdatePasswordsWindow::CheckDuplicates() {
 
 void UpdatePasswordsWindow::TakeOk() {
     ToBuffer();
-    if (Clipped(Q(record_.Text("P_:Password"))) != Clipped(Q(record_.Text("P_:ConfirmPassword")))) {
+    // The passwords are compared and copied where they are held: every copy of one that is
+    // let go unwiped stays readable in the process's memory.
+    if (ClippedView(password_entry_->text()) != ClippedView(confirm_entry_->text())) {
         Fail(tr("Passwords do not match."), ok_,
              services_.monitorEditor ? tr("Cannot Save Changes") : tr("Error"));
         return;
     }
-    record_.SetText("P_:ConfirmPassword", record_.Text("P_:Password"));
+    std::string password = record_.Text("P_:Password");
+    record_.SetText("P_:ConfirmPassword", password);
+    WipeText(password);
+    WipeEntry(*confirm_entry_);
     confirm_entry_->setText(password_entry_->text());
     if (Clipped(Q(record_.Text("P_:Service"))).trimmed().isEmpty()) {
         Fail(tr("To identify this record, a service must be entered.") + QLatin1Char('|'),
@@ -1014,9 +1029,10 @@ void UpdatePasswordsWindow::CompleteForm() {
     if (services_.cipherCurrent && !services_.cipherCurrent()) {
         return;
     }
-    const std::string password = record_.Text("P_:Password");
+    std::string password = record_.Text("P_:Password");
     password_.fill(' ');
     std::copy_n(password.begin(), std::min(password.size(), password_.size()), password_.begin());
+    WipeText(password);
     confirmPassword_ = password_;
     cipher_.SetAllFlags(false);
     if (cipher_.Encrypt(false) != 0) {
@@ -1107,6 +1123,11 @@ int UpdatePasswordsWindow::Shutdown() {
         hotKey_.Kill();
     }
     cipher_.Kill();
+    for (QLineEdit* entry : {password_entry_, confirm_entry_}) {
+        if (entry != nullptr) {
+            WipeEntry(*entry);
+        }
+    }
     for (FileManager* file : openedFiles_) {
         file->Close();
     }

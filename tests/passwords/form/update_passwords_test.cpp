@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -15,6 +16,7 @@
 #include "passwords/send/send_queues.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
+#include "support/process_memory.h"
 
 namespace ql::testing {
 namespace {
@@ -366,6 +368,43 @@ TEST_F(UpdatePasswordsTest, AChangeUnderBlowfishStoresThePasswordEnciphered) {
         DecryptPassword(kTestCipherKey, 1, fields.password, fields.confirmPassword).Succeeded());
     EXPECT_EQ(std::string(fields.password.begin(), fields.password.end()), typed);
     EXPECT_EQ(std::string(fields.confirmPassword.begin(), fields.confirmPassword.end()), typed);
+}
+
+// However the form ends, no copy of a typed password stays in the process's memory once it
+// has closed: neither in the entries' UTF-16 nor in UTF-8.
+TEST_F(UpdatePasswordsTest, NoCopyOfATypedPasswordStaysInMemoryOnceTheFormHasClosed) {
+    appSettings_.encType = 1;
+    std::random_device random;
+    for (const char* button : {"okButton", "cancelButton"}) {
+        SCOPED_TRACE(button);
+        // Made now, so that no copy of it lies in the program's image.
+        std::array<char, 24> typed{};
+        std::array<char16_t, 24> wide{};
+        for (size_t i = 0; i < typed.size(); ++i) {
+            typed[i] = char('a' + random() % 26);
+            wide[i] = char16_t(typed[i]);
+        }
+        const std::string_view utf8(typed.data(), typed.size());
+        const std::string_view utf16(reinterpret_cast<const char*>(wide.data()), sizeof wide);
+        auto* form = Open(WindowManager::kInsertRecord);
+        ASSERT_NE(form, nullptr);
+        Child<QLineEdit>(form, "serviceEntry")->setText(button);
+        Child<QLineEdit>(form, "nameEntry")->setText("bob");
+        for (const char* name : {"passwordEntry", "confirmPasswordEntry"}) {
+            auto* entry = Child<QLineEdit>(form, name);
+            entry->setFocus();
+            for (const char c : typed) {
+                QTest::keyClick(entry, c);
+            }
+        }
+        ASSERT_EQ(CopiesInMemory(utf16), 2);  // the two entries: the search finds what is there
+        Child<QPushButton>(form, button)->click();
+        QTRY_VERIFY(response_ != 0);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(CopiesInMemory(utf16), 0);
+        EXPECT_EQ(CopiesInMemory(utf8), 0);
+    }
+    EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(UpdatePasswordsTest, AFailedEncipherWritesNothing) {
