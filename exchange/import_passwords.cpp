@@ -436,8 +436,21 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
             }
         }
     }
-    if (problem.isEmpty() && csv_->LineMalformed()) {
-        problem = QStringLiteral("a quoted field is not closed, or text follows its closing quote");
+    if (problem.isEmpty()) {
+        switch (csv_->LineProblem()) {
+            case CsvLineProblem::None:
+                break;
+            case CsvLineProblem::TooLong:
+                problem =
+                    QStringLiteral("it is longer than %1 characters").arg(CsvFile::kMaxLineLength);
+                break;
+            case CsvLineProblem::UnclosedQuote:
+                problem = QStringLiteral("a quoted field is not closed");
+                break;
+            case CsvLineProblem::TextAfterQuote:
+                problem = QStringLiteral("text follows the closing quote of a field");
+                break;
+        }
     }
     if (problem.isEmpty()) {
         return true;
