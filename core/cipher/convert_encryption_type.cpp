@@ -12,8 +12,6 @@ namespace ql {
 namespace {
 
 const QString kProcedureName = QStringLiteral("ConvertEncryptionType");
-// Write failures name the process's view, as every record process does.
-const QString kViewName = QStringLiteral("Process:View");
 
 // Keeps the progress window's place in the window-position file whenever the user moves or
 // sizes it (it is already hidden when the pass ends).
@@ -37,12 +35,15 @@ QString PercentText(int64_t handled, int64_t total) {
     return QStringLiteral("%1% Completed").arg(percent);
 }
 
-// Tells why a conversion did not complete.
-void ReportFailure(const EncryptionConversion& conversion, ErrorManager& errors) {
+// Tells why a conversion did not complete. A write that failed names the file the user knows
+// (the view the pass reads through is no file of his), with the storage layer's own words for
+// what went wrong: a full disk says so.
+void ReportFailure(const EncryptionConversion& conversion, const ConversionServices& services) {
+    ErrorManager& errors = services.errors;
     switch (conversion.failure()) {
         case EncryptionConversion::Failure::Storage: {
             const StorageError& error = conversion.StorageFailure();
-            errors.SetFile(kViewName);
+            errors.SetFile(services.passwords.ErrorText());
             errors.SetError(error.Number(), QString::fromStdString(error.message));
             errors.SetDriverError(QString::number(error.driverCode),
                                   QString::fromStdString(error.driverText));
@@ -70,7 +71,7 @@ void EndConversion(std::unique_ptr<EncryptionConversion>& conversion,
     }
     conversion->Abandon();
     if (outcome == RecordProcessor::Outcome::Failed) {
-        ReportFailure(*conversion, services.errors);
+        ReportFailure(*conversion, services);
     }
     const ConversionResult result{outcome, conversion->Converted(), conversion->StoredType()};
     std::string text = ConversionCompleteMessage(size_t(result.converted), conversion->OldType(),
