@@ -55,6 +55,15 @@ void ReportFailure(const EncryptionConversion& conversion, const ConversionServi
                             QString::fromStdString(conversion.CipherFailure()), MessageIcon::Stop,
                             MessageButtons::Ok);
             break;
+        case EncryptionConversion::Failure::CipherChanged:
+            Messages().Show(
+                QStringLiteral("Processing Records"),
+                QStringLiteral("The encryption type was changed to %1 by another program while "
+                               "this window was open, so nothing was converted.|Choose the "
+                               "encryption type again.")
+                    .arg(QString::fromLatin1(CipherMethodName(conversion.StoredType()))),
+                MessageIcon::Stop, MessageButtons::Ok);
+            break;
         case EncryptionConversion::Failure::Setting:  // the settings store has told it
         case EncryptionConversion::Failure::None:
             break;
@@ -81,7 +90,7 @@ void EndConversion(std::unique_ptr<EncryptionConversion>& conversion,
         text += outcome == RecordProcessor::Outcome::Cancelled ? "|The conversion was cancelled"
                                                                : "|The conversion did not finish";
         text += ": the records stay under the old encryption type (" +
-                std::string(CipherMethodName(conversion->OldType())) + ").";
+                std::string(CipherMethodName(conversion->StoredType())) + ").";
     }
     Messages().Show(QStringLiteral("Conversion Complete"), QString::fromStdString(text),
                     MessageIcon::None, MessageButtons::Ok);

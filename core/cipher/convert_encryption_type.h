@@ -18,7 +18,8 @@ struct ConversionResult {
     RecordProcessor::Outcome outcome = RecordProcessor::Outcome::Failed;
     // Records that really changed algorithm (0 unless Completed).
     int64_t converted = 0;
-    // The algorithm EncType now names; the caller copies it into its Settings.
+    // The algorithm EncType now names (also when another program changed it, which the
+    // conversion then refuses); the caller copies it into its Settings.
     int32_t encType = 0;
 };
 using ConversionDoneHandler = std::function<void(const ConversionResult&)>;

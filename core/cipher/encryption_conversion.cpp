@@ -50,6 +50,13 @@ bool EncryptionConversion::Begin() {
         return FailStorage(file.LastError());
     }
     open_ = true;
+    // Deciphering with an algorithm the records are no longer under would destroy every
+    // password.
+    foundType_ = StoredCipherType(settings_);
+    if (foundType_ != oldType_) {
+        Fail(Failure::CipherChanged);
+        return false;
+    }
     if (!view_.Count(total_)) {
         return FailStorage(view_.LastError());
     }

@@ -62,6 +62,12 @@ class SettingsStore {
     Record record_;
 };
 
+// The field cipher the password records are under now: EncType read from the file at every
+// call, since another program (a second quillock, the cipher change of either) may have
+// changed it since the settings were loaded. Read inside a write transaction of the data file,
+// it cannot change before that transaction ends.
+int StoredCipherType(SettingsStore& store);
+
 // Opens the Configuration file (creating it), fills an empty table from the older
 // installation's settings, stamps the version, reads every setting and writes the
 // corrected lower limits back. Returns false when the file could not be opened and the

@@ -192,7 +192,8 @@ int UpdatePasswordsWindow::Initialize() {
     }
     cipher_.AddField(std::span<char, kCipherFieldSize>(password_), false);
     cipher_.AddField(std::span<char, kCipherFieldSize>(confirmPassword_), false);
-    cipher_.SetMethod(services_.settings.encType);
+    method_ = CipherInUse(services_);
+    cipher_.SetMethod(method_);
     if (request_ == kChangeRecord && !DecipherForChange()) {
         return 3;
     }
@@ -1026,25 +1027,6 @@ void UpdatePasswordsWindow::TakeOk() {
 }
 
 void UpdatePasswordsWindow::CompleteForm() {
-    if (services_.cipherCurrent && !services_.cipherCurrent()) {
-        return;
-    }
-    std::string password = record_.Text("P_:Password");
-    password_.fill(' ');
-    std::copy_n(password.begin(), std::min(password.size(), password_.size()), password_.begin());
-    WipeText(password);
-    confirmPassword_ = password_;
-    cipher_.SetAllFlags(false);
-    if (cipher_.Encrypt(false) != 0) {
-        // A record whose password could not be enciphered is not written at all: the
-        // user keeps the form with the password as typed.
-        Messages().Show(tr("Error"), Q(cipher_.FailureMessage()), MessageIcon::Stop,
-                        MessageButtons::Ok);
-        return;
-    }
-    record_.SetText("P_:Password", std::string(password_.data(), password_.size()));
-    record_.SetText("P_:ConfirmPassword",
-                    std::string(confirmPassword_.data(), confirmPassword_.size()));
     if (!StoreRecord()) {
         // The buffer holds the password as typed again for the next attempt.
         ToBuffer();
@@ -1069,6 +1051,13 @@ bool UpdatePasswordsWindow::StoreRecord() {
     if (!file.Begin()) {
         passwords.ReportErrorMessage(request_ == kInsertRecord ? kErrorRecordNotAdded
                                                                : kErrorRecordNotUpdated);
+        return false;
+    }
+    // Enciphered inside the write transaction: the cipher the records are under cannot change
+    // until the record is written. What refuses is told once the file is let go again.
+    if (const std::optional<Refusal> refused = EncipherForStore()) {
+        file.Rollback();
+        Messages().Show(refused->title, refused->text, MessageIcon::Stop, MessageButtons::Ok);
         return false;
     }
     bool stored = false;

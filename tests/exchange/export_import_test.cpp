@@ -17,6 +17,7 @@
 #include "help/help_books.h"
 #include "passwords/browse_fixture.h"
 #include "platform/runtime/picture.h"
+#include "support/cipher_change.h"
 #include "support/help_shown.h"
 
 namespace ql::testing {
@@ -329,6 +330,20 @@ TEST_F(ExchangeTest, AMalformedLineIsToldByWhatIsWrongWithIt) {
                       ".||Line 2 was not imported; 1 record(s) were added before it.");
         ASSERT_EQ(Access(DataFileId::Passwords).file().Delete(Records().at(0)), true);
     }
+}
+
+// Another program changed the cipher after this one started: imported passwords are
+// enciphered under the cipher the records are under when they are written.
+TEST_F(ExchangeTest, ImportedPasswordsTakeTheCipherInUse) {
+    ChangeCipherElsewhere(dictionary_, app_->CipherKey(), cph::kBlowfish, cph::kTripleDes);
+    ImportPasswords* importer = StartImport(WriteCsv("new.csv", "svc1,n1,pw1\r\nsvc2,n2,pw2\r\n"));
+    ASSERT_NE(importer, nullptr);
+    AssignServiceNameAndPassword(importer);
+    RunImport(importer);
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(PlainPassword(records[0], cph::kTripleDes), "pw1");
+    EXPECT_EQ(PlainPassword(records[1], cph::kTripleDes), "pw2");
 }
 
 TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {

@@ -30,6 +30,7 @@ TEST_F(BrowseFixture, SendTypesTheHighlightedRecordIntoItsWindow) {
     app_ = std::make_unique<Application>(dictionary_, clock, *desktop, clipboard_);
     QPointer<Main> frame = new Main(*app_);
     ASSERT_TRUE(frame->Start());
+    app_->settingsStore().PutConfigNumber(cph::kBlowfish, "EncType");
     app_->settings().encType = cph::kBlowfish;
     AddUser("alice");
     AddPassword({"alice", "Bank", "alice@bank.example", "S3cret!x", "", "",

@@ -14,6 +14,7 @@
 
 #include "core/cipher/failing_cipher_library.h"
 #include "core/dictionary/dictionary_fixture.h"
+#include "support/cipher_change.h"
 #include "support/full_disk.h"
 
 namespace ql::testing {
@@ -330,6 +331,28 @@ TEST_F(ConvertEncryptionTypeTest, AFullDiskIsToldAsAFullDiskOfThePasswordsFile) 
     for (DataFileId id : {DataFileId::Passwords, DataFileId::Configuration, DataFileId::Users}) {
         Access(id).Close();
     }
+}
+
+// A conversion asked for from a cipher the records are no longer under (another program
+// changed it after this one read it) converts nothing: deciphering with the wrong algorithm
+// would destroy every password. The caller learns the cipher in use.
+TEST_F(ConvertEncryptionTypeTest, AConversionFromACipherTheRecordsAreNoLongerUnderIsRefused) {
+    Fill(1, 5);
+    ChangeCipherElsewhere(dictionary_, kTestCipherKey, 1, 2);
+    const ConversionResult result = Convert(1, 5, SystemCipherLibrary());
+    EXPECT_EQ(result.outcome, RecordProcessor::Outcome::Failed);
+    EXPECT_EQ(result.converted, 0);
+    EXPECT_EQ(result.encType, 2);
+    EXPECT_EQ(StoredEncType(), 2);
+    EXPECT_EQ(Readable(2), 10);
+    ASSERT_EQ(Titles(), (std::vector<QString>{"Processing Records", "Conversion Complete"}));
+    EXPECT_EQ(messages_.Shown()[0].request.text.toStdString(),
+              "The encryption type was changed to Triple DES by another program while this "
+              "window was open, so nothing was converted.|Choose the encryption type again.");
+    EXPECT_EQ(messages_.Shown()[1].request.text.toStdString(),
+              "0 records converted from the old encryption type (Blowfish) to the new "
+              "encryption type (RC4).|The conversion did not finish: the records stay under the "
+              "old encryption type (Triple DES).");
 }
 
 std::string FileBytes(const std::filesystem::path& path) {

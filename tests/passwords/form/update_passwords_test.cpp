@@ -16,6 +16,7 @@
 #include "passwords/send/send_queues.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
+#include "support/cipher_change.h"
 #include "support/process_memory.h"
 
 namespace ql::testing {
@@ -405,6 +406,61 @@ TEST_F(UpdatePasswordsTest, NoCopyOfATypedPasswordStaysInMemoryOnceTheFormHasClo
         EXPECT_EQ(CopiesInMemory(utf8), 0);
     }
     EXPECT_EQ(Count(), 1);
+}
+
+// The form enciphers under the cipher the records are under when its record is written: it
+// asks inside the write's transaction, where no other program can change the cipher before the
+// record is in the file. A new record opened before another program's change takes the new
+// cipher; a changed one, deciphered under the old, is refused and left as it is.
+TEST_F(UpdatePasswordsTest, TheCipherInUseIsAskedInsideTheWriteAndAChangedRecordIsRefused) {
+    store_->PutConfigNumber(cph::kBlowfish, "EncType");
+    std::vector<int> depths;  // the transaction depth at each question
+    Services().cipherInUse = [&] {
+        depths.push_back(Passwords().file().database()->TransactionDepth());
+        return int32_t(StoredCipherType(*store_));
+    };
+    const auto plain = [&](int32_t encType) {
+        const Record stored = Read("Bank", "bob");
+        PasswordFields fields;
+        const std::string password = stored.Text("P_:Password");
+        std::copy_n(password.begin(), kCipherFieldSize, fields.password.begin());
+        fields.confirmPassword = fields.password;
+        EXPECT_TRUE(
+            DecryptPassword(kTestCipherKey, encType, fields.password, fields.confirmPassword)
+                .Succeeded());
+        std::string text(fields.password.begin(), fields.password.end());
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    ChangeCipherElsewhere(dictionary_, kTestCipherKey, cph::kBlowfish, cph::kTripleDes);
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    EXPECT_EQ(plain(cph::kTripleDes), "pa55word");
+    ASSERT_EQ(depths.size(), 2u);
+    EXPECT_EQ(depths[0], 0);  // opening
+    EXPECT_GT(depths[1], 0);  // writing
+
+    record_ = Read("Bank", "bob");
+    form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(form, "passwordEntry")->text(), "pa55word");
+    ChangeCipherElsewhere(dictionary_, kTestCipherKey, cph::kTripleDes, cph::kRc4);
+    Child<QLineEdit>(form, "passwordEntry")->setText("lost");
+    Child<QLineEdit>(form, "confirmPasswordEntry")->setText("lost");
+    Child<QPushButton>(form, "okButton")->click();
+    EXPECT_EQ(LastTitle(), "Error");
+    EXPECT_EQ(LastText(),
+              "The encryption type was changed by another program while this record was open, "
+              "so it cannot be saved.|Cancel, and edit the record again.");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GT(depths.back(), 0);
+    EXPECT_EQ(Passwords().file().database()->TransactionDepth(), 0);
+    EXPECT_EQ(plain(cph::kRc4), "pa55word");
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
 
 TEST_F(UpdatePasswordsTest, AFailedEncipherWritesNothing) {
