@@ -310,7 +310,8 @@ void MonitorWindow::RefreshFromFile() {
 }
 
 bool MonitorWindow::CheckCipher() {
-    const int encType = StoredCipherType(store_);
+    // A read that failed (told by the store) changes nothing.
+    const int encType = StoredCipherType(store_).value_or(settings_.encType);
     if (encType == settings_.encType) {
         return true;
     }
@@ -507,7 +508,7 @@ void MonitorWindow::OpenEditor(int request) {
     // change quillock made meanwhile is taken up (the list and the watch queue read again)
     // once the form's write has let the file go.
     formServices_->cipherInUse = [this] {
-        const int stored = StoredCipherType(store_);
+        const int stored = StoredCipherType(store_).value_or(settings_.encType);
         if (stored != settings_.encType) {
             QMetaObject::invokeMethod(
                 this, [this] { CheckCipher(); }, Qt::QueuedConnection);

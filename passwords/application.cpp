@@ -42,7 +42,8 @@ bool Application::StartSending(QObject* frame) {
 }
 
 int32_t Application::CipherInUse() {
-    const int stored = StoredCipherType(settingsStore_);
+    // A read that failed (told by the store) is no change.
+    const int stored = StoredCipherType(settingsStore_).value_or(settings_.encType);
     if (stored != settings_.encType) {
         settings_.encType = stored;
         std::erase_if(cipherWatchers_, [](const CipherWatcher& w) { return !w.window; });

@@ -52,7 +52,11 @@ bool EncryptionConversion::Begin() {
     open_ = true;
     // Deciphering with an algorithm the records are no longer under would destroy every
     // password.
-    foundType_ = StoredCipherType(settings_);
+    const std::optional<int> found = StoredCipherType(settings_);
+    if (!found) {
+        return FailStorage(settings_.file().LastError());
+    }
+    foundType_ = *found;
     if (foundType_ != oldType_) {
         Fail(Failure::CipherChanged);
         return false;

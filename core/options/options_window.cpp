@@ -306,7 +306,9 @@ void OptionsWindow::HandleAcceptedControl(QWidget* control) {
 }
 
 int32_t OptionsWindow::CipherInUse() {
-    return services_.cipherInUse ? services_.cipherInUse() : StoredCipherType(services_.store);
+    return services_.cipherInUse
+               ? services_.cipherInUse()
+               : StoredCipherType(services_.store).value_or(services_.settings.encType);
 }
 
 void OptionsWindow::ValidateDatabase() {

@@ -84,8 +84,13 @@ void SettingsStore::PutConfigNumber(int64_t value, std::string_view key) {
     PutConfigValue(std::to_string(value), key);
 }
 
-int StoredCipherType(SettingsStore& store) {
-    return static_cast<int>(store.GetConfigNumber("EncType"));
+std::optional<int> StoredCipherType(SettingsStore& store) {
+    const int64_t value = store.GetConfigNumber("EncType");
+    const StorageErrorCode read = store.file().LastError().code;
+    if (read != StorageErrorCode::None && read != StorageErrorCode::RecordNotFound) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
 }
 
 void MigrateIniSettings(SettingsStore& store) {
@@ -121,7 +126,7 @@ bool LoadSettings(SettingsStore& store, Settings& settings) {
     settings.fontSize = store.GetConfigValue("FontSize");
     settings.fontType = store.GetConfigValue("FontType");
     settings.groupDelay = static_cast<int32_t>(store.GetConfigNumber("QL_GD"));
-    settings.encType = StoredCipherType(store);
+    settings.encType = StoredCipherType(store).value_or(0);
 
     if (settings.groupDelay < kLowestGroupDelay) {
         settings.groupDelay = kLowestGroupDelay;

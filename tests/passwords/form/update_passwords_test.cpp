@@ -417,7 +417,7 @@ TEST_F(UpdatePasswordsTest, TheCipherInUseIsAskedInsideTheWriteAndAChangedRecord
     std::vector<int> depths;  // the transaction depth at each question
     Services().cipherInUse = [&] {
         depths.push_back(Passwords().file().database()->TransactionDepth());
-        return int32_t(StoredCipherType(*store_));
+        return int32_t(StoredCipherType(*store_).value());
     };
     const auto plain = [&](int32_t encType) {
         const Record stored = Read("Bank", "bob");
