@@ -12,6 +12,20 @@
 
 namespace ql::testing {
 
+// AddressSanitizer maps terabytes of shadow memory and keeps freed memory out of use for a
+// while: the search below would run for hours and find what a normal run has long reused.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryCanBeSearched = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kMemoryCanBeSearched = false;
+#else
+inline constexpr bool kMemoryCanBeSearched = true;
+#endif
+#else
+inline constexpr bool kMemoryCanBeSearched = true;
+#endif
+
 // How many copies of `needle` lie in the writable memory of this process (heap, stacks,
 // anonymous mappings), freed memory included, apart from `needle` itself. The memory is read
 // through /proc/self/mem into a mapping of its own that the count leaves out, so freed memory

@@ -374,6 +374,9 @@ TEST_F(UpdatePasswordsTest, AChangeUnderBlowfishStoresThePasswordEnciphered) {
 // However the form ends, no copy of a typed password stays in the process's memory once it
 // has closed: neither in the entries' UTF-16 nor in UTF-8.
 TEST_F(UpdatePasswordsTest, NoCopyOfATypedPasswordStaysInMemoryOnceTheFormHasClosed) {
+    if (!kMemoryCanBeSearched) {
+        GTEST_SKIP() << "the memory of a process under AddressSanitizer cannot be searched";
+    }
     appSettings_.encType = 1;
     std::random_device random;
     for (const char* button : {"okButton", "cancelButton"}) {
