@@ -272,14 +272,14 @@ void CsvFile::SetFile() {
     line_.clear();
     position_ = std::string::npos;
     readFailed_ = false;
-    malformed_ = false;
+    problem_ = CsvLineProblem::None;
     lineNumber_ = 0;
 }
 
 int64_t CsvFile::ReadLine() {
     line_.clear();
     position_ = std::string::npos;
-    malformed_ = false;
+    problem_ = CsvLineProblem::None;
     if (file_ == nullptr) {
         return 0;
     }
@@ -297,7 +297,7 @@ int64_t CsvFile::ReadLine() {
             if (line_.size() < kMaxLineLength) {
                 line_ += char(c);
             } else {
-                malformed_ = true;
+                problem_ = CsvLineProblem::TooLong;
             }
         }
         if (c == EOF && std::ferror(file_)) {
@@ -308,7 +308,7 @@ int64_t CsvFile::ReadLine() {
         if (!line_.empty() && line_.back() == '\r') {
             line_.pop_back();
         }
-        if (!line_.empty() || malformed_) {
+        if (!line_.empty() || LineMalformed()) {
             position_ = 0;
             return bytes;
         }
@@ -338,11 +338,11 @@ CsvFieldResult CsvFile::NextField() {
         if (q == std::string::npos) {
             field_ = line_.substr(position_ + 1);
             position_ = std::string::npos;
-            malformed_ = true;
+            Malformed(CsvLineProblem::UnclosedQuote);
         } else {
             field_ = line_.substr(position_ + 1, q - position_ - 1);
             if (q + 1 < line_.size() && line_[q + 1] != kSeparator) {
-                malformed_ = true;
+                Malformed(CsvLineProblem::TextAfterQuote);
             }
             position_ = q + 2;
         }
@@ -368,6 +368,12 @@ CsvFieldResult CsvFile::NextField() {
     }
     field_.resize(std::min(field_.size(), kMaxFieldLength));
     return CsvFieldResult::Unquoted;
+}
+
+void CsvFile::Malformed(CsvLineProblem problem) {
+    if (problem_ == CsvLineProblem::None) {
+        problem_ = problem;
+    }
 }
 
 bool CsvFile::DeformatField(std::string_view picture) {

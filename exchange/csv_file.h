@@ -15,6 +15,14 @@ CsvFieldKind CsvKindOf(std::string_view picture);
 // What NextField found.
 enum class CsvFieldResult { None = 0, Quoted = 1, Unquoted = 2 };
 
+// How the line read last breaks the format, if it does.
+enum class CsvLineProblem {
+    None,
+    TooLong,         // longer than CsvFile::kMaxLineLength: the rest of it was not read
+    UnclosedQuote,   // a quoted field without its closing quote
+    TextAfterQuote,  // text between a closing quote and the next separator
+};
+
 // A failed file operation as the messages tell it: "Error #" number " - " text.
 struct CsvError {
     int number = 0;
@@ -81,8 +89,10 @@ class CsvFile {
     bool DeformatField(std::string_view picture);
     const std::string& Field() const { return field_; }
     // The line read last breaks the format: a quoted field without its closing quote, text
-    // behind a closing quote, or a line longer than kMaxLineLength.
-    bool LineMalformed() const { return malformed_; }
+    // behind a closing quote, or a line longer than kMaxLineLength. The first such problem
+    // found counts: a line cut at the length limit may well leave a quote open.
+    bool LineMalformed() const { return problem_ != CsvLineProblem::None; }
+    CsvLineProblem LineProblem() const { return problem_; }
 
     void Close();
     bool IsOpen() const { return file_ != nullptr || writeFd_ >= 0; }
@@ -90,6 +100,7 @@ class CsvFile {
   private:
     bool CreateFile();
     bool OpenForReading();
+    void Malformed(CsvLineProblem problem);
 
     QString fileName_;
     int writeFd_ = -1;           // the export's file
@@ -99,7 +110,7 @@ class CsvFile {
     std::string field_;
     bool firstField_ = true;
     bool deformatted_ = false;
-    bool malformed_ = false;
+    CsvLineProblem problem_ = CsvLineProblem::None;
     bool readFailed_ = false;
     int64_t lineNumber_ = 0;
     CsvError lastError_;

@@ -319,7 +319,7 @@ void ExportPasswords::WriteRecords(CsvFile& csv) {
     for (const FieldRow& row : chosen_) {
         columns.push_back({FieldIndexOf(row.field), row.picture.toStdString()});
     }
-    const bool enciphered = app_.settings().encType != 0;
+    const bool enciphered = app_.CipherInUse() != 0;
     View view(app_.dictionary().Access(DataFileId::Passwords).file());
     std::vector<Record> rows;
     bool ok = view.SetOrderKey("P_:KEYSERVICE") &&

@@ -468,10 +468,24 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
             }
         }
     }
-    if (problem.isEmpty() && csv_->LineMalformed()) {
-        problem = QStringLiteral(
-            " is not a valid comma-separated line: a quoted field is not "
-            "closed, or text follows its closing quote");
+    if (problem.isEmpty()) {
+        switch (csv_->LineProblem()) {
+            case CsvLineProblem::None:
+                break;
+            case CsvLineProblem::TooLong:
+                problem =
+                    QStringLiteral("it is longer than %1 characters").arg(CsvFile::kMaxLineLength);
+                break;
+            case CsvLineProblem::UnclosedQuote:
+                problem = QStringLiteral("a quoted field is not closed");
+                break;
+            case CsvLineProblem::TextAfterQuote:
+                problem = QStringLiteral("text follows the closing quote of a field");
+                break;
+        }
+        if (!problem.isEmpty()) {
+            problem = QStringLiteral(" is not a valid comma-separated line: ") + problem;
+        }
     }
     if (problem.isEmpty()) {
         return true;
@@ -487,22 +501,6 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
     FileManager& passwords = app_.dictionary().Access(DataFileId::Passwords);
     const QString title = QStringLiteral("Cannot ADD to Passwords!");
     record_.SetText("P_:User", user_.Name());
-    if (!storedPassword) {
-        PasswordFields fields;
-        std::string typed = record_.Text("P_:Password");
-        std::copy_n(typed.begin(), kCipherFieldSize, fields.password.begin());
-        WipeText(typed);
-        fields.confirmPassword = fields.password;
-        const CipherOutcome outcome = EncryptPassword(app_.CipherKey(), app_.settings().encType,
-                                                      fields.password, fields.confirmPassword);
-        if (!outcome.Succeeded()) {
-            // Never a record whose password lies in the file in clear.
-            TellStop(title, Q(outcome.message) + HowFar());
-            return AddResult::Failed;
-        }
-        record_.SetText("P_:Password", std::string(fields.password.begin(), fields.password.end()));
-    }
-    record_.SetText("P_:ConfirmPassword", record_.Text("P_:Password"));
     app_.RestartInactivityTimer();
 
     if (record_.Clipped("P_:Service").empty()) {
@@ -527,7 +525,26 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
         }
         batchOpen_ = true;
         batchFirstLine_ = csv_->LineNumber();
+        // Read inside the batch's transaction: no other program can change the cipher until
+        // the batch is written.
+        batchCipher_ = app_.CipherInUse();
     }
+    if (!storedPassword) {
+        PasswordFields fields;
+        std::string typed = record_.Text("P_:Password");
+        std::copy_n(typed.begin(), kCipherFieldSize, fields.password.begin());
+        WipeText(typed);
+        fields.confirmPassword = fields.password;
+        const CipherOutcome outcome = EncryptPassword(app_.CipherKey(), batchCipher_,
+                                                      fields.password, fields.confirmPassword);
+        if (!outcome.Succeeded()) {
+            // Never a record whose password lies in the file in clear.
+            TellStop(title, Q(outcome.message) + HowFar());
+            return AddResult::Failed;
+        }
+        record_.SetText("P_:Password", std::string(fields.password.begin(), fields.password.end()));
+    }
+    record_.SetText("P_:ConfirmPassword", record_.Text("P_:Password"));
     while (true) {
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
             // The number is taken from the file right before each try: another window may

@@ -127,6 +127,7 @@ class ImportPasswords : public WindowManager {
     bool batchOpen_ = false;
     int64_t batchAdded_ = 0;
     int64_t batchFirstLine_ = 0;
+    int32_t batchCipher_ = 0;  // the field cipher in use when the batch began
     ImportProgress* progress_ = nullptr;
 
     QTableWidget* importList_ = nullptr;

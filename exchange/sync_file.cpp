@@ -30,9 +30,17 @@ void ShowWriteFailure(const FileManager& file, const StorageError& error, const 
                     MessageIcon::Stop, MessageButtons::Ok);
 }
 
+// A received synchronisation file whose pages do not read back is damaged: the storage
+// layer's words for that ("Key file must be rebuilt") name a repair that a file from elsewhere
+// does not have. Nothing of such a file is merged, whenever the damage shows.
 void ShowReadFailure(const FileManager& file, const StorageError& error) {
-    Messages().Show(QStringLiteral("Error"),
-                    QString::fromStdString(error.message) + QLatin1Char('|') + file.ErrorText(),
+    const QString what =
+        error.code == StorageErrorCode::KeyDamaged && &file.schema() == &SyncFileSchema()
+            ? QStringLiteral(
+                  "The synchronization file is damaged: part of it cannot be read. "
+                  "Nothing of it was merged.")
+            : QString::fromStdString(error.message);
+    Messages().Show(QStringLiteral("Error"), what + QLatin1Char('|') + file.ErrorText(),
                     MessageIcon::Stop, MessageButtons::Ok);
 }
 

@@ -34,7 +34,7 @@ bool LoadMonitorSettings(SettingsStore& store, MonitorSettings& settings) {
         return false;
     }
     settings.stayOnTop = static_cast<int>(store.GetConfigNumber("QL_SOT"));
-    settings.encType = static_cast<int>(store.GetConfigNumber("EncType"));
+    settings.encType = StoredCipherType(store).value_or(0);
     ReadSendSettings(store, settings, kMonitorLowestGroupDelay);
     settings.monitoring = true;
     return true;

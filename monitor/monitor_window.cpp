@@ -314,7 +314,8 @@ void MonitorWindow::RefreshFromFile(bool force) {
 }
 
 bool MonitorWindow::CheckCipher() {
-    const int encType = static_cast<int>(store_.GetConfigNumber("EncType"));
+    // A read that failed (told by the store) changes nothing.
+    const int encType = StoredCipherType(store_).value_or(settings_.encType);
     if (encType == settings_.encType) {
         return true;
     }
@@ -503,7 +504,6 @@ void MonitorWindow::OpenEditor(int request) {
     // The form reads these settings; the monitor keeps its own copy of the rows.
     formSettings_.hideClipboard = static_cast<int>(store_.GetConfigNumber("QL_HC"));
     formSettings_.skipCopyPaste = static_cast<int>(store_.GetConfigNumber("QL_Skip"));
-    formSettings_.encType = settings_.encType;
     formServices_.reset();
     formServices_ = std::make_unique<PasswordFormServices>(PasswordFormServices{dictionary_,
                                                                                 clock_,
@@ -518,18 +518,17 @@ void MonitorWindow::OpenEditor(int request) {
                                                                                 {},
                                                                                 true,
                                                                                 {}});
-    // The form enciphers with the cipher of its opening; should quillock change the cipher
-    // meanwhile, what it wrote could no longer be read, so nothing is written.
-    formServices_->cipherCurrent = [this, encType = settings_.encType] {
-        if (CheckCipher() && encType == settings_.encType) {
-            return true;
+    // The form asks for the cipher when it deciphers the record and inside the write of its
+    // save, so that nothing is written under another cipher than the records are under. A
+    // change quillock made meanwhile is taken up (the list and the watch queue read again)
+    // once the form's write has let the file go.
+    formServices_->cipherInUse = [this] {
+        const int stored = StoredCipherType(store_).value_or(settings_.encType);
+        if (stored != settings_.encType) {
+            QMetaObject::invokeMethod(
+                this, [this] { CheckCipher(); }, Qt::QueuedConnection);
         }
-        Messages().Show(tr("Cannot Save Changes"),
-                        tr("The cipher of the password fields was changed in Quillock while "
-                           "this record was open, so it cannot be saved.|Cancel, and edit the "
-                           "record again."),
-                        MessageIcon::Stop, MessageButtons::Ok);
-        return false;
+        return int32_t(stored);
     };
     UpdatePasswordsWindow* form =
         UpdatePasswords(this, *formServices_, *formUser_, *formRecord_, request,

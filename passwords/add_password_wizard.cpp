@@ -31,10 +31,10 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/message_service.h"
-#include "platform/runtime/wipe_text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
+#include "platform/ui/wipe_entry.h"
 
 namespace ql {
 namespace {
@@ -185,7 +185,6 @@ int AddPasswordWizard::Initialize() {
     }
     cipher_.AddField(std::span<char, kCipherFieldSize>(password_), false);
     cipher_.AddField(std::span<char, kCipherFieldSize>(confirmPassword_), false);
-    cipher_.SetMethod(services_.form.settings.encType);
 
     if (record_.Clipped("P_:Name").empty()) {
         record_.SetText("P_:Name", S(GetNetworkUserName()));
@@ -784,22 +783,6 @@ void AddPasswordWizard::TakeFinish() {
 }
 
 void AddPasswordWizard::Complete() {
-    std::string password = record_.Text("P_:Password");
-    password_.fill(' ');
-    std::copy_n(password.begin(), std::min(password.size(), password_.size()), password_.begin());
-    WipeText(password);
-    confirmPassword_ = password_;
-    cipher_.SetAllFlags(false);
-    if (cipher_.Encrypt(false) != 0) {
-        // Never a record whose password lies in the file in clear: the user keeps the
-        // wizard with the password as typed.
-        Messages().Show(tr("Error"), Q(cipher_.FailureMessage()), MessageIcon::Stop,
-                        MessageButtons::Ok);
-        return;
-    }
-    record_.SetText("P_:Password", std::string(password_.data(), password_.size()));
-    record_.SetText("P_:ConfirmPassword",
-                    std::string(confirmPassword_.data(), confirmPassword_.size()));
     if (!StoreRecord()) {
         // The next Finish takes the password from its entry again, as typed.
         return;
@@ -823,6 +806,17 @@ bool AddPasswordWizard::StoreRecord() {
         passwords.ReportErrorMessage(kErrorRecordNotAdded);
         return false;
     }
+    // Enciphered inside the write transaction, under the cipher the records are under then:
+    // no other program can change it until the record is written.
+    cipher_.SetMethod(CipherInUse(services_.form));
+    if (!EncipherRecordPasswords(cipher_, password_, confirmPassword_, record_)) {
+        file.Rollback();
+        // Never a record whose password lies in the file in clear: the user keeps the
+        // wizard with the password as typed.
+        Messages().Show(tr("Error"), Q(cipher_.FailureMessage()), MessageIcon::Stop,
+                        MessageButtons::Ok);
+        return false;
+    }
     if (passwords.StorePrimedRecord(record_) == CompletionLevel::Benign && file.Commit()) {
         return true;
     }
@@ -840,9 +834,7 @@ int AddPasswordWizard::Shutdown() {
     cipher_.Kill();
     // Whatever was typed, a password stays nowhere in this window's memory.
     if (password_entry_ != nullptr) {
-        QString typed = password_entry_->text();
-        password_entry_->clear();
-        WipeText(typed);
+        WipeEntry(*password_entry_);
     }
     const int level = WindowManager::Shutdown();
     for (FileManager* file : openedFiles_) {

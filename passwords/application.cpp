@@ -38,10 +38,27 @@ bool Application::StartSending(QObject* frame) {
     config.groupPause = settings_.groupDelay;
     config.monitoring = settings_.monitorAtStart != 0;
     decipher_ = std::make_unique<CipherPasswordDecipher>(
-        cipherKey_, [this] { return settings_.encType; }, cipherLibrary_);
+        cipherKey_, [this] { return CipherInUse(); }, cipherLibrary_);
     queues_ = std::make_unique<SendQueues>(clock_, config, *decipher_, watched_, frame);
     engine_ = std::make_unique<SendEngine>(*queues_, desktop_, clock_);
     return decipher_->Started();
+}
+
+int32_t Application::CipherInUse() {
+    // A read that failed (told by the store) is no change.
+    const int stored = StoredCipherType(settingsStore_).value_or(settings_.encType);
+    if (stored != settings_.encType) {
+        settings_.encType = stored;
+        std::erase_if(cipherWatchers_, [](const CipherWatcher& w) { return !w.window; });
+        for (const CipherWatcher& watcher : cipherWatchers_) {
+            QMetaObject::invokeMethod(watcher.window, watcher.reread, Qt::QueuedConnection);
+        }
+    }
+    return stored;
+}
+
+void Application::WhenCipherChanges(QObject* window, std::function<void()> reread) {
+    cipherWatchers_.push_back({window, std::move(reread)});
 }
 
 void Application::RestartInactivityTimer() {

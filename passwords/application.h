@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ class Application {
     // The password generator's word list, read once for the whole program.
     WordSource& words() { return words_; }
 
+    // The field cipher the password records are under now: EncType read from the file, where
+    // another program (a second quillock) may have changed it since the settings were loaded.
+    // Such a change is taken up here: settings().encType follows it, and every window that
+    // asked to be told (WhenCipherChanges) reads its records again once the current event is
+    // done. Asked before every decipher and encipher, and inside the write transaction of every
+    // save, where no other program can change it until the record is written.
+    int32_t CipherInUse();
+    // `reread` runs on `window` after every change of the cipher taken up, while it lives.
+    void WhenCipherChanges(QObject* window, std::function<void()> reread);
+
     // Makes the send queues and the engine from the loaded settings; the queues post their
     // events to `frame`. Called once, by the frame, after LoadSettings. False when the field
     // cipher the watched records are deciphered with did not start.
@@ -94,6 +105,11 @@ class Application {
     std::unique_ptr<SendQueues> queues_;
     std::unique_ptr<SendEngine> engine_;
     std::vector<QPointer<WindowManager>> browses_;
+    struct CipherWatcher {
+        QPointer<QObject> window;
+        std::function<void()> reread;
+    };
+    std::vector<CipherWatcher> cipherWatchers_;
 };
 
 }  // namespace ql

@@ -97,11 +97,13 @@ BrowsePasswords::BrowsePasswords(Application& app, BrowseOptions options, QWidge
                     app.SendingStarted() ? &app.queues() : nullptr,
                     options_.cipherLibrary,
                     app.words(),
-                    {}},
+                    {},
+                    false,
+                    [&app] { return app.CipherInUse(); }},
       listBuffer_(PasswordsSchema()),
       record_(PasswordsSchema()),
       decipher_(
-          app.CipherKey(), [&app] { return int32_t(app.settings().encType); },
+          app.CipherKey(), [&app] { return app.CipherInUse(); },
           options_.cipherLibrary != nullptr ? *options_.cipherLibrary : SystemCipherLibrary()) {
     setWindowFlags(Qt::Window);
     const QString keys = options_.keyCodesFile.isEmpty() ? KeyCodesPath() : options_.keyCodesFile;
@@ -134,7 +136,7 @@ int BrowsePasswords::Initialize() {
     setup.currentUser = [this] { return UserName(); };
     setup.clock = &app_.clock();
     setup.cipherKey = app_.CipherKey();
-    setup.encType = [this] { return int32_t(app_.settings().encType); };
+    setup.encType = [this] { return app_.CipherInUse(); };
     if (!GlobalIniManager().FileName().isEmpty()) {
         setup.iniFileName = GlobalIniManager().FileName();
     }
@@ -150,6 +152,13 @@ int BrowsePasswords::Initialize() {
         return 3;
     }
     list_->SetPopupItemHandler([this](const QString& name) { PopupItem(name); });
+    // Every record was enciphered anew: the rows are read again.
+    app_.WhenCipherChanges(this, [this] {
+        if (session_) {
+            list_->Refresh();
+            UpdateControlStates();
+        }
+    });
     list_->SetUpdateButtons(add_, change_, delete_);
     connect(list_, &BrowseManager::CurrentChanged, this, [this] { UpdateControlStates(); });
     AddBrowse(list_);
@@ -689,9 +698,9 @@ void BrowsePasswords::ShowAll() {
     if (!ReadHighlighted()) {
         return;
     }
-    DisplayAll(this, record_,
-               {app_.CipherKey(), app_.settings().encType, options_.cipherLibrary,
-                QStringLiteral("@d17")});
+    DisplayAll(
+        this, record_,
+        {app_.CipherKey(), app_.CipherInUse(), options_.cipherLibrary, QStringLiteral("@d17")});
 }
 
 int BrowsePasswords::Shutdown() {

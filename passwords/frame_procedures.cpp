@@ -52,7 +52,8 @@ void OpenOptionsWindow(Main& frame, Application& app, QPointer<OptionsWindow>& o
          .cipherKey = app.CipherKey(),
          .makeBackup =
              [] { StartBackupProgram(QDir::currentPath(), {QStringLiteral("BACKUP=ENCCHG.ZIP")}); },
-         .closeOtherWindows = [&frame](QWidget* options) { CloseOtherWindows(frame, options); }});
+         .closeOtherWindows = [&frame](QWidget* options) { CloseOtherWindows(frame, options); },
+         .cipherInUse = [&app] { return app.CipherInUse(); }});
     // The send engine reads the group settings from its queues, not from the settings, so
     // what OK stored reaches the next send without a restart.
     if (!open) {

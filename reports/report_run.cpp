@@ -99,6 +99,8 @@ void ReportRun::StartWalk() {
         return;
     }
     FileManager& passwords = app_.dictionary().Access(DataFileId::Passwords);
+    // A reader that sorts by the password deciphers every record as it opens.
+    cipherInUse_ = app_.CipherInUse();
     reader_ = MakeReader(passwords.file());
     record_ = std::make_unique<Record>(passwords.NewRecord());
     // A view that could not be limited to the user is never read: it would show other users'
@@ -119,6 +121,8 @@ void ReportRun::StartWalk() {
 }
 
 void ReportRun::Tick() {
+    // Asked once a tick, not once a record: another program's cipher change shows by the next.
+    cipherInUse_ = app_.CipherInUse();
     if (!writer_) {
         // The report opens at the user's first record; a user without records never opens it.
         if (!ReadRecord()) {
@@ -179,8 +183,8 @@ std::optional<QString> ReportRun::DecipheredPassword(const Record& record) {
                 fields.password.begin());
     std::copy_n(confirm.begin(), std::min(confirm.size(), fields.confirmPassword.size()),
                 fields.confirmPassword.begin());
-    const CipherOutcome outcome = DecryptPassword(app_.CipherKey(), app_.settings().encType,
-                                                  fields.password, fields.confirmPassword);
+    const CipherOutcome outcome =
+        DecryptPassword(app_.CipherKey(), cipherInUse_, fields.password, fields.confirmPassword);
     std::optional<QString> password;
     if (outcome.Succeeded()) {
         std::string plain(fields.password.begin(), fields.password.end());

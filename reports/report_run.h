@@ -117,6 +117,7 @@ class ReportRun : public QObject {
     bool viewOpen_ = false;
     bool partial_ = false;
     bool decipherFailureTold_ = false;
+    int32_t cipherInUse_ = 0;  // the field cipher the records are under, as this tick found it
     int response_ = 2;
     int perCycle_ = 25;
     int64_t toProcess_ = 0;

@@ -12,8 +12,6 @@ namespace ql {
 namespace {
 
 const QString kProcedureName = QStringLiteral("ConvertEncryptionType");
-// Write failures name the process's view, as every record process does.
-const QString kViewName = QStringLiteral("Process:View");
 
 // Keeps the progress window's place in the window-position file whenever the user moves or
 // sizes it (it is already hidden when the pass ends).
@@ -37,12 +35,15 @@ QString PercentText(int64_t handled, int64_t total) {
     return QStringLiteral("%1% Completed").arg(percent);
 }
 
-// Tells why a conversion did not complete.
-void ReportFailure(const EncryptionConversion& conversion, ErrorManager& errors) {
+// Tells why a conversion did not complete. A write that failed names the file the user knows
+// (the view the pass reads through is no file of his), with the storage layer's own words for
+// what went wrong: a full disk says so.
+void ReportFailure(const EncryptionConversion& conversion, const ConversionServices& services) {
+    ErrorManager& errors = services.errors;
     switch (conversion.failure()) {
         case EncryptionConversion::Failure::Storage: {
             const StorageError& error = conversion.StorageFailure();
-            errors.SetFile(kViewName);
+            errors.SetFile(services.passwords.ErrorText());
             errors.SetError(error.Number(), QString::fromStdString(error.message));
             errors.SetDriverError(QString::number(error.driverCode),
                                   QString::fromStdString(error.driverText));
@@ -53,6 +54,15 @@ void ReportFailure(const EncryptionConversion& conversion, ErrorManager& errors)
             Messages().Show(QStringLiteral("Processing Records"),
                             QString::fromStdString(conversion.CipherFailure()), MessageIcon::Stop,
                             MessageButtons::Ok);
+            break;
+        case EncryptionConversion::Failure::CipherChanged:
+            Messages().Show(
+                QStringLiteral("Processing Records"),
+                QStringLiteral("The encryption type was changed to %1 by another program while "
+                               "this window was open, so nothing was converted.|Choose the "
+                               "encryption type again.")
+                    .arg(QString::fromLatin1(CipherMethodName(conversion.StoredType()))),
+                MessageIcon::Stop, MessageButtons::Ok);
             break;
         case EncryptionConversion::Failure::Setting:  // the settings store has told it
         case EncryptionConversion::Failure::None:
@@ -70,7 +80,7 @@ void EndConversion(std::unique_ptr<EncryptionConversion>& conversion,
     }
     conversion->Abandon();
     if (outcome == RecordProcessor::Outcome::Failed) {
-        ReportFailure(*conversion, services.errors);
+        ReportFailure(*conversion, services);
     }
     const ConversionResult result{outcome, conversion->Converted(), conversion->StoredType()};
     std::string text = ConversionCompleteMessage(size_t(result.converted), conversion->OldType(),
@@ -80,7 +90,7 @@ void EndConversion(std::unique_ptr<EncryptionConversion>& conversion,
         text += outcome == RecordProcessor::Outcome::Cancelled ? "|The conversion was cancelled"
                                                                : "|The conversion did not finish";
         text += ": the records stay under the old encryption type (" +
-                std::string(CipherMethodName(conversion->OldType())) + ").";
+                std::string(CipherMethodName(conversion->StoredType())) + ").";
     }
     Messages().Show(QStringLiteral("Conversion Complete"), QString::fromStdString(text),
                     MessageIcon::None, MessageButtons::Ok);

@@ -18,7 +18,8 @@ struct ConversionResult {
     RecordProcessor::Outcome outcome = RecordProcessor::Outcome::Failed;
     // Records that really changed algorithm (0 unless Completed).
     int64_t converted = 0;
-    // The algorithm EncType now names; the caller copies it into its Settings.
+    // The algorithm EncType now names (also when another program changed it, which the
+    // conversion then refuses); the caller copies it into its Settings.
     int32_t encType = 0;
 };
 using ConversionDoneHandler = std::function<void(const ConversionResult&)>;
@@ -40,8 +41,8 @@ struct ConversionServices {
 // The records and the EncType row change in one transaction (EncryptionConversion), so the
 // caller must NOT store EncType itself: it is written here, and only when every record has
 // been converted. Cancel, a cipher failure, a write failure or a crash leave every record and
-// EncType as they were. A failure is told (error 25 "Record was not updated" for the file
-// "Process:View", or "Encryption failed: ..."), then "Conversion Complete" tells how many
+// EncType as they were. A failure is told (error 25 "Record was not updated" for the Passwords
+// file, or "Encryption failed: ..."), then "Conversion Complete" tells how many
 // records really changed. `done` then receives the outcome; the caller sets its
 // Settings::encType from it.
 //

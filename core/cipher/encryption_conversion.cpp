@@ -50,6 +50,17 @@ bool EncryptionConversion::Begin() {
         return FailStorage(file.LastError());
     }
     open_ = true;
+    // Deciphering with an algorithm the records are no longer under would destroy every
+    // password.
+    const std::optional<int> found = StoredCipherType(settings_);
+    if (!found) {
+        return FailStorage(settings_.file().LastError());
+    }
+    foundType_ = *found;
+    if (foundType_ != oldType_) {
+        Fail(Failure::CipherChanged);
+        return false;
+    }
     if (!view_.Count(total_)) {
         return FailStorage(view_.LastError());
     }

@@ -38,6 +38,9 @@ class EncryptionConversion {
         Storage,  // a read, a write, the start or the commit of the transaction failed
         Cipher,   // a record could not be deciphered or enciphered
         Setting,  // EncType could not be written
+        // EncType no longer named the old algorithm when the conversion began: another
+        // program changed the cipher since the caller read it. Nothing was converted.
+        CipherChanged,
     };
 
     // Both files must be open and be tables of the same data file (Passwords and
@@ -50,8 +53,10 @@ class EncryptionConversion {
     EncryptionConversion(const EncryptionConversion&) = delete;
     EncryptionConversion& operator=(const EncryptionConversion&) = delete;
 
-    // Opens the transaction and counts the records. False when the files are not one open
-    // data file or the transaction cannot start (the other program holds the file, say).
+    // Opens the transaction, checks that EncType still names the old algorithm (inside the
+    // transaction, so no other program can change it before the end) and counts the records.
+    // False when the files are not one open data file, the transaction cannot start (the
+    // other program holds the file, say) or the cipher is no longer the old one.
     bool Begin();
     // Converts and writes the next record: Continue, Finished past the last record, Failed
     // (the transaction is then rolled back).
@@ -69,8 +74,11 @@ class EncryptionConversion {
     int64_t Handled() const { return handled_; }
     // Records that now really hold the new algorithm: all of them after Finish, else 0.
     int64_t Converted() const { return committed_ ? handled_ : 0; }
-    // The algorithm that EncType names now: the new one after Finish, else the old one.
-    int32_t StoredType() const { return committed_ ? newType_ : oldType_; }
+    // The algorithm that EncType names now: the new one after Finish, the one found for
+    // CipherChanged, else the old one.
+    int32_t StoredType() const {
+        return committed_ ? newType_ : failure_ == Failure::CipherChanged ? foundType_ : oldType_;
+    }
 
     Failure failure() const { return failure_; }
     // For Failure::Storage: the storage error.
@@ -89,6 +97,7 @@ class EncryptionConversion {
     std::string cipherKey_;
     int32_t oldType_;
     int32_t newType_;
+    int32_t foundType_ = 0;  // EncType as Begin found it
     CipherLibrary& library_;
     size_t batchSize_;
     View view_;

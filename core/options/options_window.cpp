@@ -88,7 +88,8 @@ int OptionsWindow::Initialize() {
         return level;
     }
     const Settings& settings = services_.settings;
-    oldEncType_ = settings.encType;
+    // The window shows, and converts from, the cipher the records are under now.
+    oldEncType_ = CipherInUse();
     font_ = {settings.fontType, settings.fontSize, settings.fontColour, settings.fontStyle};
     dateFormat_ = QString::fromStdString(settings.dateFormat);
 
@@ -304,7 +305,15 @@ void OptionsWindow::HandleAcceptedControl(QWidget* control) {
     }
 }
 
+int32_t OptionsWindow::CipherInUse() {
+    return services_.cipherInUse
+               ? services_.cipherInUse()
+               : StoredCipherType(services_.store).value_or(services_.settings.encType);
+}
+
 void OptionsWindow::ValidateDatabase() {
+    // What is blank is decided under the cipher the records are under when they are read.
+    cipher_.SetMethod(CipherInUse());
     const ValidationResult result = RemoveEmptyPasswords(services_.passwords, cipher_, work_);
     if (!result.complete && result.removed == 0) {
         return;

@@ -35,6 +35,10 @@ struct OptionsServices {
     // none of them writes a record under the old algorithm once the records are converted.
     std::function<void(QWidget* options)> closeOtherWindows;
     FontChooser chooseFont = ChooseFontWithDialog;
+    // The field cipher the records are under now, a change made by another program taken up
+    // by the program (its windows read their records again). None: EncType as the store
+    // reads it now.
+    std::function<int32_t()> cipherInUse = {};
     ErrorManager* errors = nullptr;          // the global error manager when null
     CipherLibrary* cipherLibrary = nullptr;  // the system's when null
 };
@@ -74,6 +78,7 @@ class OptionsWindow : public WindowManager {
     void ValidateDatabase();
     void SelectReportFont();
     void Save();
+    int32_t CipherInUse();
 
     OptionsServices services_;
     CipherManager cipher_;

@@ -84,6 +84,15 @@ void SettingsStore::PutConfigNumber(int64_t value, std::string_view key) {
     PutConfigValue(std::to_string(value), key);
 }
 
+std::optional<int> StoredCipherType(SettingsStore& store) {
+    const int64_t value = store.GetConfigNumber("EncType");
+    const StorageErrorCode read = store.file().LastError().code;
+    if (read != StorageErrorCode::None && read != StorageErrorCode::RecordNotFound) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
 void MigrateIniSettings(SettingsStore& store) {
     store.PutConfigNumber(1, "QL_Skip");
     for (const char* key : {"QL_CI", "QL_IT", "QL_Tray", "QL_HC", "QL_GD", "QL_BS", "QL_MA"}) {
@@ -117,7 +126,7 @@ bool LoadSettings(SettingsStore& store, Settings& settings) {
     settings.fontSize = store.GetConfigValue("FontSize");
     settings.fontType = store.GetConfigValue("FontType");
     settings.groupDelay = static_cast<int32_t>(store.GetConfigNumber("QL_GD"));
-    settings.encType = static_cast<int>(store.GetConfigNumber("EncType"));
+    settings.encType = StoredCipherType(store).value_or(0);
 
     if (settings.groupDelay < kLowestGroupDelay) {
         settings.groupDelay = kLowestGroupDelay;

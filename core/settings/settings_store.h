@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,13 @@ class SettingsStore {
     FileManager& file_;
     Record record_;
 };
+
+// The field cipher the password records are under now: EncType read from the file at every
+// call, since another program (a second quillock, the cipher change of either) may have
+// changed it since the settings were loaded. Read inside a write transaction of the data file,
+// it cannot change before that transaction ends. Nothing when the row could not be read (the
+// store has told the user); a missing row is 0, as the load takes it.
+std::optional<int> StoredCipherType(SettingsStore& store);
 
 // Opens the Configuration file (creating it), fills an empty table from the older
 // installation's settings, stamps the version, reads every setting and writes the

@@ -39,10 +39,12 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
+#include "platform/runtime/wipe_text.h"
 #include "platform/storage/view.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
+#include "platform/ui/wipe_entry.h"
 
 namespace ql {
 namespace {
@@ -82,6 +84,14 @@ void SetTextOf(QWidget* entry, const QString& text) {
 }
 
 QString Clipped(QString text) {
+    while (!text.isEmpty() && text.back() == QLatin1Char(' ')) {
+        text.chop(1);
+    }
+    return text;
+}
+
+// The same without a copy of the text, for the passwords.
+QStringView ClippedView(QStringView text) {
     while (!text.isEmpty() && text.back() == QLatin1Char(' ')) {
         text.chop(1);
     }
@@ -184,7 +194,8 @@ int UpdatePasswordsWindow::Initialize() {
     }
     cipher_.AddField(std::span<char, kCipherFieldSize>(password_), false);
     cipher_.AddField(std::span<char, kCipherFieldSize>(confirmPassword_), false);
-    cipher_.SetMethod(services_.settings.encType);
+    method_ = CipherInUse(services_);
+    cipher_.SetMethod(method_);
     if (request_ == kChangeRecord && !DecipherForChange()) {
         return 3;
     }
@@ -719,7 +730,13 @@ void UpdatePasswordsWindow::HandleAcceptedControl(QWidget* control) {
         }
     }
     if (control == clipboardBox_) {
-        services_.clipboard.SetText(clipboardBox_->text());
+        // The box is also accepted when the focus merely passes through it (a page change
+        // moves the focus on): only what the user typed goes to the clipboard, never the
+        // box's 90-character view of a longer text.
+        if (clipboardBox_->isModified()) {
+            clipboardBox_->setModified(false);
+            services_.clipboard.SetText(clipboardBox_->text());
+        }
     } else if (control == generate_) {
         TakeGenerate();
     } else if (control == listKeys_) {
@@ -975,12 +992,17 @@ bool UpdatePasswordsWindow::CheckDuplicates() {
 
 void UpdatePasswordsWindow::TakeOk() {
     ToBuffer();
-    if (Clipped(Q(record_.Text("P_:Password"))) != Clipped(Q(record_.Text("P_:ConfirmPassword")))) {
+    // The passwords are compared and copied where they are held: every copy of one that is
+    // let go unwiped stays readable in the process's memory.
+    if (ClippedView(password_entry_->text()) != ClippedView(confirm_entry_->text())) {
         Fail(tr("Passwords do not match."), ok_,
              services_.monitorEditor ? tr("Cannot Save Changes") : tr("Error"));
         return;
     }
-    record_.SetText("P_:ConfirmPassword", record_.Text("P_:Password"));
+    std::string password = record_.Text("P_:Password");
+    record_.SetText("P_:ConfirmPassword", password);
+    WipeText(password);
+    WipeEntry(*confirm_entry_);
     confirm_entry_->setText(password_entry_->text());
     if (Clipped(Q(record_.Text("P_:Service"))).trimmed().isEmpty()) {
         Fail(tr("To identify this record, a service must be entered.") + QLatin1Char('|'),
@@ -1012,24 +1034,6 @@ void UpdatePasswordsWindow::TakeOk() {
 }
 
 void UpdatePasswordsWindow::CompleteForm() {
-    if (services_.cipherCurrent && !services_.cipherCurrent()) {
-        return;
-    }
-    const std::string password = record_.Text("P_:Password");
-    password_.fill(' ');
-    std::copy_n(password.begin(), std::min(password.size(), password_.size()), password_.begin());
-    confirmPassword_ = password_;
-    cipher_.SetAllFlags(false);
-    if (cipher_.Encrypt(false) != 0) {
-        // A record whose password could not be enciphered is not written at all: the
-        // user keeps the form with the password as typed.
-        Messages().Show(tr("Error"), Q(cipher_.FailureMessage()), MessageIcon::Stop,
-                        MessageButtons::Ok);
-        return;
-    }
-    record_.SetText("P_:Password", std::string(password_.data(), password_.size()));
-    record_.SetText("P_:ConfirmPassword",
-                    std::string(confirmPassword_.data(), confirmPassword_.size()));
     if (!StoreRecord()) {
         // The buffer holds the password as typed again for the next attempt.
         ToBuffer();
@@ -1054,6 +1058,13 @@ bool UpdatePasswordsWindow::StoreRecord() {
     if (!file.Begin()) {
         passwords.ReportErrorMessage(request_ == kInsertRecord ? kErrorRecordNotAdded
                                                                : kErrorRecordNotUpdated);
+        return false;
+    }
+    // Enciphered inside the write transaction: the cipher the records are under cannot change
+    // until the record is written. What refuses is told once the file is let go again.
+    if (const std::optional<Refusal> refused = EncipherForStore()) {
+        file.Rollback();
+        Messages().Show(refused->title, refused->text, MessageIcon::Stop, MessageButtons::Ok);
         return false;
     }
     bool stored = false;
@@ -1108,6 +1119,11 @@ int UpdatePasswordsWindow::Shutdown() {
         hotKey_.Kill();
     }
     cipher_.Kill();
+    for (QLineEdit* entry : {password_entry_, confirm_entry_}) {
+        if (entry != nullptr) {
+            WipeEntry(*entry);
+        }
+    }
     for (FileManager* file : openedFiles_) {
         file->Close();
     }

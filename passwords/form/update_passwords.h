@@ -61,10 +61,20 @@ struct PasswordFormServices {
     // The tray monitor's reduced editor: its own texts (FormTexts), no clipboard box and no
     // "Fast Generate", and a password mismatch is told under "Cannot Save Changes".
     bool monitorEditor = false;
-    // Asked before the record is enciphered and written; false (the cipher changed since the
-    // form opened, the user told) keeps the form open and writes nothing. None: always.
-    std::function<bool()> cipherCurrent = {};
+    // The field cipher the records are under now (EncType read from the file), a change made
+    // by another program taken up by the program. Asked when a record is deciphered and again
+    // inside the write transaction of its save. None: settings.encType.
+    std::function<int32_t()> cipherInUse = {};
 };
+
+// The cipher in use as the services tell it.
+int32_t CipherInUse(const PasswordFormServices& services);
+
+// Enciphers the password of `record` (P_:Password, as typed) into both its password fields
+// with `cipher`, whose two registered fields are `password` and `confirm`; the copy of the
+// typed text is wiped on the way. False, the record untouched, when the cipher fails.
+bool EncipherRecordPasswords(CipherManager& cipher, std::array<char, kCipherFieldSize>& password,
+                             std::array<char, kCipherFieldSize>& confirm, Record& record);
 
 // The form "Update the Passwords File" that adds (request 1), changes (2) or deletes (3)
 // one Passwords record of the user. `record` is the caller's buffer: for a change or a
@@ -152,6 +162,12 @@ class UpdatePasswordsWindow : public WindowManager {
     bool CheckDuplicates();
     void CompleteForm();
     bool StoreRecord();
+    // Why the record cannot be enciphered for its write: a title and a text.
+    struct Refusal {
+        QString title;
+        QString text;
+    };
+    std::optional<Refusal> EncipherForStore();
     void Fail(const QString& text, QWidget* focus, const QString& title = QStringLiteral("Error"));
 
     PasswordFormServices& services_;
@@ -164,6 +180,7 @@ class UpdatePasswordsWindow : public WindowManager {
     std::vector<FileManager*> openedFiles_;
 
     CipherManager cipher_;
+    int32_t method_ = 0;  // the cipher the form deciphered and enciphers with
     std::array<char, kCipherFieldSize> password_{};
     std::array<char, kCipherFieldSize> confirmPassword_{};
     RequiredFieldsClass required_;

@@ -1,5 +1,6 @@
 #include "platform/storage/data_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@ std::set<std::filesystem::path>& Folders() {
     return folders;
 }
 
-bool IsProgramFileName(std::string name) {
+// The extension of a file of the program in lower case (".tps", ".ini"), a journal counting
+// as the file it belongs to.
+std::string ProgramFileExtension(std::string name) {
     for (char& c : name) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -37,7 +40,11 @@ bool IsProgramFileName(std::string name) {
             break;
         }
     }
-    const std::string extension = std::filesystem::path(name).extension().string();
+    return std::filesystem::path(name).extension().string();
+}
+
+bool IsProgramFileName(const std::string& name) {
+    const std::string extension = ProgramFileExtension(name);
     return extension == ".tps" || extension == ".ini";
 }
 
@@ -83,6 +90,17 @@ std::string DataFolderProblem(const std::filesystem::path& folder) {
         }
         if (!S_ISREG(info.st_mode)) {
             return "\"" + name + "\" is not a plain file";
+        }
+        // A data file is written in place, so one that cannot be written (read-only) would
+        // open and then fail at the first save. Settings files are replaced whole, which the
+        // folder's own check covers. Opening it is the test: permission bits do not tell
+        // what an access list or a read-only mount allows.
+        if (ProgramFileExtension(name) == ".tps") {
+            const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) {
+                return "the file \"" + name + "\" cannot be written: " + std::strerror(errno);
+            }
+            ::close(fd);
         }
     }
     if (error) {

@@ -18,8 +18,8 @@ bool IsDataFolderFile(const std::filesystem::path& target);
 
 // Why the data folder cannot serve, for the message at start; empty when it can. One of
 // the program's files there that is no plain file (a folder, a named pipe that would make
-// the open wait forever) or a folder that cannot be written (read-only, full) is told
-// now rather than found out at the first write.
+// the open wait forever), a data file that cannot be written (read-only) or a folder that
+// cannot be written (read-only, full) is told now rather than found out at the first write.
 std::string DataFolderProblem(const std::filesystem::path& folder);
 
 // The same check against any folder.

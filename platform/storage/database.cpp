@@ -1,10 +1,10 @@
 #include "platform/storage/database.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -53,6 +53,99 @@ StorageError Fail(StorageError* out, StorageError error) {
         *out = error;
     }
     return error;
+}
+
+// A data file being created is held under an exclusive flock() from the moment its name
+// exists until its first pages are written, so another program that finds it empty can tell a
+// file still being made (it waits for the lock) from one left empty (nobody holds it). flock()
+// locks do not meet SQLite's own fcntl() locks.
+class CreationLock {
+  public:
+    CreationLock() = default;
+    ~CreationLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+
+    enum class Outcome { Created, MadeElsewhere, Failed };
+
+    // Creates `path` (mode 0600) already locked: the file is made and locked under a temporary
+    // name and then linked to its own, so nobody finds the name unlocked. A file system
+    // without hard links gets the name directly and the lock a moment later.
+    Outcome Create(const std::filesystem::path& path) {
+        std::string temporary =
+            (path.parent_path() / ("." + path.filename().string() + "-XXXXXX")).string();
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+            const int why = errno;
+            ::unlink(temporary.c_str());
+            if (linked) {
+                fd_ = fd;
+                return Outcome::Created;
+            }
+            ::close(fd);
+            if (why == EEXIST) {
+                return Outcome::MadeElsewhere;
+            }
+        }
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            return errno == EEXIST ? Outcome::MadeElsewhere : Outcome::Failed;
+        }
+        ::flock(fd_, LOCK_EX);
+        return Outcome::Created;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The first bytes of an existing file, up to the size of SQLite's plain header. An empty file
+// may be one that another program is creating: its bytes are read again once that program's
+// creation lock is let go, waiting at most `waitMs`.
+StorageError ReadHeader(const std::filesystem::path& path, int waitMs, std::string& header) {
+    const std::string name = path.string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return MakeStorageError(StorageErrorCode::AccessDenied, name);
+    }
+    header.assign(kPlainHeader.size(), '\0');
+    ssize_t got = ::pread(fd, header.data(), header.size(), 0);
+    if (got == 0) {
+        // As SQLite waits for a lock another process holds.
+        constexpr int kStepMs = 10;
+        bool held = false;
+        for (int waited = 0;; waited += kStepMs) {
+            if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+                break;
+            }
+            if (waited >= waitMs) {
+                held = true;
+                break;
+            }
+            sqlite3_sleep(kStepMs);
+        }
+        if (held) {
+            ::close(fd);
+            return MakeStorageError(StorageErrorCode::Locked,
+                                    "the file " + name + " is being created by another program");
+        }
+        got = ::pread(fd, header.data(), header.size(), 0);
+    }
+    ::close(fd);
+    header.resize(got > 0 ? size_t(got) : 0);
+    if (header.empty()) {
+        return MakeDriverError(SQLITE_CORRUPT,
+                               "the file " + name +
+                                   " is empty: nothing was ever written into it (a start that "
+                                   "ended while creating it leaves it so)");
+    }
+    return {};
 }
 
 int QueryInt(sqlite3* db, const char* sql, int64_t* value) {
@@ -104,23 +197,33 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
         return shared;
     }
 
-    const bool exists = std::filesystem::exists(full, ec);
+    bool exists = std::filesystem::exists(full, ec);
+    // Held until the new file has its first pages, which is when this call ends.
+    CreationLock creating;
     if (!exists) {
         if (!options.create) {
             Fail(error, MakeStorageError(StorageErrorCode::NotFound, name));
             return nullptr;
         }
-    } else {
-        std::ifstream in(full, std::ios::binary);
-        if (!in) {
-            Fail(error, MakeStorageError(StorageErrorCode::AccessDenied, name));
-            return nullptr;
+        // Data files hold users' secrets: a new one is private to its owner. SQLite's
+        // journals take the mode of the file they belong to.
+        switch (creating.Create(full)) {
+            case CreationLock::Outcome::Created:
+                break;
+            case CreationLock::Outcome::MadeElsewhere:
+                // Another program (a second start at the same moment) made it first.
+                exists = true;
+                break;
+            case CreationLock::Outcome::Failed:
+                Fail(error, MakeStorageError(StorageErrorCode::AccessDenied,
+                                             "the file " + name + " cannot be created"));
+                return nullptr;
         }
-        std::string header(kPlainHeader.size(), '\0');
-        in.read(header.data(), static_cast<std::streamsize>(header.size()));
-        header.resize(static_cast<size_t>(in.gcount()));
-        if (header.empty()) {
-            Fail(error, MakeDriverError(SQLITE_CORRUPT, "the file " + name + " is empty"));
+    }
+    if (exists) {
+        std::string header;
+        if (StorageError problem = ReadHeader(full, options.busyTimeoutMs, header)) {
+            Fail(error, problem);
             return nullptr;
         }
         const bool plain = header == kPlainHeader;
@@ -136,17 +239,6 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
         }
     }
 
-    if (!exists) {
-        // Data files hold users' secrets: a new one is private to its owner. SQLite's
-        // journals take the mode of the file they belong to.
-        const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            Fail(error, MakeStorageError(StorageErrorCode::AccessDenied,
-                                         "the file " + name + " cannot be created"));
-            return nullptr;
-        }
-        ::close(fd);
-    }
     // A file this call created goes again when the open fails, so no empty file is left
     // behind to be refused as damaged next time.
     struct RemoveUnlessKept {

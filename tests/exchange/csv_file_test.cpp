@@ -79,17 +79,22 @@ TEST_F(CsvFileTest, LinesAreSplitIntoTheirFields) {
     using Fields = std::vector<std::pair<CsvFieldResult, std::string>>;
     const auto Q = CsvFieldResult::Quoted;
     const auto U = CsvFieldResult::Unquoted;
+    using P = CsvLineProblem;
     struct Case {
         std::string line;
         Fields fields;
-        bool malformed;
+        CsvLineProblem problem;
     } cases[] = {
-        {"a,,b", {{U, "a"}, {U, ""}, {U, "b"}}, false},
-        {"a,", {{U, "a"}}, false},
-        {"\"x\"\"y\",3,\"\"", {{Q, "x\"y"}, {U, "3"}, {Q, ""}}, false},
-        {"\"a,b\",\"\"\"\"", {{Q, "a,b"}, {Q, "\""}}, false},
-        {"\"open,rest", {{Q, "open,rest"}}, true},
-        {"\"ab\"c,d", {{Q, "ab"}, {U, ""}, {U, "d"}}, true},
+        {"a,,b", {{U, "a"}, {U, ""}, {U, "b"}}, P::None},
+        {"a,", {{U, "a"}}, P::None},
+        {"\"x\"\"y\",3,\"\"", {{Q, "x\"y"}, {U, "3"}, {Q, ""}}, P::None},
+        {"\"a,b\",\"\"\"\"", {{Q, "a,b"}, {Q, "\""}}, P::None},
+        {"\"open,rest", {{Q, "open,rest"}}, P::UnclosedQuote},
+        {"\"ab\"c,d", {{Q, "ab"}, {U, ""}, {U, "d"}}, P::TextAfterQuote},
+        // Cut at the limit, the quote is left open: the length is what is wrong.
+        {"\"" + std::string(CsvFile::kMaxLineLength, 'x') + "\"",
+         {{Q, std::string(CsvFile::kMaxFieldLength, 'x')}},
+         P::TooLong},
     };
     for (const Case& c : cases) {
         CsvFile csv;
@@ -100,9 +105,11 @@ TEST_F(CsvFileTest, LinesAreSplitIntoTheirFields) {
         while ((result = csv.NextField()) != CsvFieldResult::None) {
             read.emplace_back(result, csv.Field());
         }
-        EXPECT_EQ(read, c.fields) << c.line;
-        EXPECT_EQ(csv.NextField(), CsvFieldResult::None) << c.line;
-        EXPECT_EQ(csv.LineMalformed(), c.malformed) << c.line;
+        const std::string shown = c.line.substr(0, 40);
+        EXPECT_EQ(read, c.fields) << shown;
+        EXPECT_EQ(csv.NextField(), CsvFieldResult::None) << shown;
+        EXPECT_EQ(csv.LineProblem(), c.problem) << shown;
+        EXPECT_EQ(csv.LineMalformed(), c.problem != P::None) << shown;
     }
 }
 

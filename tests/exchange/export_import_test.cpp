@@ -19,6 +19,7 @@
 #include "help/help_books.h"
 #include "passwords/browse_fixture.h"
 #include "platform/runtime/picture.h"
+#include "support/cipher_change.h"
 #include "support/help_shown.h"
 
 namespace ql::testing {
@@ -110,6 +111,12 @@ class ExchangeTest : public BrowseFixture {
         Child<QTableWidget>(window, "targetList")->selectRow(int(target));
         Child<QTableWidget>(window, "importList")->selectRow(column);
         Press(window, "assignButton");
+    }
+    // The first three columns as service, name and password.
+    static void AssignServiceNameAndPassword(ImportPasswords* window) {
+        Assign(window, 0, 2);  // P_:Service
+        Assign(window, 1, 4);  // P_:Name
+        Assign(window, 2, kCsvPasswordIndex);
     }
     static void SetPicture(ImportPasswords* window, int column, const char* picture) {
         Child<QTableWidget>(window, "importList")->selectRow(column);
@@ -359,9 +366,7 @@ TEST_F(ExchangeTest, AMalformedLineEndsTheImportTellingHowFarItGot) {
     const auto* none = Message("No Fields Selected for Import!");
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->request.text, "You must select one or more fields to import.");
-    Assign(importer, 0, 2);  // P_:Service
-    Assign(importer, 1, 4);  // P_:Name
-    Assign(importer, 2, kCsvPasswordIndex);
+    AssignServiceNameAndPassword(importer);
     RunImport(importer);
 
     const auto* stopped = Message("Import Stopped");
@@ -380,6 +385,50 @@ TEST_F(ExchangeTest, AMalformedLineEndsTheImportTellingHowFarItGot) {
     EXPECT_EQ(PlainPassword(records[1]), "pw2");
 }
 
+// The stop names what is wrong with the line: a line longer than the import reads is not a
+// quoted field left open, though the cut leaves its quote open.
+TEST_F(ExchangeTest, AMalformedLineIsToldByWhatIsWrongWithIt) {
+    const struct {
+        const char* what;
+        std::string line;
+        const char* problem;
+    } cases[] = {
+        {"too long", "svc2,n2,\"" + std::string(CsvFile::kMaxLineLength, 'x') + "\"",
+         "it is longer than 262144 characters"},
+        {"quote left open", "svc2,n2,\"pw2", "a quoted field is not closed"},
+        {"text after a quote", "svc2,\"n2\"x,pw2", "text follows the closing quote of a field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_ = {};
+        const std::string path = WriteCsv("bad.csv", "svc1,n1,pw1\r\n" + c.line + "\r\n");
+        ImportPasswords* importer = StartImport(path);
+        ASSERT_NE(importer, nullptr);
+        AssignServiceNameAndPassword(importer);
+        RunImport(importer);
+        const auto* stopped = Message("Import Stopped");
+        ASSERT_NE(stopped, nullptr);
+        EXPECT_EQ(stopped->request.text.toStdString(),
+                  "Line 2 of " + path + " is not a valid comma-separated line: " + c.problem +
+                      ".||Line 2 was not imported; 1 record(s) were added before it.");
+        ASSERT_EQ(Access(DataFileId::Passwords).file().Delete(Records().at(0)), true);
+    }
+}
+
+// Another program changed the cipher after this one started: imported passwords are
+// enciphered under the cipher the records are under when they are written.
+TEST_F(ExchangeTest, ImportedPasswordsTakeTheCipherInUse) {
+    ChangeCipherElsewhere(dictionary_, app_->CipherKey(), cph::kBlowfish, cph::kTripleDes);
+    ImportPasswords* importer = StartImport(WriteCsv("new.csv", "svc1,n1,pw1\r\nsvc2,n2,pw2\r\n"));
+    ASSERT_NE(importer, nullptr);
+    AssignServiceNameAndPassword(importer);
+    RunImport(importer);
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(PlainPassword(records[0], cph::kTripleDes), "pw1");
+    EXPECT_EQ(PlainPassword(records[1], cph::kTripleDes), "pw2");
+}
+
 TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {
     const std::string path = WriteCsv("dup.csv",
                                       "\"svc1\",\"n1\",\"pw1\",\"\"\r\n"
@@ -389,9 +438,7 @@ TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {
                                       "\"svc9\",\"n9\",\"p\",\"\"\r\n");
     ImportPasswords* importer = StartImport(path);
     ASSERT_NE(importer, nullptr);
-    Assign(importer, 0, 2);
-    Assign(importer, 1, 4);
-    Assign(importer, 2, kCsvPasswordIndex);
+    AssignServiceNameAndPassword(importer);
     Assign(importer, 3, 3);  // P_:URL
     messages_.Answer(MessageButton::Cancel);
     RunImport(importer);

@@ -363,9 +363,11 @@ TEST_F(SyncTest, AFileThatFailsLateMergesNothing) {
     ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
     const std::string sent = ReadAll(file_.toStdString());
 
+    // The damage is told as damage to the file, not as keys to rebuild.
     const struct {
         const char* what;
         std::function<void()> spoil;
+        std::string told;
     } cases[] = {
         {"a damaged page near the end",
          [&] {
@@ -375,20 +377,24 @@ TEST_F(SyncTest, AFileThatFailsLateMergesNothing) {
                  damaged[page + i] = static_cast<char>(damaged[page + i] ^ 0x5a);
              }
              std::ofstream(file_.toStdString(), std::ios::binary | std::ios::trunc) << damaged;
-         }},
+         },
+         "The synchronization file is damaged: part of it cannot be read. Nothing of it was "
+         "merged.|Synchronization File [SyncFile]"},
         {"a forged verifier on the last record",
          [&] {
              std::ofstream(file_.toStdString(), std::ios::binary | std::ios::trunc) << sent;
              RawDatabase raw(file_.toStdString(), kTestCipherKey);
              ASSERT_EQ(
                  raw.Run("UPDATE SyncFile SET USER = 's3cret' WHERE SERVICE = 'Service 1499'"), 0);
-         }},
+         },
+         "The user receiving the synchronization file must have the same password as the user "
+         "that created the file."},
     };
-    for (const auto& [what, spoil] : cases) {
+    for (const auto& [what, spoil, told] : cases) {
         SCOPED_TRACE(what);
         spoil();
         EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 1);
-        EXPECT_NE(Shown().back().first, "Done");
+        EXPECT_EQ(Shown().back().second.toStdString(), told);
         EXPECT_TRUE(b_.Records("Ann").empty());
     }
 }

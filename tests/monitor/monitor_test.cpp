@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "core/cipher/cipher_key.h"
-#include "core/cipher/encryption_conversion.h"
 #include "core/dictionary/dictionary.h"
 #include "core/login/confirm_password.h"
 #include "core/login/select_users.h"
@@ -57,6 +56,7 @@
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/storage/view.h"
 #include "support/child_windows.h"
+#include "support/cipher_change.h"
 #include "support/double_click.h"
 #include "support/fake_launcher.h"
 #include "support/help_shown.h"
@@ -644,15 +644,7 @@ TEST_F(MonitorTest, QuillocksChangesReachTheListAndEveryActionAndAreNeverOverwri
 
 // quillock's change of the field cipher: every record enciphered anew, then EncType.
 void ChangeCipherAsQuillockDoes(Dictionary& dictionary, int32_t from, int32_t to) {
-    SettingsStore store(dictionary.Access(DataFileId::Configuration));
-    EncryptionConversion conversion(dictionary.Access(DataFileId::Passwords), store,
-                                    PrepareCipherKey(), from, to);
-    ASSERT_TRUE(conversion.Begin());
-    RecordProcessor::Step step;
-    while ((step = conversion.Next()) == RecordProcessor::Step::Continue) {
-    }
-    ASSERT_EQ(step, RecordProcessor::Step::Finished);
-    ASSERT_TRUE(conversion.Finish());
+    ChangeCipherElsewhere(dictionary, PrepareCipherKey(), from, to);
 }
 
 std::string StoredPassword(Dictionary& dictionary, const char* service, int32_t encType) {

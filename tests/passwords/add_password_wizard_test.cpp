@@ -14,6 +14,7 @@
 #include "help/help_books.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/program_names.h"
+#include "support/cipher_change.h"
 #include "support/help_page.h"
 #include "support/help_shown.h"
 
@@ -659,7 +660,9 @@ TEST_F(Wizard, GenerateFillsThePasswordFromTheGenerator) {
 // The browse's "Wi&zard" button runs the wizard for the browse's user and refills the list.
 using BrowseWizard = BrowseFixture;
 
-TEST_F(BrowseWizard, TheWizardButtonAddsARecordOfTheBrowsesUser) {
+// A second wizard is finished after another program changed the cipher: its record is
+// enciphered under the cipher in use when it is written.
+TEST_F(BrowseWizard, TheWizardButtonAddsARecordOfTheBrowsesUserUnderTheCipherInUse) {
     StartApplication();
     AddUser("alice");
     AddUser("bob");
@@ -667,19 +670,30 @@ TEST_F(BrowseWizard, TheWizardButtonAddsARecordOfTheBrowsesUser) {
     BrowsePasswords* browse = OpenLoggedIn(1);
     ASSERT_NE(browse, nullptr);
     EXPECT_EQ(browse->List()->Model().rowCount(), 0);
-    Press(browse, "wizardButton");
-    AddPasswordWizard* wizard = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (wizard = Showing<AddPasswordWizard>()) != nullptr; }));
-    EXPECT_TRUE(wizard->isModal() || wizard->windowModality() == Qt::WindowModal);
-    wizard->findChild<QLineEdit*>("serviceEntry")->setText("Alices bank");
-    wizard->findChild<QLineEdit*>("passwordEntry")->setText("open sesame");
-    Press(wizard, "finishButton");
-    ASSERT_TRUE(WaitUntil([&] { return Showing<AddPasswordWizard>() == nullptr; }));
-
+    const auto add = [&](const char* service, const char* password,
+                         const std::function<void()>& meanwhile) {
+        Press(browse, "wizardButton");
+        AddPasswordWizard* wizard = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (wizard = Showing<AddPasswordWizard>()) != nullptr; }));
+        EXPECT_TRUE(wizard->isModal() || wizard->windowModality() == Qt::WindowModal);
+        wizard->findChild<QLineEdit*>("serviceEntry")->setText(service);
+        wizard->findChild<QLineEdit*>("passwordEntry")->setText(password);
+        meanwhile();
+        QPointer<AddPasswordWizard> open(wizard);
+        Press(wizard, "finishButton");
+        ASSERT_TRUE(WaitUntil([&] { return !open; }));
+    };
+    add("Alices bank", "open sesame", [] {});
     const std::optional<Record> stored = Stored("alice", "Alices bank");
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(PlainPassword(*stored), "open sesame");
     EXPECT_TRUE(WaitUntil([&] { return browse->List()->Model().rowCount() == 1; }, 2000));
+
+    add("Alices mail", "new sesame", [&] {
+        ChangeCipherElsewhere(dictionary_, app_->CipherKey(), cph::kBlowfish, cph::kTripleDes);
+    });
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Alices mail"), cph::kTripleDes), "new sesame");
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Alices bank"), cph::kTripleDes), "open sesame");
 }
 
 }  // namespace

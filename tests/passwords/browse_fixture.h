@@ -90,6 +90,8 @@ class BrowseFixture : public DictionaryFixture {
         app_ = std::make_unique<Application>(dictionary_, clock_,
                                              desktop != nullptr ? *desktop : desktop_, clipboard_);
         ASSERT_TRUE(LoadSettings(app_->settingsStore(), app_->settings()));
+        // The records' cipher is the one the data file names, as the program reads it.
+        app_->settingsStore().PutConfigNumber(cph::kBlowfish, "EncType");
         app_->settings().encType = cph::kBlowfish;
         app_->StartSending(nullptr);
     }
@@ -152,16 +154,16 @@ class BrowseFixture : public DictionaryFixture {
         }
         return std::nullopt;
     }
-    // The password of a stored record in clear.
-    std::string PlainPassword(const Record& record) {
+    // The password of a stored record in clear, deciphered with `encType`.
+    std::string PlainPassword(const Record& record, int32_t encType = cph::kBlowfish) {
         PasswordFields fields;
         const std::string password = record.Text("P_:Password");
         const std::string confirm = record.Text("P_:ConfirmPassword");
         std::copy_n(password.begin(), kCipherFieldSize, fields.password.begin());
         std::copy_n(confirm.begin(), kCipherFieldSize, fields.confirmPassword.begin());
-        EXPECT_TRUE(DecryptPassword(app_->CipherKey(), cph::kBlowfish, fields.password,
-                                    fields.confirmPassword)
-                        .Succeeded());
+        EXPECT_TRUE(
+            DecryptPassword(app_->CipherKey(), encType, fields.password, fields.confirmPassword)
+                .Succeeded());
         std::string plain(fields.password.begin(), fields.password.end());
         while (!plain.empty() && plain.back() == ' ') {
             plain.pop_back();

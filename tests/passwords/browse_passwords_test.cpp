@@ -18,6 +18,7 @@
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
 #include "platform/ui/text_file_viewer.h"
+#include "support/cipher_change.h"
 #include "support/double_click.h"
 #include "support/help_page.h"
 #include "support/stored_user.h"
@@ -245,6 +246,67 @@ TEST_F(Browse, AListOfAUserDeletedElsewhereStoresNothingForHimAndCloses) {
     AddUser("bob");
     EXPECT_FALSE(Stored("bob", "Mail").has_value());
     EXPECT_FALSE(Stored("bob", "Bank").has_value());
+}
+
+// A second quillock changes the cipher (Blowfish to Triple DES) while this one runs with a
+// browse open. Its next saves take the change up: a new record, a changed password and an
+// edit of the web address alone all store the passwords under Triple DES, which the other
+// program and every later start read; the browse reads its rows again.
+TEST_F(Browse, ACipherChangedByAnotherProgramIsTakenUpBySaves) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({"alice", "Bank", "alice", "bank-pw"});
+    AddPassword({"alice", "Mail", "alice", "mail-pw"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    ChangeCipherElsewhere(dictionary_, app_->CipherKey(), cph::kBlowfish, cph::kTripleDes);
+
+    const auto edit = [&](const char* service, const std::function<void(QWidget*)>& change) {
+        if (service == nullptr) {
+            Press(browse, "addButton");
+        } else {
+            Highlight(browse, service);
+            Press(browse, "changeButton");
+        }
+        UpdatePasswordsWindow* form = nullptr;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+        change(form);
+        QPointer<UpdatePasswordsWindow> open(form);
+        form->findChild<QPushButton*>("okButton")->click();
+        // Gone once the browse has taken the form's answer.
+        ASSERT_TRUE(WaitUntil([&] { return !open; }));
+    };
+    const auto setPassword = [](QWidget* form, const char* password) {
+        form->findChild<QLineEdit*>("passwordEntry")->setText(password);
+        form->findChild<QLineEdit*>("confirmPasswordEntry")->setText(password);
+    };
+    edit(nullptr, [&](QWidget* form) {
+        form->findChild<QLineEdit*>("serviceEntry")->setText("Forum");
+        form->findChild<QLineEdit*>("nameEntry")->setText("alice");
+        setPassword(form, "forum-pw");
+    });
+    edit("Bank", [&](QWidget* form) {
+        EXPECT_EQ(form->findChild<QLineEdit*>("passwordEntry")->text(), "bank-pw");
+        setPassword(form, "new-bank-pw");
+    });
+    edit("Mail", [](QWidget* form) {
+        form->findChild<QLineEdit*>("urlEntry")->setText("https://mail.example");
+    });
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Forum"), cph::kTripleDes), "forum-pw");
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Bank"), cph::kTripleDes), "new-bank-pw");
+    EXPECT_EQ(PlainPassword(*Stored("alice", "Mail"), cph::kTripleDes), "mail-pw");
+    EXPECT_EQ(app_->settings().encType, cph::kTripleDes);
+
+    // Changed again: the browse's rows are read again, so its records hold what the file holds.
+    ChangeCipherElsewhere(dictionary_, app_->CipherKey(), cph::kTripleDes, cph::kRc4);
+    EXPECT_EQ(app_->CipherInUse(), cph::kRc4);
+    Highlight(browse, "Mail");
+    EXPECT_TRUE(WaitUntil([&] {
+        return browse->List()->CurrentRecord()->Text("P_:Password") ==
+               Stored("alice", "Mail")->Text("P_:Password");
+    }));
+    EXPECT_EQ(PlainPassword(*browse->List()->CurrentRecord(), cph::kRc4), "mail-pw");
 }
 
 TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {

@@ -30,6 +30,7 @@ class BrowseX11 : public BrowseFixture {
         app_ = std::make_unique<Application>(dictionary_, wallClock_, *desktop_, clipboard_);
         frame_ = new Main(*app_);
         ASSERT_TRUE(frame_->Start());
+        app_->settingsStore().PutConfigNumber(cph::kBlowfish, "EncType");
         app_->settings().encType = cph::kBlowfish;
         AddUser("alice");
     }

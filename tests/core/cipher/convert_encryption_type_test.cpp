@@ -14,6 +14,8 @@
 
 #include "core/cipher/failing_cipher_library.h"
 #include "core/dictionary/dictionary_fixture.h"
+#include "support/cipher_change.h"
+#include "support/full_disk.h"
 
 namespace ql::testing {
 namespace {
@@ -245,7 +247,7 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
          "The conversion was cancelled: the records stay under the old encryption type "
          "(Blowfish)."},
         {"write", RecordProcessor::Outcome::Failed, "Record was not updated",
-         "disk refused) was experienced when making changes to the Process:View file.",
+         "disk refused) was experienced when making changes to the Passwords [Passwords] file.",
          didNotFinish},
         {"cipher", RecordProcessor::Outcome::Failed, "Processing Records",
          "Encryption failed: _CPH_EncryptBuf", didNotFinish},
@@ -298,6 +300,59 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
                   "encryption type (RC4).|" +
                       c.ending);
     }
+}
+
+// The disk fills up while the records are being converted: the user is told that the disk is
+// full, of the file he knows, and that the conversion did not finish; nothing changed.
+TEST_F(ConvertEncryptionTypeTest, AFullDiskIsToldAsAFullDiskOfThePasswordsFile) {
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Configuration, DataFileId::Users}) {
+        Access(id).Close();
+    }
+    FullDisk disk;
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Configuration, DataFileId::Users}) {
+        ASSERT_FALSE(Access(id).Open(true));
+    }
+    // Enough records that later ones lie on pages the first batch did not change.
+    Fill(1, 40);
+    const ConversionResult result =
+        Convert(1, 5, SystemCipherLibrary(), [&](RecordProcessor&) { disk.Fill(); });
+    disk.Free();
+    EXPECT_EQ(result.outcome, RecordProcessor::Outcome::Failed);
+    EXPECT_EQ(result.encType, 1);
+    EXPECT_EQ(StoredEncType(), 1);
+    EXPECT_EQ(Readable(1), 80);
+    ASSERT_EQ(Titles(), (std::vector<QString>{"Record was not updated", "Conversion Complete"}));
+    EXPECT_EQ(messages_.Shown()[0].request.text.toStdString(),
+              "An error (File system error: database or disk is full) was experienced when "
+              "making changes to the Passwords [Passwords] file.");
+    EXPECT_TRUE(messages_.Shown()[1].request.text.endsWith(
+        "The conversion did not finish: the records stay under the old encryption type "
+        "(Blowfish)."));
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Configuration, DataFileId::Users}) {
+        Access(id).Close();
+    }
+}
+
+// A conversion asked for from a cipher the records are no longer under (another program
+// changed it after this one read it) converts nothing: deciphering with the wrong algorithm
+// would destroy every password. The caller learns the cipher in use.
+TEST_F(ConvertEncryptionTypeTest, AConversionFromACipherTheRecordsAreNoLongerUnderIsRefused) {
+    Fill(1, 5);
+    ChangeCipherElsewhere(dictionary_, kTestCipherKey, 1, 2);
+    const ConversionResult result = Convert(1, 5, SystemCipherLibrary());
+    EXPECT_EQ(result.outcome, RecordProcessor::Outcome::Failed);
+    EXPECT_EQ(result.converted, 0);
+    EXPECT_EQ(result.encType, 2);
+    EXPECT_EQ(StoredEncType(), 2);
+    EXPECT_EQ(Readable(2), 10);
+    ASSERT_EQ(Titles(), (std::vector<QString>{"Processing Records", "Conversion Complete"}));
+    EXPECT_EQ(messages_.Shown()[0].request.text.toStdString(),
+              "The encryption type was changed to Triple DES by another program while this "
+              "window was open, so nothing was converted.|Choose the encryption type again.");
+    EXPECT_EQ(messages_.Shown()[1].request.text.toStdString(),
+              "0 records converted from the old encryption type (Blowfish) to the new "
+              "encryption type (RC4).|The conversion did not finish: the records stay under the "
+              "old encryption type (Triple DES).");
 }
 
 std::string FileBytes(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include "core/cipher/cipher_key.h"
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/settings/settings_store.h"
+#include "support/another_user.h"
 
 namespace ql::testing {
 namespace {
@@ -77,14 +78,15 @@ TEST_F(ProgramStartupTest, AFolderThatCannotBeUsedIsAClearError) {
     EXPECT_EQ(std::filesystem::current_path(), start_);
 }
 
-// A data file that is no file, or a folder that cannot be written, is told at start: the
-// open of a named pipe would wait forever, and a read-only folder would fail at the first
-// save, long after the user started working.
+// A data file that is no file, a data file or a folder that cannot be written, is told at
+// start: the open of a named pipe would wait forever, and a read-only file or folder would
+// fail at the first save, long after the user started working. The start runs as a user whom
+// the modes bind (root may write anyway).
 TEST_F(ProgramStartupTest, AnUnusableDataFileOrFolderIsToldAtStart) {
     const std::filesystem::path base = dir_.path().toStdString();
     const struct {
         const char* name;
-        std::function<bool(const std::filesystem::path&)> make;  // false: cannot be shown here
+        std::function<bool(const std::filesystem::path&)> make;
         const char* problem;
     } cases[] = {
         {"pipe",
@@ -97,31 +99,44 @@ TEST_F(ProgramStartupTest, AnUnusableDataFileOrFolderIsToldAtStart) {
              return std::filesystem::create_directory(folder / "ZDQMDATA.TPS");
          },
          "\"ZDQMDATA.TPS\" is a folder, not a data file."},
-        {"read-only",
+        {"read-only folder",
          [](const std::filesystem::path& folder) {
              std::filesystem::permissions(
                  folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-             // Someone who may write anyway (root) cannot see this refusal.
-             return ::access(folder.c_str(), W_OK) != 0;
+             return true;
          },
          "nothing can be written there: Permission denied."},
+        {"read-only data file",
+         [this](const std::filesystem::path& folder) {
+             // The data files of an earlier start, one of them then made read-only.
+             const bool made = Start({"Data=" + QString::fromStdString(folder.string())}) == 0;
+             std::filesystem::current_path(start_);
+             std::filesystem::permissions(folder / "QL_DATA.TPS",
+                                          std::filesystem::perms::owner_read);
+             return made;
+         },
+         "the file \"QL_DATA.TPS\" cannot be written: Permission denied."},
     };
     for (const auto& [name, make, problem] : cases) {
         SCOPED_TRACE(name);
         const std::filesystem::path folder = base / name;
         std::filesystem::create_directory(folder);
-        if (!make(folder)) {
-            continue;
-        }
-        messages_ = {};
-        ranIn_.reset();
+        ASSERT_TRUE(make(folder));
+        ASSERT_TRUE(GiveToModeBoundUser(base));
         const QString data = QString::fromStdString(folder.string());
-        EXPECT_EQ(Start({"Data=" + data}), 2);
-        EXPECT_FALSE(ranIn_.has_value());
-        ASSERT_EQ(messages_.Shown().size(), 1u);
-        EXPECT_EQ(messages_.Shown()[0].request.text,
-                  "The data folder \"" + data + "\" cannot be used: " + problem);
-        std::filesystem::current_path(start_);
+        const std::string outcome = RunBoundByModes([&] {
+            messages_ = {};
+            ranIn_.reset();
+            const int code = Start({"Data=" + data});
+            std::string text = "exit " + std::to_string(code) + (ranIn_ ? ", ran" : "");
+            for (const auto& shown : messages_.Shown()) {
+                text += "\n" + shown.request.text.toStdString();
+            }
+            std::filesystem::current_path(start_);
+            return text;
+        });
+        EXPECT_EQ(outcome, "exit 2\nThe data folder \"" + data.toStdString() +
+                               "\" cannot be used: " + problem);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     }
 }

@@ -128,6 +128,22 @@ TEST_F(SettingsStoreTest, AFailedReadIsToldAndNeverGivesAnotherKeysValue) {
     EXPECT_EQ(store_->GetConfigValue("QL_BS"), "7");
 }
 
+// The cipher in use is read from the file each time it is asked for: a missing row is no
+// cipher (0), as the load takes it, and a read that fails gives no answer at all, never one
+// that would be taken for "no cipher".
+TEST_F(SettingsStoreTest, TheStoredCipherIsReadEachTimeAndAFailedReadGivesNoAnswer) {
+    ASSERT_TRUE(LoadSettings(*store_, settings_));
+    EXPECT_EQ(StoredCipherType(*store_), std::optional<int>(0));
+    store_->PutConfigNumber(2, "EncType");
+    EXPECT_EQ(StoredCipherType(*store_), std::optional<int>(2));
+    RawDatabase other(Folder() / "QL_DATA.TPS", kTestCipherKey);
+    ASSERT_EQ(other.Run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    EXPECT_EQ(StoredCipherType(*store_), std::nullopt);
+    EXPECT_EQ(messages_.Shown().size(), 1u);
+    other.Run("ROLLBACK");
+    EXPECT_EQ(StoredCipherType(*store_), std::optional<int>(2));
+}
+
 TEST_F(SettingsStoreTest, ASettingsFileThatCannotBeOpenedEndsTheProgram) {
     {
         std::ofstream junk(Folder() / "QL_DATA.TPS", std::ios::binary);

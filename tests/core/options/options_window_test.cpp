@@ -21,6 +21,7 @@
 #include "core/dictionary/dictionary_fixture.h"
 #include "core/options/date_formats.h"
 #include "platform/storage/view.h"
+#include "support/cipher_change.h"
 #include "support/stored_user.h"
 
 namespace ql::testing {
@@ -363,6 +364,22 @@ TEST_F(OptionsWindowTest, AConversionThatFailsKeepsTheOldAlgorithmForEveryRecord
     EXPECT_EQ(settings_.encType, 1);
     EXPECT_EQ(Readable(1), 3);
     EXPECT_EQ(Titles().back(), "Conversion Complete");
+}
+
+// Another program changed the cipher after this one loaded its settings: the window shows,
+// and converts from, the cipher the records are under now.
+TEST_F(OptionsWindowTest, TheWindowShowsAndConvertsFromTheCipherTheRecordsAreUnderNow) {
+    StoreSettings(kStored);
+    AddRecord("mail", "me", "", "secret");
+    AddRecord("bank", "me", "", "other secret");
+    ChangeCipherElsewhere(dictionary_, kTestCipherKey, 1, 2);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(Checked("encType2"));
+    Click("encType5");
+    PressOk();
+    EXPECT_EQ(Row("EncType"), "5");
+    EXPECT_EQ(settings_.encType, 5);
+    EXPECT_EQ(Readable(5), 2);
 }
 
 TEST_F(OptionsWindowTest, CancelChangesNothing) {

@@ -2,7 +2,9 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTabBar>
 #include <QTabWidget>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -15,7 +17,9 @@
 #include "passwords/send/send_queues.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
+#include "support/cipher_change.h"
 #include "support/help_page.h"
+#include "support/process_memory.h"
 
 namespace ql::testing {
 namespace {
@@ -231,6 +235,35 @@ TEST_F(UpdatePasswordsTest, AnInsertIsPrimedAndTheFirstOpeningSeedsTheScripts) {
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
 
+// The box shows the clipboard's first 90 characters; changing the page moves the focus through
+// it, which must leave a longer text on the clipboard whole. What the user types there is put
+// on the clipboard when he leaves the box.
+TEST_F(UpdatePasswordsTest, TheClipboardBoxWritesTheClipboardOnlyWhenTypedIn) {
+    const QString copied = QString(200, QLatin1Char('n')) + QStringLiteral(" the end");
+    clipboard_.Copy(copied);
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    QTRY_VERIFY(Child<QLineEdit>(form, "serviceEntry")->hasFocus());
+    auto* box = Child<QLineEdit>(form, "clipboardBox");
+    EXPECT_EQ(box->text(), copied.left(90));
+    QTabBar* tabs = Child<QTabWidget>(form, "sheet")->tabBar();
+    for (int page : {1, 2, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        EXPECT_EQ(clipboard_.Text().toStdString(), copied.toStdString()) << "page " << page;
+    }
+    EXPECT_EQ(clipboard_.Sets(), 0);
+
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "typed");
+    Child<QLineEdit>(form, "nameEntry")->setFocus();
+    EXPECT_EQ(clipboard_.Text().toStdString(), "typed");
+    EXPECT_EQ(clipboard_.Sets(), 1);
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+}
+
 TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothing) {
     Store("Mail", "alice");
     struct Case {
@@ -422,6 +455,101 @@ TEST_F(UpdatePasswordsTest, AChangeUnderBlowfishStoresThePasswordEnciphered) {
         DecryptPassword(kTestCipherKey, 1, fields.password, fields.confirmPassword).Succeeded());
     EXPECT_EQ(std::string(fields.password.begin(), fields.password.end()), typed);
     EXPECT_EQ(std::string(fields.confirmPassword.begin(), fields.confirmPassword.end()), typed);
+}
+
+// However the form ends, no copy of a typed password stays in the process's memory once it
+// has closed: neither in the entries' UTF-16 nor in UTF-8.
+TEST_F(UpdatePasswordsTest, NoCopyOfATypedPasswordStaysInMemoryOnceTheFormHasClosed) {
+    if (!kMemoryCanBeSearched) {
+        GTEST_SKIP() << "the memory of a process under AddressSanitizer cannot be searched";
+    }
+    appSettings_.encType = 1;
+    std::random_device random;
+    for (const char* button : {"okButton", "cancelButton"}) {
+        SCOPED_TRACE(button);
+        // Made now, so that no copy of it lies in the program's image.
+        std::array<char, 24> typed{};
+        std::array<char16_t, 24> wide{};
+        for (size_t i = 0; i < typed.size(); ++i) {
+            typed[i] = char('a' + random() % 26);
+            wide[i] = char16_t(typed[i]);
+        }
+        const std::string_view utf8(typed.data(), typed.size());
+        const std::string_view utf16(reinterpret_cast<const char*>(wide.data()), sizeof wide);
+        auto* form = Open(WindowManager::kInsertRecord);
+        ASSERT_NE(form, nullptr);
+        Child<QLineEdit>(form, "serviceEntry")->setText(button);
+        Child<QLineEdit>(form, "nameEntry")->setText("bob");
+        for (const char* name : {"passwordEntry", "confirmPasswordEntry"}) {
+            auto* entry = Child<QLineEdit>(form, name);
+            entry->setFocus();
+            for (const char c : typed) {
+                QTest::keyClick(entry, c);
+            }
+        }
+        ASSERT_EQ(CopiesInMemory(utf16), 2);  // the two entries: the search finds what is there
+        Child<QPushButton>(form, button)->click();
+        QTRY_VERIFY(response_ != 0);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(CopiesInMemory(utf16), 0);
+        EXPECT_EQ(CopiesInMemory(utf8), 0);
+    }
+    EXPECT_EQ(Count(), 1);
+}
+
+// The form enciphers under the cipher the records are under when its record is written: it
+// asks inside the write's transaction, where no other program can change the cipher before the
+// record is in the file. A new record opened before another program's change takes the new
+// cipher; a changed one, deciphered under the old, is refused and left as it is.
+TEST_F(UpdatePasswordsTest, TheCipherInUseIsAskedInsideTheWriteAndAChangedRecordIsRefused) {
+    store_->PutConfigNumber(cph::kBlowfish, "EncType");
+    std::vector<int> depths;  // the transaction depth at each question
+    Services().cipherInUse = [&] {
+        depths.push_back(Passwords().file().database()->TransactionDepth());
+        return int32_t(StoredCipherType(*store_).value());
+    };
+    const auto plain = [&](int32_t encType) {
+        const Record stored = Read("Bank", "bob");
+        PasswordFields fields;
+        const std::string password = stored.Text("P_:Password");
+        std::copy_n(password.begin(), kCipherFieldSize, fields.password.begin());
+        fields.confirmPassword = fields.password;
+        EXPECT_TRUE(
+            DecryptPassword(kTestCipherKey, encType, fields.password, fields.confirmPassword)
+                .Succeeded());
+        std::string text(fields.password.begin(), fields.password.end());
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    ChangeCipherElsewhere(dictionary_, kTestCipherKey, cph::kBlowfish, cph::kTripleDes);
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    EXPECT_EQ(plain(cph::kTripleDes), "pa55word");
+    ASSERT_EQ(depths.size(), 2u);
+    EXPECT_EQ(depths[0], 0);  // opening
+    EXPECT_GT(depths[1], 0);  // writing
+
+    record_ = Read("Bank", "bob");
+    form = Open(WindowManager::kChangeRecord);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(form, "passwordEntry")->text(), "pa55word");
+    ChangeCipherElsewhere(dictionary_, kTestCipherKey, cph::kTripleDes, cph::kRc4);
+    Child<QLineEdit>(form, "passwordEntry")->setText("lost");
+    Child<QLineEdit>(form, "confirmPasswordEntry")->setText("lost");
+    Child<QPushButton>(form, "okButton")->click();
+    EXPECT_EQ(LastTitle(), "Error");
+    EXPECT_EQ(LastText(),
+              "The encryption type was changed by another program while this record was open, "
+              "so it cannot be saved.|Cancel, and edit the record again.");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GT(depths.back(), 0);
+    EXPECT_EQ(Passwords().file().database()->TransactionDepth(), 0);
+    EXPECT_EQ(plain(cph::kRc4), "pa55word");
+    Child<QPushButton>(form, "cancelButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
 
 TEST_F(UpdatePasswordsTest, AFailedEncipherWritesNothing) {

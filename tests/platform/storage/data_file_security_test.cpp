@@ -1,6 +1,14 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/storage/structure_registry.h"
+#include "support/raw_database.h"
 #include "tests/platform/storage/storage_fixture.h"
 
 namespace ql::testing {
@@ -103,6 +111,80 @@ TEST_F(DataFileSecurityTest, ForeignOrDamagedFilesAreRefusedAndLeftUnchanged) {
         EXPECT_FALSE(file.LastError().message.empty());
         EXPECT_FALSE(file.IsOpen());
         EXPECT_TRUE(ReadBytes(File(c.name)) == before);
+    }
+}
+
+// Two first starts at the same moment: the second finds the file the first has just made,
+// still empty. It waits until the first has written it, then opens it; an empty file that no
+// program is making is told for what it is, and one made for longer than the wait is told as
+// being made.
+TEST_F(DataFileSecurityTest, AFileAnotherProgramIsCreatingIsWaitedForAndAnEmptyOneIsToldSo) {
+    const std::filesystem::path path = File("QL_DATA.TPS");
+    WriteBytes(path, "");
+    // The other program's creation: the name exists, locked, until the first pages are written.
+    const int creating = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(creating, 0);
+    ASSERT_EQ(::flock(creating, LOCK_EX), 0);
+
+    DataFile impatient(PasswordsSchema());
+    EXPECT_FALSE(impatient.Open(path, kOwnerPassword, {.create = true, .busyTimeoutMs = 30}));
+    EXPECT_EQ(impatient.LastError().code, Code::Locked);
+    EXPECT_NE(impatient.LastError().message.find("is being created by another program"),
+              std::string::npos)
+        << impatient.LastError().message;
+
+    DataFile second(PasswordsSchema());
+    bool opened = false;
+    std::thread start([&] { opened = second.Open(path, kOwnerPassword, {.create = true}); });
+    // Not a measure of anything: time for the second start to find the file empty.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        RawDatabase first(path, kOwnerPassword);
+        ASSERT_EQ(first.Run(kCreateStructureTable), SQLITE_OK);
+    }
+    ::close(creating);
+    start.join();
+    EXPECT_TRUE(opened) << second.LastError().message;
+    second.Close();
+
+    WriteBytes(File("empty.TPS"), "");
+    DataFile left(PasswordsSchema());
+    EXPECT_FALSE(left.Open(File("empty.TPS"), kOwnerPassword, {.create = true}));
+    EXPECT_EQ(left.LastError().code, Code::DriverError);
+    EXPECT_NE(left.LastError().message.find("is empty: nothing was ever written into it"),
+              std::string::npos)
+        << left.LastError().message;
+}
+
+// The same with two real processes let go at the same moment, round after round: each opens
+// the file, whichever of them made it.
+TEST_F(DataFileSecurityTest, TwoProcessesCreatingOneFileAtOnceBothOpenIt) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const std::filesystem::path path = File("round" + std::to_string(round) + ".TPS");
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                char start = 0;
+                const bool released = ::read(go[0], &start, 1) == 1;
+                DataFile file(PasswordsSchema());
+                ::_exit(released && file.Open(path, kOwnerPassword, {.create = true}) ? 0 : 1);
+            }
+            ASSERT_GT(child, 0);
+        }
+        ::close(go[0]);
+        const char both[2] = {1, 1};
+        ASSERT_EQ(::write(go[1], both, 2), 2);
+        ::close(go[1]);
+        for (pid_t child : children) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
     }
 }
 
