@@ -9,6 +9,7 @@
 #include "core/cipher/password_cipher.h"
 #include "core/dictionary/dictionary_schemas.h"
 #include "core/login/user_password.h"
+#include "core/settings/settings_store.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/wipe_text.h"
 #include "platform/storage/data_folder.h"
@@ -128,17 +129,8 @@ std::optional<int32_t> InstallationCipher(FileManager& configuration) {
     if (configuration.EnsureFileOpen() != CompletionLevel::Benign) {
         return std::nullopt;
     }
-    Record setting = configuration.NewRecord();
-    setting.SetText("CF:DataType", "EncType");
-    if (configuration.FetchSilently("CF:KEYDATATYPE", setting) == CompletionLevel::Benign) {
-        return static_cast<int32_t>(setting.Number("CF:DataValue"));
-    }
-    // No row: no cipher was ever chosen here.
-    if (configuration.LastError().code == StorageErrorCode::RecordNotFound) {
-        return kCipherNone;
-    }
-    configuration.ReportErrorMessage(kErrorRecordNotFound);
-    return std::nullopt;
+    SettingsStore store(configuration);
+    return StoredCipherType(store);
 }
 
 std::string SyncVerifierOf(const Record& user) {
