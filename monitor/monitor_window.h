@@ -158,7 +158,7 @@ class MonitorWindow : public WindowManager {
     std::vector<Record> rows_;  // the user's records as last read, to see quillock's changes
     std::vector<SendRecord> watchedRows_;  // the watched records the queue was built from
     QTableView* listView_ = nullptr;
-    PopupMenuManager* popup_ = nullptr;
+    std::unique_ptr<PopupMenuManager> popup_;
     PasswordList* list_ = nullptr;
     Record listBuffer_;
     QComboBox* sendChoice_ = nullptr;
