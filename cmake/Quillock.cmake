@@ -12,6 +12,15 @@ set(QL_TEST_APART
   DISPLAY=unset: WAYLAND_DISPLAY=unset: DBUS_SESSION_BUS_ADDRESS=unset: AT_SPI_BUS_ADDRESS=unset:
   PRINTER=unset: LPDEST=unset: CUPS_SERVER=set:${CMAKE_BINARY_DIR}/no-print-server
   QUILLOCK_SEED=unset: QUILLOCK_WORDS_KEY=unset: QUILLOCK_BACKUP=unset:)
+# In the sanitizer tree the first report ends the test (and the program it started) with a
+# failure and its stack.
+set(QL_TEST_SANITIZER_ENV)
+if(QL_SANITIZE)
+  set(QL_TEST_SANITIZER_ENV
+    ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0)
+endif()
 
 function(ql_test name)
   cmake_parse_arguments(T "WHOLE" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
@@ -24,7 +33,8 @@ function(ql_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  set(env QT_QPA_PLATFORM=offscreen QL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${T_ENV})
+  set(env QT_QPA_PLATFORM=offscreen QL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${QL_TEST_SANITIZER_ENV}
+          ${T_ENV})
   # What the test's own environment sets stays set.
   set(apart ${QL_TEST_APART})
   foreach(setting ${T_ENV})
