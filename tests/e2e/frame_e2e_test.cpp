@@ -42,8 +42,8 @@ class Quillock {
                 // catches the signal nor switches core files off itself, so what keeps the
                 // core file away is the program alone.
                 const char* asan = std::getenv("ASAN_OPTIONS");
-                const std::string options = std::string(asan != nullptr ? asan : "") +
-                                            ":handle_segv=0:disable_coredump=0";
+                const std::string options =
+                    std::string(asan != nullptr ? asan : "") + ":handle_segv=0:disable_coredump=0";
                 setenv("ASAN_OPTIONS", options.c_str(), 1);
             }
             setenv("DISPLAY", display.c_str(), 1);
