@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/login/password_hash_cost.h"
+
 namespace ql {
 namespace {
 
@@ -20,8 +22,8 @@ constexpr size_t kHeadSize = kMagic.size() + crypto_pwhash_SALTBYTES + 8 + 8 +
 // The key derivation's cost, the same for every content and verifier this program writes. A
 // head or verifier asking for any other is not ours, and is refused before it can make us
 // spend seconds and gigabytes finding that out.
-constexpr uint64_t kOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr uint64_t kMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+constexpr uint64_t kOperations = kPasswordHashOperations;
+constexpr uint64_t kMemory = kPasswordHashMemory;
 
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;

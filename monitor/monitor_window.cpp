@@ -217,7 +217,7 @@ bool MonitorWindow::Start() {
 }
 
 bool MonitorWindow::BindList() {
-    popup_ = new PopupMenuManager(listView_);
+    popup_ = std::make_unique<PopupMenuManager>(listView_);
     list_ = new PasswordList(*this, listView_, *popup_,
                              dictionary_.Access(DataFileId::Passwords).file(), listBuffer_,
                              MonitorListSetup([this] { return user_; }, clock_, PrepareCipherKey(),

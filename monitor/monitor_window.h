@@ -167,7 +167,7 @@ class MonitorWindow : public WindowManager {
     std::optional<ChangeStamp> listStamp_;
     std::vector<SendRecord> watchedRows_;  // the watched records the queue was built from
     QTableView* listView_ = nullptr;
-    PopupMenuManager* popup_ = nullptr;
+    std::unique_ptr<PopupMenuManager> popup_;
     PasswordList* list_ = nullptr;
     Record listBuffer_;
     QComboBox* sendChoice_ = nullptr;

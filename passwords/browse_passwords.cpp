@@ -130,7 +130,7 @@ int BrowsePasswords::Initialize() {
     dataOpen_ = true;
 
     BuildWindow();
-    popup_ = new PopupMenuManager(listView_);
+    popup_ = std::make_unique<PopupMenuManager>(listView_);
     BuildPopup();
     PasswordListSetup setup;
     setup.currentUser = [this] { return UserName(); };

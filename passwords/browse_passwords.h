@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -143,7 +144,7 @@ class BrowsePasswords : public WindowManager {
     QWidget* lastSelected_ = nullptr;
 
     PasswordList* list_ = nullptr;
-    PopupMenuManager* popup_ = nullptr;
+    std::unique_ptr<PopupMenuManager> popup_;
     TabColorClass tabColors_;
     LookupHotKey hotKey_;
     QTabWidget* sheet_ = nullptr;

@@ -292,15 +292,32 @@ report::ReportLayout ArrangeCustomReport(const CustomReportDesign& design) {
         footer.Find(QStringLiteral("pageNumber"))->hidden = true;
     }
 
+    // A narrower report: the title spans the columns, the page number keeps its distance
+    // from the right edge.
+    width = std::clamp(width, 2 * kMargin, kDesignedWidth);
+    if (width != kDesignedWidth) {
+        Control& title = *header.Find(QStringLiteral("title"));
+        title.rect.x = 0;
+        title.rect.w = width;
+        report::ReplaceForWidth(*footer.Find(QStringLiteral("pageNumber")), kDesignedWidth, width,
+                                report::ResizeAnchor::Right);
+        for (Band& band : layout.bands) {
+            band.rect.w = width;
+        }
+        layout.area.w = width;
+    }
+
+    // Appended last: a new band may move the others, and header, detail and footer refer
+    // into them.
     const std::vector<const CustomReportField*> totalled = TotalledFields(design);
     if (!totalled.empty()) {
         Band total;
         total.kind = BandKind::Total;
         total.name = QStringLiteral("total");
-        total.rect = {0, 0, kDesignedWidth, 60 + (lines + 1) * kLinePitch};
+        total.rect = {0, 0, width, 60 + (lines + 1) * kLinePitch};
         Control line;
         line.kind = ControlKind::Line;
-        line.rect = {kMargin, 20, std::max(width, 2 * kMargin) - 2 * kMargin, 0};
+        line.rect = {kMargin, 20, width - 2 * kMargin, 0};
         total.controls.push_back(line);
         total.controls.push_back(Text(QStringLiteral("Totals"), {kMargin, 50, kColumnWidth, 0}));
         for (const auto& [field, rect] : placed) {
@@ -319,21 +336,6 @@ report::ReportLayout ArrangeCustomReport(const CustomReportDesign& design) {
             total.controls.push_back(sum);
         }
         layout.bands.push_back(total);
-    }
-
-    // A narrower report: the title spans the columns, the page number keeps its distance
-    // from the right edge.
-    width = std::clamp(width, 2 * kMargin, kDesignedWidth);
-    if (width != kDesignedWidth) {
-        Control& title = *header.Find(QStringLiteral("title"));
-        title.rect.x = 0;
-        title.rect.w = width;
-        report::ReplaceForWidth(*footer.Find(QStringLiteral("pageNumber")), kDesignedWidth, width,
-                                report::ResizeAnchor::Right);
-        for (Band& band : layout.bands) {
-            band.rect.w = width;
-        }
-        layout.area.w = width;
     }
     return layout;
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "core/login/password_hash_cost.h"
+
 namespace ql {
 namespace {
 
@@ -50,17 +52,14 @@ std::string WithCaseInverted(std::string_view text, bool all) {
     return result;
 }
 
-constexpr unsigned long long kHashOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr size_t kHashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
-
 // An empty view may carry no pointer at all; libsodium wants one either way.
 const char* Bytes(std::string_view text) {
     return text.empty() ? "" : text.data();
 }
 
 bool Hash(std::string_view password, std::array<char, crypto_pwhash_STRBYTES>& out) {
-    return crypto_pwhash_str(out.data(), Bytes(password), password.size(), kHashOperations,
-                             kHashMemory) == 0;
+    return crypto_pwhash_str(out.data(), Bytes(password), password.size(), kPasswordHashOperations,
+                             kPasswordHashMemory) == 0;
 }
 
 bool Verify(const Record& user, std::string_view field, std::string_view password) {
@@ -121,7 +120,8 @@ bool IsOwnPasswordHash(std::string_view hash) {
     EnsureSodium();
     const std::string stored(hash);
     return stored.size() < crypto_pwhash_STRBYTES &&
-           crypto_pwhash_str_needs_rehash(stored.c_str(), kHashOperations, kHashMemory) == 0;
+           crypto_pwhash_str_needs_rehash(stored.c_str(), kPasswordHashOperations,
+                                          kPasswordHashMemory) == 0;
 }
 
 void SetNoPassword(Record& user) {

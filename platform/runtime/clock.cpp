@@ -7,7 +7,7 @@ namespace ql {
 namespace {
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -29,8 +29,9 @@ CivilDate CivilFromDays(int64_t z) {
     return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-// 28 December 1800, day number 0.
-const int64_t kEpoch = DaysFromCivil(1800, 12, 28);
+// 28 December 1800, day number 0. A constant, so that dates computed while other files'
+// globals are set up (before this file's) count from it too.
+constexpr int64_t kEpoch = DaysFromCivil(1800, 12, 28);
 
 }  // namespace
 

@@ -39,6 +39,13 @@ class Quillock {
             if (coreDumps) {
                 const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
                 setrlimit(RLIMIT_CORE, &unlimited);
+                // In the sanitizer tree the crash stays the system's: the sanitizer neither
+                // catches the signal nor switches core files off itself, so what keeps the
+                // core file away is the program alone.
+                const char* asan = std::getenv("ASAN_OPTIONS");
+                const std::string options =
+                    std::string(asan != nullptr ? asan : "") + ":handle_segv=0:disable_coredump=0";
+                setenv("ASAN_OPTIONS", options.c_str(), 1);
             }
             setenv("DISPLAY", display.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);

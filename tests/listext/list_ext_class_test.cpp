@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "listext/column_descriptions.h"
 #include "listext/list_format.h"
@@ -106,7 +107,7 @@ class BrowseWindow : public WindowManager {
 
     ViewManager views;
     BrowseManager* browse = nullptr;
-    PopupMenuManager* popup = nullptr;
+    std::unique_ptr<PopupMenuManager> popup;
     TestListExt ext;
     QTableView* list = nullptr;
     std::function<void()> beforeRestore;
@@ -126,7 +127,7 @@ class BrowseWindow : public WindowManager {
         browse->AddColumn("P_:Notes", "Notes", "@s255");
         browse->AddColumn("P_:ExpiryDate", "Expiry Date", "@d10");
         browse->AddColumn("P_:ID", "ID", "@n-14");
-        popup = new PopupMenuManager(this);
+        popup = std::make_unique<PopupMenuManager>(this);
         ext.upper = true;
         ext.views = &views;
         ext.Init(*this, *browse, *popup, ini_, ListExtClass::kUnderline, false, mask_);

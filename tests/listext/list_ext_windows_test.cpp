@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "listext/attribute_window.h"
 #include "listext/column_colors_window.h"
@@ -93,7 +94,7 @@ class ListWindow : public WindowManager {
 
     ViewManager views;
     BrowseManager* browse = nullptr;
-    PopupMenuManager* popup = nullptr;
+    std::unique_ptr<PopupMenuManager> popup;
     TestListExt ext;
     QTableView* list = nullptr;
 
@@ -111,7 +112,7 @@ class ListWindow : public WindowManager {
         browse->AddColumn("P_:Name", "Name", "@s30");
         browse->AddColumn("P_:ExpiryDate", "Expiry Date", "@d10");
         browse->AddColumn("P_:Notes", "Notes", "@s40");
-        popup = new PopupMenuManager(this);
+        popup = std::make_unique<PopupMenuManager>(this);
         ext.Init(*this, *browse, *popup, ini_, ListExtClass::kUnderline, true, mask_);
         ext.AddSortOrders(true);
         ext.RestoreLayout("?Browse:1", "ListWindow");

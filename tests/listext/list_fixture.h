@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ class ExportWindow : public WindowManager {
 
     ViewManager views;
     BrowseManager* browse = nullptr;
-    PopupMenuManager* popup = nullptr;
+    std::unique_ptr<PopupMenuManager> popup;
     ExportListExt ext;
 
   protected:
@@ -115,7 +116,7 @@ class ExportWindow : public WindowManager {
                                                               {"P_:User", "@s30"}}) {
             browse->AddColumn(field, QString::fromLatin1(field), picture);
         }
-        popup = new PopupMenuManager(this);
+        popup = std::make_unique<PopupMenuManager>(this);
         ext.views = &views;
         ext.Init(*this, *browse, *popup, dir_ + "/POSITION.INI", ListExtClass::kUnderline, false,
                  538770663u);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "listext/column_descriptions.h"
 #include "listext/list_ext_class.h"
@@ -271,7 +272,7 @@ class GraphListWindow : public WindowManager {
 
     ViewManager views;
     BrowseManager* browse = nullptr;
-    PopupMenuManager* popup = nullptr;
+    std::unique_ptr<PopupMenuManager> popup;
     GraphListExt ext;
 
   protected:
@@ -286,7 +287,7 @@ class GraphListWindow : public WindowManager {
         browse->AddColumn("P_:Name", "Name", "@s30");
         browse->AddColumn("P_:ExpiryDate", "Expiry", "@d17");
         browse->AddColumn("P_:Amount", "Amount", "@n3");
-        popup = new PopupMenuManager(this);
+        popup = std::make_unique<PopupMenuManager>(this);
         ext.views = &views;
         ext.graph = true;
         ext.Init(*this, *browse, *popup, ini_, ListExtClass::kUnderline, false, 538770663u);

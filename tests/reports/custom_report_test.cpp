@@ -261,11 +261,15 @@ TEST_F(CustomReports, ANarrowerReportMovesTheTitleAndThePageNumber) {
     struct Case {
         std::vector<int> controls;
         int width;  // of the arranged report
+        bool total = false;
     };
-    for (const Case& c : {Case{{4, 6, 7, 5}, 7500}, Case{{4}, 1875}, Case{{4, 6}, 3750}}) {
+    for (const Case& c : {Case{{4, 6, 7, 5}, 7500}, Case{{4}, 1875}, Case{{4, 6}, 3750},
+                          Case{{4, 12}, 3750, true}}) {
         SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.total ? "with a total band" : "");
         CustomReportDesign design;
         design.controls = c.controls;
+        design.options.total = c.total;
         const auto words = PdfWords(Print(design));
         const PdfWord* title = FindWord(words, QStringLiteral("Passwords"));
         const PdfWord* page = FindWord(words, QStringLiteral("Page"));

@@ -3,19 +3,15 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "core/dictionary/dictionary.h"
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_window.h"
-#include "platform/desktop/fake/fake_desktop.h"
-#include "platform/runtime/error_manager.h"
 
 namespace ql {
 
-QWidget* MakeMonitorWindow(const QDir& scratch, const Clock& clock) {
-    static ErrorManager errors;
-    static Dictionary dictionary(DictionaryProgram::Monitor);
-    static FakeDesktop desktop;
+QWidget* MakeMonitorWindow(MonitorSamples& samples, const QDir& scratch, const Clock& clock) {
+    ErrorManager& errors = samples.errors;
+    Dictionary& dictionary = samples.dictionary;
     scratch.mkpath("monitor");
     DataFileSettings files;
     files.folder = scratch.filePath("monitor").toStdString();
@@ -59,7 +55,7 @@ QWidget* MakeMonitorWindow(const QDir& scratch, const Clock& clock) {
         }
         passwords.StorePrimedRecordSilently(r);
     }
-    auto* window = new MonitorWindow(dictionary, clock, desktop);
+    auto* window = new MonitorWindow(dictionary, clock, samples.desktop);
     if (!window->Start()) {
         return nullptr;
     }

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     // Positions and list layouts go to the scratch folder, as on a fresh installation.
     ql::GlobalIniManager().Initialize(QDir(scratch.path()).filePath("POSITION.INI"));
     int failures = 0;
-    for (const ql::Shot& shot : ql::Shots()) {
+    ql::WindowGallery gallery;
+    for (const ql::Shot& shot : gallery.Shots()) {
         QWidget caller;
         caller.resize(640, 480);
         caller.show();

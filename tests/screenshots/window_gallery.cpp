@@ -137,106 +137,6 @@ class SampleBrowse : public WindowManager {
     std::unique_ptr<ViewManager> views_;
 };
 
-// The application of the sample frame, for the windows it starts.
-Application* sampleApp = nullptr;
-
-// The frame over a scratch data folder with two users, monitoring one of them.
-QWidget* MakeFrame(const QDir& scratch) {
-    static ErrorManager errors;
-    static Dictionary dictionary;
-    static FakeDesktop desktop;
-    static SystemClipboard clipboard;
-    static std::unique_ptr<Application> app;
-    DataFileSettings files;
-    // A folder of its own: the log-in windows' sample users live in the scratch folder.
-    scratch.mkpath("frame");
-    files.folder = scratch.filePath("frame").toStdString();
-    files.cipherKey = std::string(64, '7');
-    errors.Initialize();
-    dictionary.Initialize(errors, files, SampleClock());
-    FileManager& users = dictionary.Access(DataFileId::Users);
-    if (users.EnsureFileOpen() == CompletionLevel::Benign) {
-        for (const char* name : {"Alice", "Bob"}) {
-            Record r = users.NewRecord();
-            users.ClearAndPrime(r);
-            r.SetText("U_:Name", name);
-            SetNoPassword(r);
-            users.StorePrimedRecordSilently(r);
-        }
-    }
-    app = std::make_unique<Application>(dictionary, SampleClock(), desktop, clipboard);
-    sampleApp = app.get();
-    auto* frame = new Main(*app);
-    if (!frame->Start()) {
-        return nullptr;
-    }
-    frame->SetProcedure(FrameCommand::BrowsePasswords, [] {});
-    app->queues().NoteUserOpened("Alice");
-    QTimerEvent tick(frame->TickTimerId());
-    QApplication::sendEvent(frame, &tick);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w != frame && w->objectName() == QLatin1String("Splash")) {
-            w->close();
-        }
-    }
-    return frame;
-}
-
-// Sample users in a data folder of the scratch directory, made on first use.
-RelationManager& SampleUsers(const QDir& scratch) {
-    static Dictionary* dictionary = [&scratch] {
-        auto* made = new Dictionary;
-        DataFileSettings settings;
-        settings.folder = scratch.path().toStdString();
-        settings.cipherKey = std::string(64, '7');
-        settings.syncFile = settings.folder / kDefaultSyncFileName;
-        settings.seefFile = settings.folder / kDefaultSeefFileName;
-        made->Initialize(GlobalErrorManager(), settings, SampleClock());
-        RelationManager& users = made->Relate(DataFileId::Users);
-        users.OpenWithRelated();
-        const char* names[][2] = {
-            {"Default User", ""}, {"ann", "apple"}, {"bob", ""}, {"carol", "kiwi"}};
-        for (const auto& [name, password] : names) {
-            Record user = users.file().NewRecord();
-            users.file().ClearAndPrime(user);
-            user.SetText("U_:Name", name);
-            if (*password == 0) {
-                SetNoPassword(user);
-            } else {
-                SetUserPassword(user, password);
-            }
-            user.SetNumber("U_:LastDateChanged", SampleClock().Today());
-            user.SetNumber("U_:LastTimeChanged", SampleClock().Hundredths());
-            user.SetNumber("U_:PasswordSize", 12);
-            user.SetText("U_:PasswordType", "Alphanumeric");
-            users.file().StorePrimedRecord(user);
-        }
-        return made;
-    }();
-    return dictionary->Relate(DataFileId::Users);
-}
-
-Record SampleUser(const QDir& scratch, const char* name) {
-    FileManager& users = SampleUsers(scratch).file();
-    Record user = users.NewRecord();
-    user.SetText("U_:Name", name);
-    users.FetchSilently("U_:KEYNAME", user);
-    return user;
-}
-
-QWidget* SampleUpdateUsers(QWidget& caller, const QDir& scratch, int tab,
-                           int request = WindowManager::kChangeRecord) {
-    Record user = SampleUser(scratch, "bob");
-    if (request == WindowManager::kInsertRecord) {
-        SampleUsers(scratch).file().ClearAndPrime(user);
-    }
-    auto* form = new UpdateUsers(SampleUsers(scratch), user, SampleClock(), &caller);
-    form->SetRequest(request);
-    form->Run(&caller, {});
-    form->findChild<QTabWidget*>("sheet")->setCurrentIndex(tab);
-    return form;
-}
-
 // The password windows over a small data folder of their own, with one user.
 class SamplePasswordData {
   public:
@@ -278,13 +178,135 @@ class SamplePasswordData {
     std::unique_ptr<PasswordFormServices> services_;
 };
 
+}  // namespace
+
+// The programs and data files behind the windows, made as the windows need them. Members end
+// in the reverse order: the programs before the data files they use.
+struct WindowGallery::Samples {
+    // The frame's program, for the windows it starts.
+    ErrorManager errors;
+    Dictionary dictionary;
+    FakeDesktop desktop;
+    SystemClipboard clipboard;
+    std::unique_ptr<Application> app;
+    bool passwordsFilled = false;
+    // Users of the log-in windows; the password windows' own data folder.
+    std::unique_ptr<Dictionary> users;
+    std::unique_ptr<SamplePasswordData> passwords;
+    MonitorSettings monitorSettings;
+    MonitorSamples monitor;
+    report::QtPrintService printing;
+};
+
+namespace {
+
+using Samples = WindowGallery::Samples;
+
+// The frame over a scratch data folder with two users, monitoring one of them.
+QWidget* MakeFrame(Samples& samples, const QDir& scratch) {
+    ErrorManager& errors = samples.errors;
+    Dictionary& dictionary = samples.dictionary;
+    DataFileSettings files;
+    // A folder of its own: the log-in windows' sample users live in the scratch folder.
+    scratch.mkpath("frame");
+    files.folder = scratch.filePath("frame").toStdString();
+    files.cipherKey = std::string(64, '7');
+    errors.Initialize();
+    dictionary.Initialize(errors, files, SampleClock());
+    FileManager& users = dictionary.Access(DataFileId::Users);
+    if (users.EnsureFileOpen() == CompletionLevel::Benign) {
+        for (const char* name : {"Alice", "Bob"}) {
+            Record r = users.NewRecord();
+            users.ClearAndPrime(r);
+            r.SetText("U_:Name", name);
+            SetNoPassword(r);
+            users.StorePrimedRecordSilently(r);
+        }
+    }
+    samples.app = std::make_unique<Application>(dictionary, SampleClock(), samples.desktop,
+                                                samples.clipboard);
+    Application& app = *samples.app;
+    auto* frame = new Main(app);
+    if (!frame->Start()) {
+        return nullptr;
+    }
+    frame->SetProcedure(FrameCommand::BrowsePasswords, [] {});
+    app.queues().NoteUserOpened("Alice");
+    QTimerEvent tick(frame->TickTimerId());
+    QApplication::sendEvent(frame, &tick);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != frame && w->objectName() == QLatin1String("Splash")) {
+            w->close();
+        }
+    }
+    return frame;
+}
+
+// Sample users in a data folder of the scratch directory, made on first use.
+RelationManager& SampleUsers(Samples& samples, const QDir& scratch) {
+    if (samples.users == nullptr) {
+        samples.users = std::make_unique<Dictionary>();
+        Dictionary* made = samples.users.get();
+        DataFileSettings settings;
+        settings.folder = scratch.path().toStdString();
+        settings.cipherKey = std::string(64, '7');
+        settings.syncFile = settings.folder / kDefaultSyncFileName;
+        settings.seefFile = settings.folder / kDefaultSeefFileName;
+        made->Initialize(GlobalErrorManager(), settings, SampleClock());
+        RelationManager& users = made->Relate(DataFileId::Users);
+        users.OpenWithRelated();
+        const char* names[][2] = {
+            {"Default User", ""}, {"ann", "apple"}, {"bob", ""}, {"carol", "kiwi"}};
+        for (const auto& [name, password] : names) {
+            Record user = users.file().NewRecord();
+            users.file().ClearAndPrime(user);
+            user.SetText("U_:Name", name);
+            if (*password == 0) {
+                SetNoPassword(user);
+            } else {
+                SetUserPassword(user, password);
+            }
+            user.SetNumber("U_:LastDateChanged", SampleClock().Today());
+            user.SetNumber("U_:LastTimeChanged", SampleClock().Hundredths());
+            user.SetNumber("U_:PasswordSize", 12);
+            user.SetText("U_:PasswordType", "Alphanumeric");
+            users.file().StorePrimedRecord(user);
+        }
+    }
+    return samples.users->Relate(DataFileId::Users);
+}
+
+Record SampleUser(Samples& samples, const QDir& scratch, const char* name) {
+    FileManager& users = SampleUsers(samples, scratch).file();
+    Record user = users.NewRecord();
+    user.SetText("U_:Name", name);
+    users.FetchSilently("U_:KEYNAME", user);
+    return user;
+}
+
+QWidget* SampleUpdateUsers(Samples& samples, QWidget& caller, const QDir& scratch, int tab,
+                           int request = WindowManager::kChangeRecord) {
+    Record user = SampleUser(samples, scratch, "bob");
+    if (request == WindowManager::kInsertRecord) {
+        SampleUsers(samples, scratch).file().ClearAndPrime(user);
+    }
+    auto* form = new UpdateUsers(SampleUsers(samples, scratch), user, SampleClock(), &caller);
+    form->SetRequest(request);
+    form->Run(&caller, {});
+    form->findChild<QTabWidget*>("sheet")->setCurrentIndex(tab);
+    return form;
+}
+
 // A password browse of "Alice" over the frame's data folder, with a few records enciphered
 // under the field cipher in use.
-QWidget* MakeBrowse(Application& app) {
-    static bool filled = false;
+QWidget* MakeBrowse(Samples& samples) {
+    if (samples.app == nullptr) {
+        return nullptr;
+    }
+    Application& app = *samples.app;
     FileManager& passwords = app.dictionary().Access(DataFileId::Passwords);
-    if (!filled && passwords.EnsureFileOpen() == CompletionLevel::Benign) {
-        filled = true;
+    if (!samples.passwordsFilled && passwords.EnsureFileOpen() == CompletionLevel::Benign) {
+        samples.passwordsFilled = true;
         const char* rows[][4] = {{"Bank", "https://bank.example", "jsmith", "Branch 12"},
                                  {"Mail", "https://mail.example", "john.smith", ""},
                                  {"Cloud storage", "https://cloud.example", "js@example.com", ""},
@@ -311,17 +333,19 @@ QWidget* MakeBrowse(Application& app) {
     return browse;
 }
 
-SamplePasswordData& PasswordData(const QDir& scratch) {
-    static SamplePasswordData data(scratch);
-    return data;
+SamplePasswordData& PasswordData(Samples& samples, const QDir& scratch) {
+    if (samples.passwords == nullptr) {
+        samples.passwords = std::make_unique<SamplePasswordData>(scratch);
+    }
+    return *samples.passwords;
 }
 
 // The Options window of the sample frame, on one of its tabs.
-QWidget* SampleOptions(int tab) {
-    if (sampleApp == nullptr) {
+QWidget* SampleOptions(Samples& samples, int tab) {
+    if (samples.app == nullptr) {
         return nullptr;
     }
-    Application& app = *sampleApp;
+    Application& app = *samples.app;
     OptionsWindow* window =
         OpenOptions({.passwords = app.dictionary().Access(DataFileId::Passwords),
                      .store = app.settingsStore(),
@@ -336,9 +360,9 @@ QWidget* SampleOptions(int tab) {
 }
 
 // The add-password wizard, stepped forward to `page` after the buttons `clicks` were pressed.
-QWidget* SampleWizard(QWidget& caller, const QDir& scratch, std::vector<const char*> clicks,
-                      int page) {
-    SamplePasswordData& data = PasswordData(scratch);
+QWidget* SampleWizard(Samples& samples, QWidget& caller, const QDir& scratch,
+                      std::vector<const char*> clicks, int page) {
+    SamplePasswordData& data = PasswordData(samples, scratch);
     auto* wizard =
         AddPassword(&caller, {data.services(), DesktopLauncher(), [] { return WindowHandle(0); }},
                     data.user(), [](int) {});
@@ -357,9 +381,14 @@ QWidget* SampleWizard(QWidget& caller, const QDir& scratch, std::vector<const ch
 
 }  // namespace
 
-std::vector<Shot> Shots() {
+WindowGallery::WindowGallery() : samples_(std::make_unique<Samples>()) {}
+
+WindowGallery::~WindowGallery() = default;
+
+std::vector<Shot> WindowGallery::Shots() {
+    Samples& s = *samples_;
     return {
-        {"Main", [](QWidget&, const QDir& scratch) { return MakeFrame(scratch); }},
+        {"Main", [&s](QWidget&, const QDir& scratch) { return MakeFrame(s, scratch); }},
         {"SelectDate",
          [](QWidget& caller, const QDir&) -> QWidget* {
              SelectDate(&caller, "Expiry Date", DayNumberFromDate({2026, 3, 14}), SampleClock(),
@@ -390,48 +419,48 @@ std::vector<Shot> Shots() {
              return window->Start() ? window : nullptr;
          }},
         {"ConfirmPassword",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             ConfirmUserPassword(&caller, SampleUser(scratch, "ann"), [](int) {});
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             ConfirmUserPassword(&caller, SampleUser(s, scratch, "ann"), [](int) {});
              return caller.findChild<ConfirmPassword*>();
          }},
         {"SelectUsers",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SelectUser(&caller, SampleUsers(scratch), [](std::optional<UserSession>) {});
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SelectUser(&caller, SampleUsers(s, scratch), [](std::optional<UserSession>) {});
              return caller.findChild<SelectUsers*>();
          }},
         {"BrowseUsers",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return OpenUserSetup(&caller, SampleUsers(scratch), SampleClock());
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return OpenUserSetup(&caller, SampleUsers(s, scratch), SampleClock());
          }},
         {"UpdateUsers",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleUpdateUsers(caller, scratch, 0);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleUpdateUsers(s, caller, scratch, 0);
          }},
         {"UpdateUsers-Adding",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleUpdateUsers(caller, scratch, 0, WindowManager::kInsertRecord);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleUpdateUsers(s, caller, scratch, 0, WindowManager::kInsertRecord);
          }},
         {"UpdateUsersPreferences",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleUpdateUsers(caller, scratch, 1);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleUpdateUsers(s, caller, scratch, 1);
          }},
         {"UpdatePasswords",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(s, scratch);
              return UpdatePasswords(&caller, data.services(), data.user(), data.record(),
                                     WindowManager::kInsertRecord, [](int) {});
          }},
         {"UpdatePasswords-Send",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(s, scratch);
              auto* form = UpdatePasswords(&caller, data.services(), data.user(), data.record(),
                                           WindowManager::kInsertRecord, [](int) {});
              form->findChild<QTabWidget*>("sheet")->setCurrentIndex(3);
              return form;
          }},
         {"GeneratePassword",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(s, scratch);
              return GeneratePassword(
                  &caller,
                  {data.services().words, data.services().dictionary.Access(DataFileId::Users),
@@ -439,37 +468,34 @@ std::vector<Shot> Shots() {
                  data.user(), data.record(), [](int) {});
          }},
         {"UpdatePasswordAdvSet",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(s, scratch);
              data.record().SetText("P_:WindowContents", "Sign in");
              auto* window = new UpdatePasswordAdvSetWindow(data.record());
              window->Run(&caller, [](int) {});
              return window;
          }},
-        {"BrowsePasswords",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? MakeBrowse(*sampleApp) : nullptr;
-         }},
+        {"BrowsePasswords", [&s](QWidget&, const QDir&) -> QWidget* { return MakeBrowse(s); }},
         {"AddPasswordWizard",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {}, AddPasswordWizard::kIntroduction);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(s, caller, scratch, {}, AddPasswordWizard::kIntroduction);
          }},
         {"AddPasswordWizard-Password",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {"kindAutomaticSend"},
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(s, caller, scratch, {"kindAutomaticSend"},
                                  AddPasswordWizard::kPassword);
          }},
         {"AddPasswordWizard-Interaction",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {}, AddPasswordWizard::kInteraction);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(s, caller, scratch, {}, AddPasswordWizard::kInteraction);
          }},
         {"AddPasswordWizard-Send",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             return SampleWizard(caller, scratch, {"sendOther"}, AddPasswordWizard::kSend);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             return SampleWizard(s, caller, scratch, {"sendOther"}, AddPasswordWizard::kSend);
          }},
         {"DisplayAll",
-         [](QWidget& caller, const QDir& scratch) -> QWidget* {
-             SamplePasswordData& data = PasswordData(scratch);
+         [&s](QWidget& caller, const QDir& scratch) -> QWidget* {
+             SamplePasswordData& data = PasswordData(s, scratch);
              Record record = data.record();
              record.SetText("P_:User", "alice");
              record.SetText("P_:Service", "Mail");
@@ -491,21 +517,23 @@ std::vector<Shot> Shots() {
              file.close();
              return SelectKeys(&caller, file.fileName());
          }},
-        {"Options", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(1); }},
-        {"Options-Encryption", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(2); }},
-        {"Options-Reports", [](QWidget&, const QDir&) -> QWidget* { return SampleOptions(4); }},
+        {"Options", [&s](QWidget&, const QDir&) -> QWidget* { return SampleOptions(s, 1); }},
+        {"Options-Encryption",
+         [&s](QWidget&, const QDir&) -> QWidget* { return SampleOptions(s, 2); }},
+        {"Options-Reports",
+         [&s](QWidget&, const QDir&) -> QWidget* { return SampleOptions(s, 4); }},
         {"ExportPasswords",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? OpenExportPasswords(*sampleApp) : nullptr;
+         [&s](QWidget&, const QDir&) -> QWidget* {
+             return s.app != nullptr ? OpenExportPasswords(*s.app) : nullptr;
          }},
         {"Synchronize",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? OpenSynchronize(sampleApp->dictionary()) : nullptr;
+         [&s](QWidget&, const QDir&) -> QWidget* {
+             return s.app != nullptr ? OpenSynchronize(s.app->dictionary()) : nullptr;
          }},
         {"EncryptFile",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? OpenEncryptFile(sampleApp->dictionary(), SampleClock())
-                                         : nullptr;
+         [&s](QWidget&, const QDir&) -> QWidget* {
+             return s.app != nullptr ? OpenEncryptFile(s.app->dictionary(), SampleClock())
+                                     : nullptr;
          }},
         {"About",
          [](QWidget&, const QDir&) -> QWidget* {
@@ -532,23 +560,22 @@ std::vector<Shot> Shots() {
              return caller.findChild<AskPictureWindow*>();
          }},
         {"DecryptFile",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return sampleApp != nullptr ? OpenDecryptFile(sampleApp->dictionary(), SampleClock())
-                                         : nullptr;
+         [&s](QWidget&, const QDir&) -> QWidget* {
+             return s.app != nullptr ? OpenDecryptFile(s.app->dictionary(), SampleClock())
+                                     : nullptr;
          }},
         {"MonitorOptions",
-         [](QWidget& caller, const QDir&) -> QWidget* {
-             if (sampleApp == nullptr) {
+         [&s](QWidget& caller, const QDir&) -> QWidget* {
+             if (s.app == nullptr) {
                  return nullptr;
              }
-             static MonitorSettings settings;
-             auto* options = new MonitorOptions(sampleApp->settingsStore(), settings);
+             auto* options = new MonitorOptions(s.app->settingsStore(), s.monitorSettings);
              options->Run(&caller, [](int) {});
              return options;
          }},
         {"MonitorMain",
-         [](QWidget&, const QDir& scratch) -> QWidget* {
-             return MakeMonitorWindow(scratch, SampleClock());
+         [&s](QWidget&, const QDir& scratch) -> QWidget* {
+             return MakeMonitorWindow(s.monitor, scratch, SampleClock());
          }},
         {"MonitorTrayIcons", [](QWidget&, const QDir&) { return MakeMonitorTrayIcons(); }},
         {"MonitorAbout", [](QWidget&, const QDir&) -> QWidget* { return OpenMonitorAbout(); }},
@@ -608,9 +635,8 @@ std::vector<Shot> Shots() {
              return window->Start() ? window : nullptr;
          }},
         {"PrintSetup",
-         [](QWidget& caller, const QDir&) -> QWidget* {
-             static report::QtPrintService printing;
-             printing.EditSetup(&caller);
+         [&s](QWidget& caller, const QDir&) -> QWidget* {
+             s.printing.EditSetup(&caller);
              return caller.findChild<QPrintDialog*>("PrintSetup");
          }},
         {"RecordProcessor",

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ql {
@@ -14,7 +15,24 @@ struct Shot {
     std::function<QWidget*(QWidget& caller, const QDir& scratch)> make;
 };
 
-// Every window, in an order in which each one's sample data is ready: the frame first.
-std::vector<Shot> Shots();
+// Every window of the programs, built with sample data. The sample programs and data files
+// belong to the gallery and end with it, in order, while the QApplication and the program's
+// own statics (the data files' registry, the cipher library) still stand.
+class WindowGallery {
+  public:
+    struct Samples;
+
+    WindowGallery();
+    ~WindowGallery();
+    WindowGallery(const WindowGallery&) = delete;
+    WindowGallery& operator=(const WindowGallery&) = delete;
+
+    // Every window, in an order in which each one's sample data is ready: the frame first.
+    // The windows use the gallery's samples: close them before the gallery goes.
+    std::vector<Shot> Shots();
+
+  private:
+    std::unique_ptr<Samples> samples_;
+};
 
 }  // namespace ql

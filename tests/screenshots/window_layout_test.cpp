@@ -153,7 +153,8 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
     QTemporaryDir scratch;
     // An empty position file: every window opens as on a fresh installation.
     GlobalIniManager().Initialize(scratch.filePath("POSITION.INI"));
-    for (const Shot& shot : Shots()) {
+    WindowGallery gallery;
+    for (const Shot& shot : gallery.Shots()) {
         SCOPED_TRACE(shot.name);
         QWidget caller;
         caller.resize(640, 480);

@@ -80,7 +80,7 @@ class ListHost : public WindowManager {
     Record buffer;
     PasswordList* list = nullptr;
     QTableView* view = nullptr;
-    PopupMenuManager* popup = nullptr;
+    std::unique_ptr<PopupMenuManager> popup;
     int openLevel = -1;
 
   protected:
@@ -91,7 +91,7 @@ class ListHost : public WindowManager {
         view->setObjectName("list");
         layout->addWidget(view);
         resize(900, 300);
-        popup = new PopupMenuManager(this);
+        popup = std::make_unique<PopupMenuManager>(this);
         list = new PasswordList(*this, view, *popup, file_, buffer, setup_);
         openLevel = list->Open();
         if (openLevel != 0) {

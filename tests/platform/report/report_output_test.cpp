@@ -95,7 +95,6 @@ TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
 
 TEST(ReportOutput, AFailedJobNamesTheFileItWasForOrAsksForAPrinter) {
     QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
     struct Case {
         const char* file;
         const char* text;
@@ -106,7 +105,10 @@ TEST(ReportOutput, AFailedJobNamesTheFileItWasForOrAsksForAPrinter) {
          "The report could not be written to the file /no/such/folder/report.pdf."},
     };
     for (const Case& c : cases) {
+        // The format last: an empty file name turns a printer back to the machine's default
+        // printer when it has one, and "no printer" is the set-up of a machine without any.
         printer.setOutputFileName(QString::fromLatin1(c.file));
+        printer.setOutputFormat(QPrinter::PdfFormat);
         EXPECT_EQ(PrintFailedText(printer).toStdString(), c.text);
     }
 }
