@@ -1,6 +1,7 @@
 #include "passwords/form/field_checks.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace ql {
@@ -13,15 +14,22 @@ bool Inside(const QWidget* widget, const QWidget* container) {
 }  // namespace
 
 FieldChecks::FieldChecks(QWidget& form, QWidget& cancel)
-    : QObject(&form), form_(form), cancel_(cancel) {}
+    : QObject(&form), form_(form), cancel_(&cancel) {}
 
 void FieldChecks::WhenLeft(QWidget* field, Check check, QWidget* passing) {
-    connect(qApp, &QApplication::focusChanged, this,
-            [this, field, passing, check = std::move(check)](QWidget* from, QWidget* to) {
-                if (Inside(from, field) && !Inside(to, field) && StaysInForm(to, passing)) {
-                    Run(check);
-                }
-            });
+    // The form's controls go one by one while the form is destroyed, and each that had the
+    // focus hands it on as it goes: a control already gone means the form is going.
+    connect(
+        qApp, &QApplication::focusChanged, this,
+        [this, field = QPointer<QWidget>(field), passing = QPointer<QWidget>(passing),
+         hasPassing = passing != nullptr, check = std::move(check)](QWidget* from, QWidget* to) {
+            if (!field || !cancel_ || (hasPassing && !passing)) {
+                return;
+            }
+            if (Inside(from, field) && !Inside(to, field) && StaysInForm(to, passing)) {
+                Run(check);
+            }
+        });
 }
 
 void FieldChecks::Accepted(const Check& check) {
@@ -31,7 +39,7 @@ void FieldChecks::Accepted(const Check& check) {
 }
 
 bool FieldChecks::StaysInForm(const QWidget* to, const QWidget* passing) const {
-    return to != nullptr && to->window() == &form_ && !Inside(to, &cancel_) &&
+    return to != nullptr && cancel_ && to->window() == &form_ && !Inside(to, cancel_) &&
            (passing == nullptr || !Inside(to, passing));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
-
-class QWidget;
 
 namespace ql {
 
@@ -32,7 +32,7 @@ class FieldChecks : public QObject {
     void Run(const Check& check);
 
     QWidget& form_;
-    QWidget& cancel_;
+    QPointer<QWidget> cancel_;
     bool running_ = false;
 };
 

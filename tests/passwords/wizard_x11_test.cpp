@@ -1,6 +1,7 @@
 // The add-password wizard's window text list filled from a real Qt window's controls, read
 // through the desktop's accessibility service under Xvfb.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -55,11 +56,16 @@ TEST_F(BrowseFixture, TheWizardOffersTheTextsOfTheTargetWindowsControls) {
     EXPECT_GE(title->findText("Bank Log-in"), 0);
 
     // The window publishes its controls a moment after it shows; the list is refilled each
-    // time the title is accepted.
+    // time the title is accepted. Accepting it again starts the reading afresh, so it is
+    // accepted again only once a reading has had time to end.
     title->setEditText("Bank*");
+    QElapsedTimer sinceAccepted;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            emit title->lineEdit()->editingFinished();
+            if (!sinceAccepted.isValid() || sinceAccepted.elapsed() > 2500) {
+                emit title->lineEdit()->editingFinished();
+                sinceAccepted.start();
+            }
             return contents->findText("Sign In") >= 0;
         },
         20000));
