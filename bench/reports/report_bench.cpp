@@ -143,7 +143,11 @@ void BM_ReplayCopies(benchmark::State& state) {
     const report::ReportPages laidOut = ByNamePages();
     QTemporaryDir out;
     for (auto _ : state) {
-        report::WritePdf(laidOut, out.filePath("copies.pdf"), int(state.range(0)), true);
+        report::PrinterChoice choice;
+        choice.copies = int(state.range(0));
+        choice.collate = true;
+        report::WritePdf(laidOut, out.filePath("copies.pdf"),
+                         report::PageSequence(laidOut.Count(), choice));
     }
     Report(state, laidOut.Count() * int(state.range(0)));
 }

@@ -1,5 +1,6 @@
 #include "platform/report/report_preview.h"
 
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageLayout>
@@ -7,6 +8,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "platform/ui/help.h"
@@ -32,16 +34,20 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> pages,
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(request.title);
     AddHelpKey(this, QStringLiteral("ReportPreview"));
-    const QSize size = pages_->PageSize();
+    // The sheets as the printer gets them, turned the same way.
     printer_->setFullPage(true);
-    printer_->setPageSize(
-        QPageSize(QSizeF(size.width() / 1000.0, size.height() / 1000.0), QPageSize::Inch));
-    printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    printer_->setPageLayout(PageLayoutFor(pages_->PageSize()));
 
     view_ = new QPrintPreviewWidget(printer_.get(), this);
     view_->setObjectName(QStringLiteral("preview"));
     connect(view_, &QPrintPreviewWidget::paintRequested, this, &ReportPreview::Paint);
     connect(view_, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::ShowPageNumber);
+    // The page shown changes as the pages scroll by, whatever moves them.
+    if (auto* pageView = view_->findChild<QGraphicsView*>()) {
+        for (QScrollBar* bar : {pageView->verticalScrollBar(), pageView->horizontalScrollBar()}) {
+            connect(bar, &QScrollBar::valueChanged, this, &ReportPreview::ShowPageNumber);
+        }
+    }
 
     auto* bar = new QHBoxLayout;
     QPushButton* first = Button(QStringLiteral("|<"), QStringLiteral("first"), this);

@@ -22,6 +22,8 @@ class ReportPreview final : public QDialog {
     ~ReportPreview() override;
 
     QPrintPreviewWidget* View() const { return view_; }
+    // The printer the pages are shown for (its sheet and orientation are the paper's).
+    QPrinter* Printer() const { return printer_.get(); }
 
   private:
     void Paint(QPrinter* printer);

@@ -43,6 +43,13 @@ class ReportRuns : public ReportFixture {
     }
 };
 
+report::PrinterChoice Copies(int copies, bool collate) {
+    report::PrinterChoice choice;
+    choice.copies = copies;
+    choice.collate = collate;
+    return choice;
+}
+
 void PressCancel() {
     if (ReportProgress* progress = ShowingProgress()) {
         progress->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
@@ -269,22 +276,22 @@ TEST_F(ReportRuns, CopiesArePrintedFromTheStoredPagesInTheChosenOrder) {
     const int count = int(single.size());
     for (bool collate : {true, false}) {
         SCOPED_TRACE(collate);
-        printer_.SetChoice({2, collate});
+        printer_.SetChoice(Copies(2, collate));
         messages_.Answer(MessageButton::No);
         ASSERT_EQ(Run(FixedReport::ByName), 1);
         std::vector<int> expected;
-        for (int page : report::PageSequence(count, 2, collate)) {
+        for (int page : report::PageSequence(count, Copies(2, collate))) {
             expected.push_back(page + 1);
         }
         EXPECT_EQ(PageNumbers(printer_.Jobs().back().path), expected);
         EXPECT_EQ(printer_.Choice().copies, 2) << "the set-up is never changed";
     }
     // The preview's Print prints the run's copies too.
-    printer_.SetChoice({3, true});
+    printer_.SetChoice(Copies(3, true));
     messages_.Answer(MessageButton::Yes);
     previews_.Answer(PreviewResult::Print);
     ASSERT_EQ(Run(FixedReport::ByName), 1);
-    EXPECT_EQ(printer_.Jobs().back().copies, 3);
+    EXPECT_EQ(printer_.Jobs().back().choice.copies, 3);
     EXPECT_EQ(int(PageNumbers(printer_.Jobs().back().path).size()), 3 * count);
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "platform/report/preview_service.h"
 #include "platform/report/print_service.h"
@@ -14,6 +15,7 @@
 #include "platform/report/report_strings.h"
 #include "platform/report/report_writer.h"
 #include "support/pdf_text.h"
+#include "support/report_sheets.h"
 
 namespace ql::report {
 namespace {
@@ -21,50 +23,59 @@ namespace {
 using testing::FindWord;
 using testing::PdfPageTexts;
 using testing::PdfWords;
+using testing::Sheets;
 
-// Pages that say which page they are: "Sheet1", "Sheet2", ...
-ReportPages Sheets(int count) {
-    ReportLayout layout;
-    layout.area = {1000, 1000, 6000, 8000};
-    layout.font = MakeFont(QStringLiteral("Arial"), 10);
-    Band detail{BandKind::Detail, QStringLiteral("detail"), {0, 0, 6000, 300}, {}};
-    Control name;
-    name.kind = ControlKind::Field;
-    name.name = QStringLiteral("NAME");
-    name.rect = {1500, 0, 3000, 170};
-    detail.controls.push_back(name);
-    layout.bands.push_back(detail);
-    ReportWriter writer(layout);
-    for (int i = 1; i <= count; ++i) {
-        BandValues values;
-        values.Set(QStringLiteral("NAME"), QStringLiteral("Sheet%1").arg(i));
-        writer.Print(QStringLiteral("detail"), values);
-        writer.EndPage();
-    }
-    return writer.TakePages();
+PrinterChoice Copies(int copies, bool collate) {
+    PrinterChoice choice;
+    choice.copies = copies;
+    choice.collate = collate;
+    return choice;
 }
 
-TEST(ReportOutput, PageSequenceForCopiesAndCollation) {
+TEST(ReportOutput, PageSequenceForCopiesCollationRangesPageSetAndOrder) {
+    using Set = PrinterChoice::PageSet;
     struct Case {
         int pages;
         int copies;
         bool collate;
+        bool reverse;
+        const char* ranges;
+        Set set;
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {2, 1, false, {0, 1}},   {2, 2, true, {0, 1, 0, 1}}, {2, 2, false, {0, 0, 1, 1}},
-        {3, 0, true, {0, 1, 2}}, {0, 3, true, {}},           {1, 3, false, {0, 0, 0}},
+        {2, 1, false, false, "", Set::All, {0, 1}},
+        {2, 2, true, false, "", Set::All, {0, 1, 0, 1}},
+        {2, 2, false, false, "", Set::All, {0, 0, 1, 1}},
+        {3, 0, true, false, "", Set::All, {0, 1, 2}},
+        {0, 3, true, false, "", Set::All, {}},
+        {1, 3, false, false, "", Set::All, {0, 0, 0}},
+        {4, 1, false, true, "", Set::All, {3, 2, 1, 0}},
+        {5, 1, false, false, "2-3,5", Set::All, {1, 2, 4}},
+        {5, 1, false, false, " 4- ", Set::All, {3, 4}},
+        {5, 1, false, false, "-2", Set::All, {0, 1}},
+        {5, 1, false, false, "7-9", Set::All, {}},
+        {5, 1, false, false, "x", Set::All, {0, 1, 2, 3, 4}},
+        {5, 1, false, false, "", Set::Odd, {0, 2, 4}},
+        {5, 1, false, false, "", Set::Even, {1, 3}},
+        {6, 2, true, true, "2-5", Set::Even, {4, 2, 4, 2}},
+        {6, 2, false, true, "1-3", Set::Odd, {2, 2, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PageSequence(c.pages, c.copies, c.collate), c.expected)
-            << c.pages << " pages, " << c.copies << " copies, collate " << c.collate;
+        PrinterChoice choice = Copies(c.copies, c.collate);
+        choice.reverse = c.reverse;
+        choice.pageRanges = QString::fromLatin1(c.ranges);
+        choice.pageSet = c.set;
+        EXPECT_EQ(PageSequence(c.pages, choice), c.expected)
+            << c.pages << " pages, " << c.copies << " copies, collate " << c.collate << ", reverse "
+            << c.reverse << ", ranges \"" << c.ranges << "\", set " << int(c.set);
     }
 }
 
 TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
     QTemporaryDir dir;
     PdfPrintService printer(dir.path());
-    const ReportPages pages = Sheets(2);
+    const auto pages = std::make_shared<const ReportPages>(Sheets(2));
     struct Case {
         int copies;
         bool collate;
@@ -75,20 +86,28 @@ TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
         {2, false, {"Sheet1", "Sheet1", "Sheet2", "Sheet2"}},
         {1, false, {"Sheet1", "Sheet2"}},
     };
+    const auto print = [&](const PrinterChoice& choice, QString& error) {
+        std::optional<bool> printed;
+        printer.Print(pages, choice, QStringLiteral("job"), [&](bool ok, const QString& why) {
+            printed = ok;
+            error = why;
+        });
+        EXPECT_TRUE(printed.has_value()) << "the test printer answers at once";
+        return printed.value_or(false);
+    };
     for (const Case& c : cases) {
         QString error;
-        ASSERT_TRUE(printer.Print(pages, c.copies, c.collate, QStringLiteral("job"), &error))
-            << error.toStdString();
+        ASSERT_TRUE(print(Copies(c.copies, c.collate), error)) << error.toStdString();
         QStringList printed;
         for (const QString& page : PdfPageTexts(printer.Jobs().back().path)) {
             printed << page.trimmed();
         }
         EXPECT_EQ(printed, c.sequence);
-        EXPECT_EQ(printer.Jobs().back().copies, c.copies);
+        EXPECT_EQ(printer.Jobs().back().choice.copies, c.copies);
     }
     printer.SetFailing(true);
     QString error;
-    EXPECT_FALSE(printer.Print(pages, 1, false, QStringLiteral("job"), &error));
+    EXPECT_FALSE(print({}, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(printer.Jobs().size(), 3u);
 }
