@@ -14,6 +14,7 @@
 #include "platform/report/preview_service.h"
 #include "platform/report/report_preview.h"
 #include "support/pdf_text.h"
+#include "support/wait_until.h"
 
 namespace ql::testing {
 
@@ -39,7 +40,7 @@ class CapturingPreviewService final : public report::PreviewService {
             }
         }
         ASSERT_NE(preview, nullptr);
-        QTRY_VERIFY(preview->View()->pageCount() > 0);
+        ASSERT_TRUE(WaitUntil([&] { return preview->View()->pageCount() > 0; }));
         const QString path =
             QDir(folder_).filePath(QStringLiteral("preview-%1.pdf").arg(shown_.size() + 1));
         // The preview's own printer, pointed at a file: the sheets and pages it shows.

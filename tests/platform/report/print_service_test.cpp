@@ -19,6 +19,7 @@
 #include "support/pdf_text.h"
 #include "support/print_server.h"
 #include "support/report_sheets.h"
+#include "support/wait_until.h"
 
 namespace ql::report {
 namespace {
@@ -160,8 +161,10 @@ TEST(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToT
                       taken = ok;
                       EXPECT_TRUE(ok) << error.toStdString();
                   });
-    QTRY_VERIFY_WITH_TIMEOUT(taken.has_value(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!testing::PdfPageSizes(scheduler.Output()).empty(), 60000);
+    ASSERT_TRUE(testing::WaitUntil([&] { return taken.has_value(); }, 30000));
+    ASSERT_TRUE(testing::WaitUntil(
+        [&] { return !testing::PdfPageSizes(scheduler.Output()).empty(); }, 60000))
+        << scheduler.Log().toStdString();
     EXPECT_EQ(PrintedSheets(scheduler.Output()), (QStringList{"Sheet4", "Sheet2"}));
 }
 
