@@ -269,6 +269,9 @@ void ListExtClass::PrintList(const QString& mode) {
         return report::MakeFont(family, points, weight, listFont.italic());
     };
 
+    // A printout is at most 8 points whatever the list asks for; the field keeps the size the
+    // print used.
+    maxFontSize = kLargestPrintSize;
     // Each column's widest value, found at the largest size and measured again at each size.
     const int largest = std::max(maxFontSize, minFontSize);
     std::vector<PrintColumnText> texts;
