@@ -2,9 +2,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGraphicsView>
+#include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "platform/report/report_writer.h"
 #include "support/pdf_text.h"
 #include "support/report_sheets.h"
+#include "support/wait_until.h"
 
 namespace ql::report {
 namespace {
@@ -256,6 +260,37 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndAnswersPrintOrClose) {
         EXPECT_EQ(*answer,
                   QByteArray(button) == "print" ? PreviewResult::Print : PreviewResult::Close);
         QTest::qWait(0);
+    }
+}
+
+TEST(ReportPreviewWindow, ThePageNumberFollowsThePageShown) {
+    ReportPreview preview(std::make_shared<const ReportPages>(Sheets(3)),
+                          PreviewRequest{QStringLiteral("Sheets")});
+    preview.show();
+    ASSERT_TRUE(testing::WaitUntil([&] { return preview.View()->pageCount() == 3; }));
+    auto* label = preview.findChild<QLabel*>(QStringLiteral("pageNumber"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Page 1 of 3");
+    struct Step {
+        const char* button;  // nullptr: the pages scroll to the end
+        const char* shown;
+    };
+    const Step steps[] = {{"next", "Page 2 of 3"},
+                          {"last", "Page 3 of 3"},
+                          {"previous", "Page 2 of 3"},
+                          {"first", "Page 1 of 3"},
+                          {nullptr, "Page 3 of 3"}};
+    for (const Step& step : steps) {
+        if (step.button != nullptr) {
+            QTest::mouseClick(preview.findChild<QPushButton*>(QLatin1String(step.button)),
+                              Qt::LeftButton);
+        } else {
+            QScrollBar* bar = preview.View()->findChild<QGraphicsView*>()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(label->text().toStdString(), step.shown)
+            << (step.button != nullptr ? step.button : "scrolled");
     }
 }
 
