@@ -83,6 +83,22 @@ inline void ExpectSamePages(const QString& shown, const QString& printed) {
     }
 }
 
+// No two words of a PDF overprint each other.
+inline void ExpectNothingOverprints(const QString& path) {
+    const auto words = PdfWords(path);
+    for (size_t i = 0; i < words.size(); ++i) {
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const PdfWord& a = words[i];
+            const PdfWord& b = words[j];
+            const double across = std::min(a.right, b.right) - std::max(a.x, b.x);
+            const double down = std::min(a.bottom, b.bottom) - std::max(a.y, b.y);
+            EXPECT_FALSE(a.page == b.page && across > 1.0 && down > 1.0)
+                << a.text.toStdString() << " overprints " << b.text.toStdString() << " on page "
+                << a.page;
+        }
+    }
+}
+
 // Every word of the PDF lies wholly on its page.
 inline void ExpectEverythingOnThePage(const QString& path) {
     const std::vector<QSizeF> sizes = PdfPageSizes(path);
