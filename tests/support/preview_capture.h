@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/report/preview_service.h"
@@ -31,7 +32,13 @@ class CapturingPreviewService final : public report::PreviewService {
     void Preview(std::shared_ptr<const report::ReportPages> pages,
                  const report::PreviewRequest& request,
                  std::function<void(report::PreviewResult)> done) override {
-        window_.Preview(std::move(pages), request, std::move(done));
+        // The window answers once it has closed; the caller goes on from there, as for a user.
+        auto answered = std::make_shared<bool>(false);
+        window_.Preview(std::move(pages), request,
+                        [answered, done = std::move(done)](report::PreviewResult result) {
+                            *answered = true;
+                            done(result);
+                        });
         report::ReportPreview* preview = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* found = qobject_cast<report::ReportPreview*>(widget);
@@ -57,6 +64,7 @@ class CapturingPreviewService final : public report::PreviewService {
                                                                ? QStringLiteral("print")
                                                                : QStringLiteral("close")),
                           Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return *answered; }));
     }
 
   private:

@@ -4,9 +4,11 @@
 #include <QFontInfo>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/report/report_strings.h"
 #include "platform/report/report_writer.h"
+#include "platform/runtime/ini_file_manager.h"
 #include "support/pdf_text.h"
 #include "support/report_sheets.h"
 #include "support/wait_until.h"
@@ -256,7 +259,10 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndAnswersPrintOrClose) {
         QTRY_COMPARE(preview->View()->pageCount(), 3);
         QTest::mouseClick(preview->findChild<QPushButton*>(QString::fromLatin1(button)),
                           Qt::LeftButton);
-        ASSERT_TRUE(answer.has_value());
+        // The window answers once it has closed.
+        const QPointer<ReportPreview> shown = preview;
+        ASSERT_TRUE(testing::WaitUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(shown.isNull() || !shown->isVisible());
         EXPECT_EQ(*answer,
                   QByteArray(button) == "print" ? PreviewResult::Print : PreviewResult::Close);
         QTest::qWait(0);
@@ -292,6 +298,57 @@ TEST(ReportPreviewWindow, ThePageNumberFollowsThePageShown) {
         EXPECT_EQ(label->text().toStdString(), step.shown)
             << (step.button != nullptr ? step.button : "scrolled");
     }
+}
+
+// The visible preview window, or nullptr.
+ReportPreview* ShownPreview() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<ReportPreview*>(widget); found && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ReportPreviewWindow, OpensOnTheScreenWithItsTitleBarAndThenWhereItWasLeft) {
+    QTemporaryDir dir;
+    GlobalIniManager().Initialize(dir.filePath(QStringLiteral("POSITION.INI")));
+    // The window active as the preview opens is the progress window closing, small and near
+    // the screen's top.
+    QWidget progress;
+    progress.setGeometry(300, 0, 160, 60);
+    progress.show();
+    QApplication::setActiveWindow(&progress);
+    const auto pages = std::make_shared<const ReportPages>(Sheets(2));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    WindowPreviewService service;
+    std::optional<PreviewResult> answer;
+    service.Preview(pages, PreviewRequest{QStringLiteral("Sheets")},
+                    [&](PreviewResult result) { answer = result; });
+    ReportPreview* preview = ShownPreview();
+    ASSERT_NE(preview, nullptr);
+    const QRect first = preview->geometry();
+    EXPECT_TRUE(screen.contains(first))
+        << "the preview lies off the screen " << first.x() << "," << first.y() << " "
+        << first.width() << "x" << first.height() << " in " << screen.width() << "x"
+        << screen.height();
+    EXPECT_GE(first.top(), screen.top() + 20) << "no room for its title bar";
+    EXPECT_NEAR(first.center().x(), screen.center().x(), 2);
+    progress.hide();
+
+    preview->move(first.topLeft() + QPoint(40, 30));
+    const QRect left = preview->geometry();
+    QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    ASSERT_TRUE(testing::WaitUntil([&] { return answer.has_value(); }));
+    answer.reset();
+    service.Preview(pages, PreviewRequest{QStringLiteral("Sheets")},
+                    [&](PreviewResult result) { answer = result; });
+    preview = ShownPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->geometry(), left) << "it opens where it was left";
+    QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    ASSERT_TRUE(testing::WaitUntil([&] { return answer.has_value(); }));
+    GlobalIniManager().Shutdown();
 }
 
 TEST(ReportPreviewWindow, ScriptedPreviewAnswersInTurnAndKeepsWhatItShowed) {
