@@ -181,8 +181,9 @@ std::optional<QString> ReportRun::DecipheredPassword(const Record& record) {
                 fields.password.begin());
     std::copy_n(confirm.begin(), std::min(confirm.size(), fields.confirmPassword.size()),
                 fields.confirmPassword.begin());
-    const CipherOutcome outcome = DecryptPassword(app_.CipherKey(), app_.settings().encType,
-                                                  fields.password, fields.confirmPassword);
+    const CipherOutcome outcome =
+        DecryptPassword(app_.CipherKey(), app_.settings().encType, fields.password,
+                        fields.confirmPassword, app_.cipherLibrary());
     std::optional<QString> password;
     if (outcome.Succeeded()) {
         std::string plain(fields.password.begin(), fields.password.end());
