@@ -64,8 +64,7 @@ struct Piece {
     bool text = false;
     bool wraps = false;
     QString value;
-    QFont font;
-    int fontIndex = -1;
+    const BandFonts::Font* font = nullptr;
     int ascent = 0;
     int lineHeight = 0;
     int x = 0;
@@ -95,7 +94,7 @@ int CheckBoxSide(const Piece& piece) {
 }
 
 Piece MakePiece(const Control& control, const ReportLayout& layout, const BandTexts& texts,
-                ReportPages& pages) {
+                ReportPages& pages, BandFonts& fonts) {
     Piece piece;
     piece.control = &control;
     piece.text = IsText(control.kind);
@@ -106,11 +105,10 @@ Piece MakePiece(const Control& control, const ReportLayout& layout, const BandTe
     }
     piece.wraps = Wraps(control);
     piece.value = texts.text(control);
-    piece.font = DeviceFont(control.font.value_or(layout.font));
-    piece.fontIndex = pages.AddFont(piece.font);
-    const QFontMetricsF metrics(piece.font);
-    piece.ascent = int(std::lround(metrics.ascent()));
-    piece.lineHeight = int(std::ceil(metrics.lineSpacing()));
+    piece.font = &fonts.Of(control.font.value_or(layout.font), pages);
+    const QFontMetricsF& metrics = piece.font->metrics;
+    piece.ascent = piece.font->ascent;
+    piece.lineHeight = piece.font->lineHeight;
     if (!piece.wraps) {
         piece.value.replace(QLatin1Char('\n'), QLatin1Char(' '));
         piece.need = int(std::ceil(metrics.horizontalAdvance(piece.value))) + control.indent;
@@ -182,7 +180,7 @@ std::vector<std::vector<size_t>> Rows(std::vector<Piece>& pieces) {
 // The narrowest a text can be made by wrapping it: its widest word, or with `byLetters` its
 // widest letter (a word then breaks where the line ends), indent included.
 int NarrowestWidth(const Piece& piece, bool byLetters) {
-    const QFontMetricsF metrics(piece.font);
+    const QFontMetricsF& metrics = piece.font->metrics;
     double widest = 0;
     if (byLetters) {
         for (const QChar letter : piece.value) {
@@ -318,14 +316,14 @@ void SetLines(Piece& piece) {
                            : piece.DesignedHeight();
         return;
     }
-    const QFontMetricsF metrics(piece.font);
+    const QFontMetricsF& metrics = piece.font->metrics;
     int room = piece.w > 0 ? piece.w - piece.control->indent : 0;
     if (piece.control->kind == ControlKind::CheckBox) {
         const int side = CheckBoxSide(piece);
         room = piece.w - side - side / 2;
     }
     if (piece.wraps || piece.need > piece.w) {
-        piece.lines = Wrapped(piece.value, piece.font, metrics, std::max(room, 1));
+        piece.lines = Wrapped(piece.value, piece.font->device, metrics, std::max(room, 1));
     } else if (!piece.value.isEmpty()) {
         piece.lines = {piece.value};
     }
@@ -385,10 +383,10 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
         items.push_back(item);
         return;
     }
-    const QFontMetricsF metrics(piece.font);
+    const QFontMetricsF& metrics = piece.font->metrics;
     for (qsizetype n = 0; n < piece.lines.size(); ++n) {
         PageItem item;
-        item.font = piece.fontIndex;
+        item.font = piece.font->index;
         item.colour = colour;
         item.text = piece.lines[n];
         const int lineY = y + int(n) * piece.lineHeight;
@@ -426,7 +424,7 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
         item.rect = QRect(piece.x, y, std::max(piece.w, CheckBoxSide(piece)),
                           std::max(piece.DesignedHeight(), CheckBoxSide(piece)));
         item.baseline = y + piece.ascent;
-        item.font = piece.fontIndex;
+        item.font = piece.font->index;
         item.colour = colour;
         item.penWidth = control.penWidth;
         item.checked = texts.checked(control);
@@ -445,12 +443,27 @@ QString ClipRight(QString text) {
     return text;
 }
 
+const BandFonts::Font& BandFonts::Of(const QFont& font, ReportPages& pages) {
+    for (const auto& [layoutFont, made] : fonts_) {
+        if (layoutFont == font) {
+            return *made;
+        }
+    }
+    const QFont device = DeviceFont(font);
+    const QFontMetricsF metrics(device);
+    auto made = std::make_unique<Font>(Font{device, pages.AddFont(device), metrics,
+                                            int(std::lround(metrics.ascent())),
+                                            int(std::ceil(metrics.lineSpacing()))});
+    fonts_.emplace_back(font, std::move(made));
+    return *fonts_.back().second;
+}
+
 RenderedBand LayOutBand(const Band& band, const ReportLayout& layout, const BandTexts& texts,
-                        ReportPages& pages) {
+                        ReportPages& pages, BandFonts& fonts) {
     std::vector<Piece> pieces;
     for (const Control& control : band.controls) {
         if (!control.hidden) {
-            pieces.push_back(MakePiece(control, layout, texts, pages));
+            pieces.push_back(MakePiece(control, layout, texts, pages, fonts));
         }
     }
     if (pieces.empty()) {

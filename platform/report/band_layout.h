@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/report/report_layout.h"
@@ -22,6 +26,26 @@ struct BandTexts {
     std::function<bool(const Control&)> checked;
 };
 
+// The fonts a report's bands are drawn in, each made into its device font and measured once:
+// a report lays out many thousands of bands in a handful of fonts. The indices are those of
+// one ReportPages; Clear when the pages are handed over.
+class BandFonts {
+  public:
+    struct Font {
+        QFont device;
+        int index = -1;  // in ReportPages::Fonts()
+        QFontMetricsF metrics;
+        int ascent = 0;
+        int lineHeight = 0;
+    };
+    // The device font of a layout font, added to `pages` when new.
+    const Font& Of(const QFont& font, ReportPages& pages);
+    void Clear() { fonts_.clear(); }
+
+  private:
+    std::vector<std::pair<QFont, std::unique_ptr<Font>>> fonts_;
+};
+
 // The text without its trailing blanks.
 QString ClipRight(QString text);
 
@@ -36,8 +60,8 @@ QString ClipRight(QString text);
 //   moves down, the other controls of its row with it, so a row stays a row and one column's
 //   long value does not push down another column; stretching lines and boxes grow with the
 //   band, keeping their distance from its bottom.
-// The fonts used are added to `pages`.
+// The fonts used are added to `pages` through `fonts`.
 RenderedBand LayOutBand(const Band& band, const ReportLayout& layout, const BandTexts& texts,
-                        ReportPages& pages);
+                        ReportPages& pages, BandFonts& fonts);
 
 }  // namespace ql::report

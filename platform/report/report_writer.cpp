@@ -44,6 +44,7 @@ ReportPages ReportWriter::TakePages() {
     EndPage();
     ReportPages taken = std::move(pages_);
     pages_ = ReportPages(taken.PageSize());
+    fonts_.Clear();
     return taken;
 }
 
@@ -111,7 +112,7 @@ ReportWriter::Rendered ReportWriter::Render(const Band& band, const BandValues& 
         const QString value = values.Get(control.name).trimmed();
         return !value.isEmpty() && value != QLatin1String("0");
     };
-    return LayOutBand(band, layout_, texts, pages_);
+    return LayOutBand(band, layout_, texts, pages_, fonts_);
 }
 
 int ReportWriter::FlowBottom() const {
@@ -172,6 +173,8 @@ void ReportWriter::EndPage() {
     if (const Band* footer = layout_.FindBand(BandKind::PageFooter)) {
         Place(Render(*footer, pageValues_), footer->rect.x, footerTop_);
     }
+    // The page is finished: it keeps only the room its items take.
+    pages_.At(pages_.Count() - 1).items.shrink_to_fit();
     pageOpen_ = false;
 }
 

@@ -80,6 +80,7 @@ class ReportWriter {
 
     ReportLayout layout_;
     ReportPages pages_;
+    BandFonts fonts_;
     BandValues pageValues_;
     std::map<QString, double> sums_;  // upper-case field name -> sum
     long day_ = 0;
