@@ -19,6 +19,8 @@
 #include <random>
 #include <string>
 
+#include "bench/support/bench_folder.h"
+#include "bench/support/until.h"
 #include "core/cipher/password_cipher.h"
 #include "core/dictionary/dictionary.h"
 #include "core/login/user_password.h"
@@ -42,19 +44,8 @@ const std::string kCipherKey(64, '7');
 
 using Seconds = std::chrono::duration<double>;
 
-// Turns the event loop until `condition` holds; false after 30 s.
-template <class Condition>
-bool Until(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 30000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+// How long a step may take before the benchmark gives up, in milliseconds.
+constexpr int kWait = 30000;
 
 // The order of each tab as bare statements: what the browse shows first and last.
 struct RawTab {
@@ -80,62 +71,16 @@ class Folder {
         static Folder folder;
         return folder;
     }
-    Application& app() { return *app_; }
-    std::filesystem::path DataPath() const { return settings_.folder / "QL_DATA.TPS"; }
+    Application& app() { return bench_.app(); }
+    std::filesystem::path DataPath() const { return bench_.Path("QL_DATA.TPS"); }
 
   private:
-    Folder() {
-        if (!dir_.isValid()) {
-            std::abort();
-        }
-        settings_.folder = dir_.path().toStdString();
-        settings_.cipherKey = kCipherKey;
-        settings_.syncFile = settings_.folder / "quillock.syn";
-        settings_.seefFile = settings_.folder / "SEEF";
-        errors_.Initialize();
-        dictionary_.Initialize(errors_, settings_, clock_);
-        GlobalIniManager().Initialize(
-            QString::fromStdString((settings_.folder / "POSITION.INI").string()));
-        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
-        if (!LoadSettings(app_->settingsStore(), app_->settings())) {
-            std::abort();
-        }
-        app_->settings().encType = cph::kBlowfish;
-        app_->StartSending(nullptr);
-        AddUser();
-        AddPasswords();
-    }
-
-    void AddUser() {
-        FileManager& users = dictionary_.Access(DataFileId::Users);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", "alice");
-        SetNoPassword(user);
-        if (users.EnsureFileOpen() != CompletionLevel::Benign ||
-            users.StorePrimedRecordSilently(user) != CompletionLevel::Benign) {
-            std::abort();
-        }
-    }
+    Folder() { AddPasswords(); }
 
     void AddPasswords() {
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        if (passwords.EnsureFileOpen() != CompletionLevel::Benign) {
-            std::abort();
-        }
+        FileManager& passwords = bench_.Passwords();
         // One enciphered password serves every record: the list never shows it.
-        PasswordFields fields;
-        std::string plain = "bench-password";
-        plain.resize(kCipherFieldSize, ' ');
-        std::copy(plain.begin(), plain.end(), fields.password.begin());
-        fields.confirmPassword = fields.password;
-        if (!EncryptPassword(app_->CipherKey(), cph::kBlowfish, fields.password,
-                             fields.confirmPassword)
-                 .Succeeded()) {
-            std::abort();
-        }
-        const std::string password(fields.password.begin(), fields.password.end());
-        const std::string confirm(fields.confirmPassword.begin(), fields.confirmPassword.end());
+        const std::string password = bench_.Enciphered("bench-password");
         std::mt19937 random(42);
         DataFile& file = passwords.file();
         if (!file.Begin()) {
@@ -151,7 +96,7 @@ class Folder {
                            "https://host" + std::to_string(random() % 5000) + ".example/login");
             record.SetText("P_:Name", "user" + std::to_string(random() % 100000));
             record.SetText("P_:Password", password);
-            record.SetText("P_:ConfirmPassword", confirm);
+            record.SetText("P_:ConfirmPassword", password);
             record.SetNumber("P_:LastChangeDate", 70000 + random() % 10000);
             record.SetNumber("P_:LastChangeTime", 1 + random() % 8640000);
             record.SetNumber("P_:ExpiryDate", random() % 4 == 0 ? 0 : 75000 + random() % 10000);
@@ -164,16 +109,7 @@ class Folder {
         }
     }
 
-    QTemporaryDir dir_;
-    ScriptedMessageService messages_;
-    ScopedMessageService useMessages_{messages_};
-    ErrorManager errors_;
-    FakeClock clock_{kToday, 100};
-    DataFileSettings settings_;
-    Dictionary dictionary_;
-    UnavailableDesktop desktop_{QStringLiteral("no display in the benchmark")};
-    SystemClipboard clipboard_;
-    std::unique_ptr<Application> app_;
+    BenchFolder bench_{"alice", kToday};
 };
 
 // A browse of the folder's user, logged in and showing its first page.
@@ -181,10 +117,12 @@ BrowsePasswords* OpenBrowse() {
     Application& app = Folder::Get().app();
     app.autoLoginUser = 1;
     QPointer<BrowsePasswords> browse = OpenBrowsePasswords(app);
-    if (!browse || !Until([&] {
-            return !browse ||
-                   (browse->Session().has_value() && browse->List()->Model().rowCount() > 0);
-        })) {
+    if (!browse || !Until(
+                       [&] {
+                           return !browse || (browse->Session().has_value() &&
+                                              browse->List()->Model().rowCount() > 0);
+                       },
+                       kWait)) {
         return nullptr;
     }
     return browse;
@@ -193,7 +131,7 @@ BrowsePasswords* OpenBrowse() {
 void Close(BrowsePasswords* browse) {
     QPointer<BrowsePasswords> closing = browse;
     closing->close();
-    Until([&] { return closing.isNull(); });
+    Until([&] { return closing.isNull(); }, kWait);
 }
 
 // The bare reference: a tab's first and last 100-row pages, the service of each page's first row.
@@ -320,20 +258,22 @@ void BM_TabFirstAndLastPage(benchmark::State& state) {
     for (auto _ : state) {
         // Untimed: leave for another tab so that choosing this one makes a fresh order.
         sheet->setCurrentIndex((index + 1) % 5);
-        Until([&] { return list.CurrentTab() == (index + 1) % 5 + 1; });
+        Until([&] { return list.CurrentTab() == (index + 1) % 5 + 1; }, kWait);
 
         const auto started = std::chrono::steady_clock::now();
         sheet->setCurrentIndex(index);
-        const bool switched = Until([&] {
-            return list.CurrentTab() == index + 1 && model.rowCount() > 0 && view->isVisible();
-        });
+        const bool switched = Until(
+            [&] {
+                return list.CurrentTab() == index + 1 && model.rowCount() > 0 && view->isVisible();
+            },
+            kWait);
         const auto atSwitch = std::chrono::steady_clock::now();
         press(Qt::Key_Home);
-        const bool first = Until([&] { return list.CurrentRow() == 0; });
+        const bool first = Until([&] { return list.CurrentRow() == 0; }, kWait);
         const auto atFirst = std::chrono::steady_clock::now();
         const std::string firstShown = shownService(0);
         press(Qt::Key_End);
-        const bool last = Until([&] { return list.CurrentRow() == model.rowCount() - 1; });
+        const bool last = Until([&] { return list.CurrentRow() == model.rowCount() - 1; }, kWait);
         const auto ended = std::chrono::steady_clock::now();
         if (!switched || !first || !last) {
             state.SkipWithError("a page was not shown");

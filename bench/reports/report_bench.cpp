@@ -23,26 +23,16 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_folder.h"
+#include "bench/support/until.h"
 #include "core/cipher/password_cipher.h"
-#include "core/dictionary/dictionary.h"
 #include "core/login/select_users.h"
-#include "core/login/user_password.h"
-#include "core/settings/settings_store.h"
-#include "passwords/application.h"
-#include "passwords/unavailable_desktop.h"
 #include "platform/report/preview_service.h"
 #include "platform/report/report_layout.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/error_manager.h"
-#include "platform/runtime/ini_file_manager.h"
-#include "platform/runtime/scripted_message_service.h"
-#include "platform/ui/clipboard.h"
 #include "reports/password_report.h"
 
 namespace ql {
 namespace {
-
-const std::string kCipherKey(64, '7');
 
 QApplication& App() {
     static int argc = 1;
@@ -68,19 +58,8 @@ double CpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Turns the event loop until `condition` holds; false after ten minutes.
-template <class Condition>
-bool Until(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 600000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+// How long a run may take before the benchmark gives up, in milliseconds.
+constexpr int kWait = 600000;
 
 std::string Note(int i) {
     return i % 10 == 0 ? "A longer note: " + std::string(280, 'n') : std::string("note");
@@ -89,79 +68,31 @@ std::string Note(int i) {
 // A data folder with `records` records of Ann (enciphered with Blowfish) and a few of Ben.
 class Folder {
   public:
-    explicit Folder(int records) {
-        if (!dir_.isValid()) {
-            std::abort();
-        }
-        settings_.folder = dir_.path().toStdString();
-        settings_.cipherKey = kCipherKey;
-        settings_.syncFile = settings_.folder / "quillock.syn";
-        settings_.seefFile = settings_.folder / "SEEF";
-        errors_.Initialize();
-        dictionary_.Initialize(errors_, settings_, clock_);
-        GlobalIniManager().Initialize(
-            QString::fromStdString((settings_.folder / "POSITION.INI").string()));
-        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
-        if (!LoadSettings(app_->settingsStore(), app_->settings())) {
-            std::abort();
-        }
-        app_->settings().encType = cph::kBlowfish;
-        AddUser();
-        AddPasswords(records);
-    }
-    ~Folder() {
-        app_.reset();
-        GlobalIniManager().Shutdown();
-        dictionary_.Shutdown();
-    }
+    explicit Folder(int records) { AddPasswords(records); }
 
-    Application& app() { return *app_; }
-    QString settingsFile() const { return dir_.filePath(QStringLiteral("RPTPREV.INI")); }
-    ScriptedMessageService& messages() { return messages_; }
+    Application& app() { return bench_.app(); }
+    QString settingsFile() const {
+        return QString::fromStdString(bench_.Path("RPTPREV.INI").string());
+    }
+    ScriptedMessageService& messages() { return bench_.messages(); }
 
   private:
-    void AddUser() {
-        FileManager& users = dictionary_.Access(DataFileId::Users);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", "Ann");
-        SetNoPassword(user);
-        if (users.EnsureFileOpen() != CompletionLevel::Benign ||
-            users.StorePrimedRecordSilently(user) != CompletionLevel::Benign) {
-            std::abort();
-        }
-    }
-
     void AddPasswords(int records) {
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        if (passwords.EnsureFileOpen() != CompletionLevel::Benign) {
-            std::abort();
-        }
+        FileManager& passwords = bench_.Passwords();
         DataFile& file = passwords.file();
         if (!file.Begin()) {
             std::abort();
         }
         Record record = passwords.NewRecord();
         for (int i = 0; i < records + 50; ++i) {
-            PasswordFields fields;
-            std::string plain = "pw-" + std::to_string(i * 7919);
-            plain.resize(kCipherFieldSize, ' ');
-            std::copy(plain.begin(), plain.end(), fields.password.begin());
-            fields.confirmPassword = fields.password;
-            if (!EncryptPassword(app_->CipherKey(), cph::kBlowfish, fields.password,
-                                 fields.confirmPassword)
-                     .Succeeded()) {
-                std::abort();
-            }
+            const std::string password = bench_.Enciphered("pw-" + std::to_string(i * 7919));
             passwords.ClearAndPrime(record);
             record.SetText("P_:User", i < records ? "Ann" : "Ben");
             record.SetText("P_:Service", "Service " + std::to_string(i));
             record.SetText("P_:URL", "https://service" + std::to_string(i) + ".example");
             record.SetText("P_:Name", "ann" + std::to_string(i % 97));
-            record.SetText("P_:Password",
-                           std::string(fields.password.begin(), fields.password.end()));
-            record.SetText("P_:ConfirmPassword", std::string(fields.confirmPassword.begin(),
-                                                             fields.confirmPassword.end()));
+            record.SetText("P_:Password", password);
+            record.SetText("P_:ConfirmPassword", password);
             record.SetText("P_:Notes", Note(i));
             if (!file.Add(record)) {
                 std::abort();
@@ -172,16 +103,7 @@ class Folder {
         }
     }
 
-    QTemporaryDir dir_;
-    ScriptedMessageService messages_;
-    ScopedMessageService useMessages_{messages_};
-    ErrorManager errors_;
-    SystemClock clock_;
-    DataFileSettings settings_;
-    Dictionary dictionary_;
-    UnavailableDesktop desktop_{QStringLiteral("no display in the benchmark")};
-    SystemClipboard clipboard_;
-    std::unique_ptr<Application> app_;
+    BenchFolder bench_{"Ann", 80000};
 };
 
 // Takes what the preview gets: the heap in use and the pages at that moment; closes it.
@@ -228,22 +150,24 @@ void BM_ReportRunToPreview(benchmark::State& state) {
         PasswordReport* run = PasswordReport::Start(folder.app(), FixedReport::ByName, setup);
         QObject::connect(run, &PasswordReport::Finished, [&](int r) { response = r; });
         SelectUsers* select = nullptr;
-        if (!Until([&] {
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    if ((select = qobject_cast<SelectUsers*>(w)) != nullptr &&
-                        select->isVisible()) {
-                        return true;
+        if (!Until(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if ((select = qobject_cast<SelectUsers*>(w)) != nullptr &&
+                            select->isVisible()) {
+                            return true;
+                        }
                     }
-                }
-                return false;
-            })) {
+                    return false;
+                },
+                kWait, true)) {
             state.SkipWithError("no log-in window");
             return;
         }
         auto* list = select->findChild<QTableView*>(QStringLiteral("userList"));
         list->setCurrentIndex(list->model()->index(0, 0));
         select->findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
-        if (!Until([&] { return response.has_value(); })) {
+        if (!Until([&] { return response.has_value(); }, kWait, true)) {
             state.SkipWithError("the run did not end");
             return;
         }
