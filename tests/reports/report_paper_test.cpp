@@ -107,8 +107,9 @@ TEST_F(ReportPaper, TheListIsLaidOutForTheSetUpsPageAndTheFileGetsWhatThePreview
         EXPECT_EQ(PdfPageSizes(file), std::vector<QSizeF>{letter});
         ExpectEverythingOnThePage(file);
         const QString text = PdfText(file);
-        for (const char* word : {"Service", "URL/Document", "Name", "Notes", "Expiry Date",
-                                 "Last Change Date", "Mail", "Forum", "Bank", "3 Records"}) {
+        for (const char* word :
+             {"Service", "URL/Document", "Name", "Notes", "Expiry Date", "Last Change Date", "Mail",
+              "Forum", "Bank", "3 Records", "8 Point"}) {
             EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
         }
         EXPECT_TRUE(PdfText(file, true).contains(QRegularExpression(QStringLiteral("Page\\s+1"))))
