@@ -43,6 +43,8 @@ class BenchFolder {
         if (!LoadSettings(app_->settingsStore(), app_->settings())) {
             std::abort();
         }
+        // The installation's cipher, as stored and as loaded.
+        app_->settingsStore().PutConfigNumber(cph::kBlowfish, "EncType");
         app_->settings().encType = cph::kBlowfish;
         app_->StartSending(nullptr);
         FileManager& users = dictionary_.Access(DataFileId::Users);
