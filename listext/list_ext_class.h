@@ -92,8 +92,9 @@ class ListExtClass {
     QChar separator = u',';     // between two values of the text export
     bool browseHeader = false;  // the exports start with the column captions
     bool shellExecute = false;  // an exported file is opened with the desktop's program
-    int maxFontSize = 14;       // the largest and smallest sizes a printout is fitted at
-    int minFontSize = 6;
+    int maxFontSize = 14;       // the largest and smallest sizes a printout is fitted at; the print
+    int minFontSize = 6;        // sets the largest to kLargestPrintSize
+    static constexpr int kLargestPrintSize = 8;
     bool allPreview = true;        // "Print All" shows the printout before it is printed
     bool pagePreview = false;      // so does "Print Page"
     int headerStyle = 400;         // the weight of the printed captions

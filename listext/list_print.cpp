@@ -161,12 +161,14 @@ QString OrderText(const std::vector<OrderPart>& order, const TableSchema& schema
     return parts.join(u',');
 }
 
-void SendToPrinter(const report::ReportPages& pages, const QString& jobName) {
-    const report::PrinterChoice choice = report::Printing().Choice();
-    QString error;
-    if (!report::Printing().Print(pages, choice.copies, choice.collate, jobName, &error)) {
-        Messages().Show(QStringLiteral("ListExt"), error, MessageIcon::Stop, MessageButtons::Ok);
-    }
+void SendToPrinter(std::shared_ptr<const report::ReportPages> pages, const QString& jobName) {
+    report::Printing().Print(std::move(pages), report::Printing().Choice(), jobName,
+                             [](bool printed, const QString& error) {
+                                 if (!printed) {
+                                     Messages().Show(QStringLiteral("ListExt"), error,
+                                                     MessageIcon::Stop, MessageButtons::Ok);
+                                 }
+                             });
 }
 
 }  // namespace
@@ -267,6 +269,9 @@ void ListExtClass::PrintList(const QString& mode) {
         return report::MakeFont(family, points, weight, listFont.italic());
     };
 
+    // A printout is at most 8 points whatever the list asks for; the field keeps the size the
+    // print used.
+    maxFontSize = kLargestPrintSize;
     // Each column's widest value, found at the largest size and measured again at each size.
     const int largest = std::max(maxFontSize, minFontSize);
     std::vector<PrintColumnText> texts;
@@ -286,10 +291,8 @@ void ListExtClass::PrintList(const QString& mode) {
         }
         texts.push_back(text);
     }
-    QSize pageSize = report::Printing().PageSize();
-    if (pageSize.width() < pageSize.height()) {
-        pageSize.transpose();  // columns side by side want the page's long side
-    }
+    // Laid out for the page as the set-up has it, turned to landscape or not.
+    const QSize pageSize = report::Printing().PageSize();
     const int width = pageSize.width() - 2 * kMargin;
     const ListPrintFit fit = FitListColumns(
         texts, width, maxFontSize, minFontSize, [&](const QString& text, int points, bool caption) {
@@ -414,12 +417,12 @@ void ListExtClass::PrintList(const QString& mode) {
 
     const bool preview = pageMode ? pagePreview : allPreview;
     if (!preview) {
-        SendToPrinter(*pages, title);
+        SendToPrinter(pages, title);
         return;
     }
     PrintPreview(pages, [pages, title](bool print) {
         if (print) {
-            SendToPrinter(*pages, title);
+            SendToPrinter(pages, title);
         }
     });
 }

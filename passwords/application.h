@@ -46,6 +46,8 @@ class Application {
     const QString& SendProblem() const { return sendProblem_; }
     // The CipherKey every window's field cipher is keyed with.
     const std::string& CipherKey() const { return cipherKey_; }
+    // The cipher library the program's field ciphers run on.
+    CipherLibrary& cipherLibrary() { return cipherLibrary_; }
 
     SettingsStore& settingsStore() { return settingsStore_; }
     Settings& settings() { return settings_; }

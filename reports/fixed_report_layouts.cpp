@@ -40,10 +40,13 @@ Control Memo(const char* name, int x, int y, int w, int h) {
     return control;
 }
 
+// A box around a header's captions: it reaches down to the header's bottom when captions in
+// a large font make the header grow.
 Control Box(int x, int y, int w, int h) {
     Control control;
     control.kind = ControlKind::Box;
     control.rect = {x, y, w, h};
+    control.stretch = true;
     return control;
 }
 
@@ -116,9 +119,9 @@ ReportLayout PasswordsByServiceLayout(bool byUrl) {
     header.controls = {
         Label(byUrl ? "Passwords by URL" : "Passwords by Service", 0, 20, 6000, 220),
         Box(0, 260, 6000, 460),
-        Line(1500, 260, 0, 460),
-        Line(3000, 260, 0, 460),
-        Line(4500, 260, 0, 460),
+        Line(1500, 260, 0, 460, true),
+        Line(3000, 260, 0, 460, true),
+        Line(4500, 260, 0, 460, true),
         Label("Service", 50, 310, 1400, 170),
         Label("URL", 1550, 310, 1400, 170),
         Label("Name", 3050, 310, 1400, 170),

@@ -169,8 +169,10 @@ void ReportRun::OpenReport() {
     report::ReportLayout layout = Layout();
     ApplyReportFont(layout, app_.settings());
     ApplyReportDateFormat(layout, app_.settings());
-    writer_ =
-        std::make_unique<report::ReportWriter>(std::move(layout), report::Printing().PageSize());
+    // The reports are portrait designs: they go on the paper's portrait side, however the
+    // set-up turns the page.
+    writer_ = std::make_unique<report::ReportWriter>(
+        std::move(layout), report::Portrait(report::Printing().PageSize()));
     writer_->SetDateTime(reportDay_, reportClock_);
     ReportOpened(*writer_);
 }
@@ -183,8 +185,8 @@ std::optional<QString> ReportRun::DecipheredPassword(const Record& record) {
                 fields.password.begin());
     std::copy_n(confirm.begin(), std::min(confirm.size(), fields.confirmPassword.size()),
                 fields.confirmPassword.begin());
-    const CipherOutcome outcome =
-        DecryptPassword(app_.CipherKey(), cipherInUse_, fields.password, fields.confirmPassword);
+    const CipherOutcome outcome = DecryptPassword(app_.CipherKey(), cipherInUse_, fields.password,
+                                                  fields.confirmPassword, app_.cipherLibrary());
     std::optional<QString> password;
     if (outcome.Succeeded()) {
         std::string plain(fields.password.begin(), fields.password.end());
@@ -273,11 +275,12 @@ void ReportRun::Closing() {
         report::Previews().Preview(pages, report::PreviewRequest{Title()},
                                    [this, pages](report::PreviewResult result) {
                                        response_ = 2;
-                                       if (result == report::PreviewResult::Print) {
-                                           response_ = 1;
-                                           PrintPages(*pages);
+                                       if (result != report::PreviewResult::Print) {
+                                           Leave();
+                                           return;
                                        }
-                                       Leave();
+                                       response_ = 1;
+                                       PrintPages(pages);
                                    });
         return;
     }
@@ -286,18 +289,23 @@ void ReportRun::Closing() {
                         MessageIcon::Information, MessageButtons::Ok);
         response_ = 2;
     } else if (response_ == 1) {
-        PrintPages(writer_->TakePages());
+        PrintPages(std::make_shared<const report::ReportPages>(writer_->TakePages()));
+        return;
     }
     Leave();
 }
 
-void ReportRun::PrintPages(const report::ReportPages& pages) {
-    QString error;
-    if (!report::Printing().Print(pages, printer_.copies, printer_.collate, Title(), &error)) {
-        Messages().Show(QStringLiteral("Print Error"), error, MessageIcon::Stop,
-                        MessageButtons::Ok);
-        response_ = 2;
-    }
+void ReportRun::PrintPages(std::shared_ptr<const report::ReportPages> pages) {
+    // The run ends once the print system has answered.
+    report::Printing().Print(std::move(pages), printer_, Title(),
+                             [this](bool printed, const QString& error) {
+                                 if (!printed) {
+                                     Messages().Show(QStringLiteral("Print Error"), error,
+                                                     MessageIcon::Stop, MessageButtons::Ok);
+                                     response_ = 2;
+                                 }
+                                 Leave();
+                             });
 }
 
 void ReportRun::Leave() {

@@ -101,7 +101,7 @@ class ReportRun : public QObject {
     void PrintRecord();
     void OpenReport();
     void EndWalk(int response);
-    void PrintPages(const report::ReportPages& pages);
+    void PrintPages(std::shared_ptr<const report::ReportPages> pages);
 
     Application& app_;
     PasswordReportSetup setup_;

@@ -18,6 +18,9 @@ void ApplyReportFont(report::ReportLayout& layout, const Settings& settings) {
             return;
         }
         control.font = ReportQFont(font, control.font.value_or(base));
+        if (control.font->pointSizeF() > kLargestReportFontSize) {
+            control.font->setPointSizeF(kLargestReportFontSize);
+        }
         if (colour.isValid()) {
             control.colour = colour;
         }

@@ -5,9 +5,13 @@
 
 namespace ql {
 
+// The largest size the report font prints at: a larger one leaves a page too little room
+// below its header for the records.
+inline constexpr int kLargestReportFontSize = 36;
+
 // ApplyReportFont over a whole layout: when a report font is chosen in the settings (FontType
 // not blank), every control but those marked keepFont takes each part of it that is not
-// blank (typeface, size, style, colour).
+// blank (typeface, size up to kLargestReportFontSize, style, colour).
 void ApplyReportFont(report::ReportLayout& layout, const Settings& settings);
 
 // The date format of the settings (DateFormat, a date picture such as "d17") replaces the

@@ -1,186 +1,239 @@
-// A fixed report of 10,000 records to PDF: the user's records read through the report's
-// reader, their passwords deciphered and their bands laid out, then the stored pages written
-// as PDF; and the same pages printed three times, replayed rather than laid out again. The
-// bare reference paints the same texts straight into a PDF with QPainter, one line per field.
-// Each case prints its time and the peak memory of the process so far.
+// "Passwords by Name" of 10,000 and 100,000 records run the way a user starts it: the preview
+// question answered Yes, the user logged in through Select User, the records walked behind the
+// progress window at its cadence (25 records per tick of a hundredth of a second), each
+// password deciphered, and the pages handed to the preview. Beside it the bare reference: the
+// same number of pages drawn with plain Qt, each page a QPicture held in memory.
+//
+// Each case gives its wall time and CPU time, and the memory its held pages take: the heap in
+// use while the preview holds the pages, less the heap in use just before the run started (so
+// not the process's peak so far). The pages never leave memory: nothing is written to disk.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
+#include <time.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QPicture>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "bench_folder.h"
 #include "core/cipher/password_cipher.h"
-#include "core/dictionary/dictionary.h"
-#include "platform/report/report_pages.h"
-#include "platform/report/report_writer.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/error_manager.h"
-#include "platform/runtime/scripted_message_service.h"
-#include "reports/fixed_report_layouts.h"
-#include "reports/password_reader.h"
+#include "core/login/select_users.h"
+#include "event_loop.h"
+#include "platform/report/preview_service.h"
+#include "platform/report/report_layout.h"
+#include "reports/password_report.h"
 
 namespace ql {
 namespace {
-
-constexpr int kRecords = 10000;
-
-double PeakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 QApplication& App() {
     static int argc = 1;
     static char name[] = "report_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        // No display is needed: windows are made offscreen.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 
-// A data folder with kRecords records of one user and a few of another.
-struct Folder {
-    Folder() {
-        settings.folder = dir.path().toStdString();
-        settings.cipherKey = std::string(64, '7');
-        errors.Initialize();
-        dictionary.Initialize(errors, settings, clock);
-        dictionary.Relate(DataFileId::Passwords).OpenWithRelated();
-        FileManager& passwords = dictionary.Access(DataFileId::Passwords);
-        for (int i = 0; i < kRecords + 50; ++i) {
-            Record record = passwords.NewRecord();
+// Bytes of heap in use.
+double HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// How long a run may take before the benchmark gives up, in milliseconds.
+constexpr int kWait = 600000;
+
+std::string Note(int i) {
+    return i % 10 == 0 ? "A longer note: " + std::string(280, 'n') : std::string("note");
+}
+
+// A data folder with `records` records of Ann (enciphered with Blowfish) and a few of Ben.
+class Folder {
+  public:
+    explicit Folder(int records) { AddPasswords(records); }
+
+    Application& app() { return bench_.app(); }
+    QString settingsFile() const {
+        return QString::fromStdString(bench_.Path("RPTPREV.INI").string());
+    }
+    ScriptedMessageService& messages() { return bench_.messages(); }
+
+  private:
+    void AddPasswords(int records) {
+        FileManager& passwords = bench_.Passwords();
+        DataFile& file = passwords.file();
+        if (!file.Begin()) {
+            std::abort();
+        }
+        Record record = passwords.NewRecord();
+        for (int i = 0; i < records + 50; ++i) {
+            const std::string password = bench_.Enciphered("pw-" + std::to_string(i * 7919));
             passwords.ClearAndPrime(record);
-            record.SetText("P_:User", i < kRecords ? "Ann" : "Ben");
+            record.SetText("P_:User", i < records ? "Ann" : "Ben");
             record.SetText("P_:Service", "Service " + std::to_string(i));
             record.SetText("P_:URL", "https://service" + std::to_string(i) + ".example");
             record.SetText("P_:Name", "ann" + std::to_string(i % 97));
-            record.SetText("P_:Password", "pw-" + std::to_string(i * 7919));
-            record.SetText("P_:Notes", i % 10 == 0 ? std::string(300, 'n') : std::string("note"));
-            passwords.StorePrimedRecordSilently(record);
+            record.SetText("P_:Password", password);
+            record.SetText("P_:ConfirmPassword", password);
+            record.SetText("P_:Notes", Note(i));
+            if (!file.Add(record)) {
+                std::abort();
+            }
+        }
+        if (!file.Commit()) {
+            std::abort();
         }
     }
-    ~Folder() { dictionary.Shutdown(); }
 
-    FakeClock clock{80000, 100};
-    ScriptedMessageService messages;
-    ScopedMessageService use{messages};
-    QTemporaryDir dir;
-    DataFileSettings settings;
-    ErrorManager errors;
-    Dictionary dictionary;
+    BenchFolder bench_{"Ann", 80000};
 };
 
-Folder& SampleFolder() {
-    static Folder* folder = new Folder;
-    return *folder;
+// Takes what the preview gets: the heap in use and the pages at that moment; closes it.
+class MeasuringPreview final : public report::PreviewService {
+  public:
+    void Preview(std::shared_ptr<const report::ReportPages> pages, const report::PreviewRequest&,
+                 std::function<void(report::PreviewResult)> done) override {
+        heldBytes = HeapBytes();
+        wall = timer.elapsed() / 1000.0;
+        cpu = CpuSeconds() - cpuStart;
+        pageCount = pages->Count();
+        pages.reset();
+        done(report::PreviewResult::Close);
+    }
+    double heldBytes = 0;
+    double wall = 0;
+    double cpu = 0;
+    double cpuStart = 0;
+    int pageCount = 0;
+    QElapsedTimer timer;
+};
+
+// The run's page count per record count, for the reference.
+std::map<int, int>& PagesOfRun() {
+    static std::map<int, int> pages;
+    return pages;
 }
 
-// The run's work for "Passwords by Name": read, decipher, lay out.
-report::ReportPages ByNamePages() {
-    Folder& folder = SampleFolder();
-    FileManager& passwords = folder.dictionary.Access(DataFileId::Passwords);
-    ViewPasswordReader reader(passwords.file());
-    reader.Open("P_:KEYNAME", "Ann");
-    Record record = passwords.NewRecord();
-    report::ReportWriter writer(PasswordsByNameLayout());
-    const report::Band& detail = *writer.Layout().FindBand(report::BandKind::Detail);
-    while (reader.Next(record) == PasswordReader::Step::Record) {
-        PasswordFields fields;
-        const std::string stored = record.Text("P_:Password");
-        std::copy_n(stored.begin(), std::min(stored.size(), fields.password.size()),
-                    fields.password.begin());
-        DecryptPassword(folder.settings.cipherKey, 0, fields.password, fields.confirmPassword);
-        report::BandValues values;
-        for (const char* field : {"P_:Service", "P_:URL", "P_:Name", "P_:Notes"}) {
-            values.Set(field, QString::fromStdString(record.Clipped(field)));
+void BM_ReportRunToPreview(benchmark::State& state) {
+    App();
+    const int records = int(state.range(0));
+    Folder folder(records);
+    MeasuringPreview preview;
+    report::ScopedPreviewService usePreview(preview);
+    for (auto _ : state) {
+        folder.messages().Answer(MessageButton::Yes);  // preview
+        PasswordReportSetup setup;
+        setup.settingsFile = folder.settingsFile();
+        malloc_trim(0);
+        const double before = HeapBytes();
+        preview.cpuStart = CpuSeconds();
+        preview.timer.start();
+        std::optional<int> response;
+        PasswordReport* run = PasswordReport::Start(folder.app(), FixedReport::ByName, setup);
+        QObject::connect(run, &PasswordReport::Finished, [&](int r) { response = r; });
+        SelectUsers* select = nullptr;
+        if (!bench::Until(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if ((select = qobject_cast<SelectUsers*>(w)) != nullptr &&
+                            select->isVisible()) {
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                kWait, true)) {
+            state.SkipWithError("no log-in window");
+            return;
         }
-        values.Set("P_:Password",
-                   QString::fromLatin1(reinterpret_cast<const char*>(fields.password.data()),
-                                       int(fields.password.size()))
-                       .trimmed());
-        writer.Print(detail, values);
+        auto* list = select->findChild<QTableView*>(QStringLiteral("userList"));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        select->findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
+        if (!bench::Until([&] { return response.has_value(); }, kWait, true)) {
+            state.SkipWithError("the run did not end");
+            return;
+        }
+        state.counters["wall_s"] = preview.wall;
+        state.counters["cpu_s"] = preview.cpu;
+        state.counters["held_MB"] = (preview.heldBytes - before) / 1e6;
+        state.counters["pages"] = preview.pageCount;
+        PagesOfRun()[records] = preview.pageCount;
     }
-    return writer.TakePages();
 }
+BENCHMARK(BM_ReportRunToPreview)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
-void Report(benchmark::State& state, int pages) {
-    state.counters["pages"] = pages;
-    state.counters["peak_MB"] = PeakMegabytes();
-}
-
-void BM_ByNameReportToPdf(benchmark::State& state) {
+// The bare reference: the same texts and lines on the same number of Letter pages, drawn with
+// QPainter into QPictures that are held, as a preview holds its pages.
+void BM_PlainQtPages(benchmark::State& state) {
     App();
-    SampleFolder();
-    QTemporaryDir out;
-    int pages = 0;
+    const int records = int(state.range(0));
+    const int pages = PagesOfRun().count(records) != 0 ? PagesOfRun()[records] : records / 45;
+    const int perPage = (records + pages - 1) / pages;
     for (auto _ : state) {
-        const report::ReportPages laidOut = ByNamePages();
-        pages = laidOut.Count();
-        report::WritePdf(laidOut, out.filePath("report.pdf"));
-    }
-    Report(state, pages);
-}
-BENCHMARK(BM_ByNameReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_ByNameLayoutOnly(benchmark::State& state) {
-    App();
-    SampleFolder();
-    int pages = 0;
-    for (auto _ : state) {
-        pages = ByNamePages().Count();
-    }
-    Report(state, pages);
-}
-BENCHMARK(BM_ByNameLayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// Copies cost painting only: the pages laid out once are replayed per copy.
-void BM_ReplayCopies(benchmark::State& state) {
-    App();
-    const report::ReportPages laidOut = ByNamePages();
-    QTemporaryDir out;
-    for (auto _ : state) {
-        report::WritePdf(laidOut, out.filePath("copies.pdf"), int(state.range(0)), true);
-    }
-    Report(state, laidOut.Count() * int(state.range(0)));
-}
-BENCHMARK(BM_ReplayCopies)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// The bare reference: the same texts painted straight into a PDF, no bands, no wrapping.
-void BM_PlainQtReference(benchmark::State& state) {
-    App();
-    QTemporaryDir out;
-    int pages = 0;
-    for (auto _ : state) {
-        QPdfWriter pdf(out.filePath("plain.pdf"));
-        pdf.setResolution(1200);
-        QPainter painter(&pdf);
-        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
-        const int lineHeight = painter.fontMetrics().height();
-        const int pageHeight = painter.viewport().height();
-        int y = lineHeight;
-        pages = 1;
-        for (int i = 0; i < kRecords; ++i) {
-            if (y + 2 * lineHeight > pageHeight) {
-                pdf.newPage();
-                y = lineHeight;
-                ++pages;
+        malloc_trim(0);
+        const double before = HeapBytes();
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<QPicture> held;
+        held.reserve(size_t(pages));
+        const QFont font = report::DeviceFont(report::MakeFont(QStringLiteral("Arial"), 8));
+        int i = 0;
+        for (int page = 0; page < pages; ++page) {
+            QPicture& picture = held.emplace_back();
+            QPainter painter(&picture);
+            painter.setFont(font);
+            painter.drawText(1000, 1150, QStringLiteral("Passwords by Name"));
+            for (int row = 0; row < perPage && i < records; ++row, ++i) {
+                const int y = 1700 + row * 160;
+                painter.drawText(1104, y, QStringLiteral("Service %1").arg(i));
+                painter.drawText(2563, y, QStringLiteral("https://service%1.example").arg(i));
+                painter.drawText(4021, y, QStringLiteral("ann%1").arg(i % 97));
+                painter.drawText(5479, y, QStringLiteral("pw-%1").arg(i * 7919));
+                const QString note = QString::fromStdString(Note(i));
+                for (qsizetype at = 0; at < note.size(); at += 60) {
+                    painter.drawText(4021, y + 80 + int(at / 60) * 80, note.mid(at, 60));
+                }
+                painter.drawLine(1052, y + 150, 6948, y + 150);
             }
-            const QString n = QString::number(i);
-            painter.drawText(0, y, QStringLiteral("Service ") + n);
-            painter.drawText(1700, y, QStringLiteral("https://service") + n + ".example");
-            painter.drawText(3600, y, QStringLiteral("ann") + QString::number(i % 97));
-            painter.drawText(5400, y, QStringLiteral("pw-") + QString::number(i * 7919));
-            painter.drawText(3600, y + lineHeight, QStringLiteral("note"));
-            y += 2 * lineHeight + lineHeight / 2;
+            painter.drawText(6250, 9150, QStringLiteral("Page %1").arg(page + 1));
         }
+        state.counters["wall_s"] = timer.elapsed() / 1000.0;
+        state.counters["cpu_s"] = CpuSeconds() - cpuStart;
+        state.counters["held_MB"] = (HeapBytes() - before) / 1e6;
+        state.counters["pages"] = pages;
+        benchmark::DoNotOptimize(held.data());
     }
-    Report(state, pages);
 }
-BENCHMARK(BM_PlainQtReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainQtPages)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace ql

@@ -28,11 +28,11 @@ void WindowPreviewService::Preview(std::shared_ptr<const ReportPages> pages,
                                    const PreviewRequest& request,
                                    std::function<void(PreviewResult)> done) {
     auto* preview = new ReportPreview(std::move(pages), request);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(preview, &QDialog::finished, preview, [done = std::move(done)](int result) {
-        done(result == QDialog::Accepted ? PreviewResult::Print : PreviewResult::Close);
+    // The window answers once it has closed, and then goes.
+    preview->Start([done = std::move(done)](int response) {
+        done(response == WindowManager::kRequestCompleted ? PreviewResult::Print
+                                                          : PreviewResult::Close);
     });
-    preview->show();
 }
 
 void ScriptedPreviewService::Preview(std::shared_ptr<const ReportPages> pages,

@@ -4,16 +4,66 @@
 #include <QDir>
 #include <QPageLayout>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPushButton>
 #include <atomic>
+#include <cmath>
 
+#include "platform/report/print_jobs.h"
 #include "platform/ui/help.h"
 
 namespace ql::report {
 namespace {
 
 std::atomic<PrintService*> current{nullptr};
+
+// Where Qt's print dialog keeps the print system's job options it offers (pages per sheet,
+// page set, server-side page ranges, banners, priority): key, value, key, value, ...
+constexpr auto kSetupJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QStringList SetupJobOptions(const QPrinter& printer) {
+    return printer.printEngine()->property(kSetupJobOptions).toStringList();
+}
+
+// The set-up's job options for the print system, without those the stored pages already
+// carry out (ranges, page set, order, copies), with the paper, the sides and the colour.
+std::vector<std::pair<QByteArray, QByteArray>> JobOptions(const QPrinter& setup,
+                                                          const ReportPages& pages) {
+    static const QStringList kDoneHere = {
+        QStringLiteral("page-ranges"), QStringLiteral("page-set"),
+        QStringLiteral("outputorder"), QStringLiteral("copies"),
+        QStringLiteral("collate"),     QStringLiteral("media"),
+        QStringLiteral("landscape"),   QStringLiteral("orientation-requested")};
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    const QStringList list = SetupJobOptions(setup);
+    for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+        if (!kDoneHere.contains(list[i])) {
+            options.emplace_back(list[i].toUtf8(), list[i + 1].toUtf8());
+        }
+    }
+    const QPageSize paper = PageLayoutFor(pages.PageSize()).pageSize();
+    if (paper.id() != QPageSize::Custom) {
+        options.emplace_back("media", paper.key().toUtf8());
+    }
+    switch (setup.duplex()) {
+        case QPrinter::DuplexNone:
+            options.emplace_back("sides", "one-sided");
+            break;
+        case QPrinter::DuplexLongSide:
+            options.emplace_back("sides", "two-sided-long-edge");
+            break;
+        case QPrinter::DuplexShortSide:
+            options.emplace_back("sides", "two-sided-short-edge");
+            break;
+        case QPrinter::DuplexAuto:
+            break;
+    }
+    if (setup.colorMode() == QPrinter::GrayScale) {
+        options.emplace_back("print-color-mode", "monochrome");
+    }
+    return options;
+}
 
 }  // namespace
 
@@ -30,42 +80,65 @@ PrintService* SetPrintService(PrintService* service) {
 }
 
 QtPrintService::QtPrintService()
-    : settings_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+    : settings_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      jobs_(std::make_unique<PrintJobs>()) {}
 
 QtPrintService::~QtPrintService() = default;
 
 QSize QtPrintService::PageSize() const {
-    const QSizeF inches = settings_->pageLayout().fullRect(QPageLayout::Inch).size();
-    if (inches.width() <= 0 || inches.height() <= 0) {
+    const QSizeF points = settings_->pageLayout().fullRectPoints().size();
+    if (points.width() <= 0 || points.height() <= 0) {
         return ReportPages::kLetter;
     }
-    return QSize(int(inches.width() * 1000), int(inches.height() * 1000));
+    return QSize(int(std::lround(points.width() * 1000 / 72)),
+                 int(std::lround(points.height() * 1000 / 72)));
 }
 
 PrinterChoice QtPrintService::Choice() const {
-    return PrinterChoice{std::max(1, settings_->copyCount()), settings_->collateCopies()};
+    PrinterChoice choice;
+    choice.copies = std::max(1, settings_->copyCount());
+    choice.collate = settings_->collateCopies();
+    choice.reverse = settings_->pageOrder() == QPrinter::LastPageFirst;
+    if (settings_->printRange() == QPrinter::PageRange) {
+        choice.pageRanges = settings_->pageRanges().toString();
+    }
+    // The page set the dialog keeps counts from the first page of the range.
+    const QStringList options = SetupJobOptions(*settings_);
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == QLatin1String("page-set")) {
+            choice.pageSet = options[i + 1] == QLatin1String("odd") ? PrinterChoice::PageSet::Odd
+                             : options[i + 1] == QLatin1String("even")
+                                 ? PrinterChoice::PageSet::Even
+                                 : PrinterChoice::PageSet::All;
+        }
+    }
+    return choice;
 }
 
-bool QtPrintService::Print(const ReportPages& pages, int copies, bool collate,
-                           const QString& jobName, QString* error) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(settings_->printerName());
-    printer.setOutputFormat(settings_->outputFormat());
+void QtPrintService::Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
+                           const QString& jobName, PrintDone done) {
+    const std::vector<int> sequence = PageSequence(pages->Count(), choice);
     if (settings_->outputFormat() == QPrinter::PdfFormat) {
-        printer.setOutputFileName(settings_->outputFileName());
+        QString error;
+        const QString file = settings_->outputFileName();
+        const bool written = !file.isEmpty() && WritePdf(*pages, file, sequence, &error);
+        done(written, written ? QString() : PrintFailedText(*settings_));
+        return;
     }
-    printer.setPageOrientation(settings_->pageLayout().orientation());
-    printer.setDuplex(settings_->duplex());
-    printer.setColorMode(settings_->colorMode());
-    printer.setDocName(jobName);
-    printer.setCopyCount(1);
-    if (!PaintPages(printer, pages, PageSequence(pages.Count(), copies, collate))) {
-        if (error != nullptr) {
-            *error = PrintFailedText(printer);
-        }
-        return false;
+    if (settings_->printerName().isEmpty()) {
+        done(false, PrintFailedText(*settings_));
+        return;
     }
-    return true;
+    PrintJob job;
+    job.printer = settings_->printerName();
+    job.title = jobName;
+    job.options = JobOptions(*settings_, *pages);
+    job.pdf = PdfBytes(*pages, sequence);
+    if (job.pdf.isEmpty() && !sequence.empty()) {
+        done(false, PrintFailedText(*settings_));
+        return;
+    }
+    jobs_->Submit(std::move(job), std::move(done));
 }
 
 QString PrintFailedText(const QPrinter& printer) {
@@ -85,7 +158,8 @@ void QtPrintService::EditSetup(QWidget* parent) {
     dialog->setWindowTitle(QStringLiteral("Print Setup"));
     dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // The range is kept in the set-up and applied to the stored pages, for a file as well.
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     AddHelpKey(dialog, QStringLiteral("PrintSetup"));
     // The set-up only keeps the choices; nothing prints from it.
@@ -98,25 +172,25 @@ void QtPrintService::EditSetup(QWidget* parent) {
     dialog->open();
 }
 
-bool PdfPrintService::Print(const ReportPages& pages, int copies, bool collate,
-                            const QString& jobName, QString* error) {
+void PdfPrintService::Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
+                            const QString& jobName, PrintDone done) {
     if (failing_) {
-        if (error != nullptr) {
-            *error = QStringLiteral("The printer is not ready.");
-        }
-        return false;
+        done(false, QStringLiteral("The printer is not ready."));
+        return;
     }
     Job job;
     job.path = QDir(folder_).filePath(QStringLiteral("job-%1.pdf").arg(jobs_.size() + 1));
     job.name = jobName;
-    job.pages = pages.Count();
-    job.copies = copies;
-    job.collate = collate;
-    if (!WritePdf(pages, job.path, copies, collate, error)) {
-        return false;
+    job.pages = pages->Count();
+    job.pageSize = pages->PageSize();
+    job.choice = choice;
+    QString error;
+    if (!WritePdf(*pages, job.path, PageSequence(pages->Count(), choice), &error)) {
+        done(false, error);
+        return;
     }
     jobs_.push_back(job);
-    return true;
+    done(true, QString());
 }
 
 void PdfPrintService::EditSetup(QWidget*) {

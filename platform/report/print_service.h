@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,26 +13,25 @@ class QWidget;
 
 namespace ql::report {
 
-// What the printer set-up says about copies; a run takes it when it starts and never writes
-// it back, so one run's copies never change another's.
-struct PrinterChoice {
-    int copies = 1;
-    bool collate = false;
-};
+class PrintJobs;
 
-// The program's printer: its settings (edited by "Print Setup"), the page size reports are
-// laid out for, and printing of finished pages. One service serves the whole program; tests
-// put a PdfPrintService in its place so that nothing needs a real printer.
+// Called with true when the pages went to the printer or the file, else with false and a text
+// for the user. It may be called before Print returns.
+using PrintDone = std::function<void(bool printed, const QString& error)>;
+
+// The program's printer: its settings (edited by "Print Setup"), the page reports are laid
+// out on, and printing of finished pages. One service serves the whole program; tests put a
+// PdfPrintService in its place so that nothing needs a real printer.
 class PrintService {
   public:
     virtual ~PrintService() = default;
-    // The paper the reports are laid on, in mils.
+    // The page as the set-up has it, in mils: wider than tall when it is turned to landscape.
     virtual QSize PageSize() const = 0;
+    // The set-up's copies, collation, page ranges, page set and order.
     virtual PrinterChoice Choice() const = 0;
-    // Sends the pages `copies` times in the order of PageSequence. False, with a text for the
-    // user in `error`, when printing failed.
-    virtual bool Print(const ReportPages& pages, int copies, bool collate, const QString& jobName,
-                       QString* error) = 0;
+    // Sends the pages of PageSequence(pages, choice), each on a sheet of PageLayoutFor.
+    virtual void Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
+                       const QString& jobName, PrintDone done) = 0;
     // "Print Setup": lets the user change the printer settings (window-modal to `parent`).
     virtual void EditSetup(QWidget* parent) = 0;
 };
@@ -52,21 +52,28 @@ class ScopedPrintService {
     PrintService* previous_;
 };
 
-// Printing through Qt's printer support (CUPS). Each job goes to a printer of its own set up
-// from the program's settings with one copy; the copies are replayed, so the settings stay as
-// the user left them. A user who chose printing to a PDF file in the set-up gets that file.
+// Printing with the printer set-up of Qt's print dialog. A job to a printer is made in memory as
+// PDF and handed to the print system (CUPS) from a worker thread, so the window never waits for
+// it; the print system's answer is reported, and the job is followed for a while afterwards: a
+// stopped queue or a job the print system gave up is told to the user. A job to a file ("Print
+// to File") is written at once, readable by its owner only. The set-up stays as the user left
+// it: copies, ranges and order are applied to the stored pages.
 class QtPrintService final : public PrintService {
   public:
     QtPrintService();
     ~QtPrintService() override;
     QSize PageSize() const override;
     PrinterChoice Choice() const override;
-    bool Print(const ReportPages& pages, int copies, bool collate, const QString& jobName,
-               QString* error) override;
+    void Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
+               const QString& jobName, PrintDone done) override;
     void EditSetup(QWidget* parent) override;
+
+    // The settings "Print Setup" edits.
+    QPrinter& Setup() { return *settings_; }
 
   private:
     std::unique_ptr<QPrinter> settings_;
+    std::unique_ptr<PrintJobs> jobs_;
 };
 
 // What the user is told when a job to `printer` failed: the printer or file it was for, or
@@ -81,8 +88,8 @@ class PdfPrintService final : public PrintService {
         QString path;
         QString name;
         int pages = 0;
-        int copies = 1;
-        bool collate = false;
+        QSize pageSize;
+        PrinterChoice choice;
     };
 
     explicit PdfPrintService(QString folder) : folder_(std::move(folder)) {}
@@ -93,8 +100,8 @@ class PdfPrintService final : public PrintService {
 
     QSize PageSize() const override { return pageSize_; }
     PrinterChoice Choice() const override { return choice_; }
-    bool Print(const ReportPages& pages, int copies, bool collate, const QString& jobName,
-               QString* error) override;
+    void Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
+               const QString& jobName, PrintDone done) override;
     void EditSetup(QWidget* parent) override;
 
     const std::vector<Job>& Jobs() const { return jobs_; }

@@ -23,14 +23,17 @@
 //      bands grow to what they hold and break onto the next page; a total band's `sum` fields
 //      add up the detail bands printed. Page header and footer fields take their values from
 //      SetPageValues, Date and Time controls from SetDateTime. TakePages() ends the last page
-//      and hands over the ReportPages.
+//      and hands over the ReportPages. How a band is laid out in any font (no text cut, none
+//      overprinting, rows making way, bands growing by column) is band_layout.h.
 //
 //   3. Show and print it (preview_service.h, print_service.h). Previews() shows pages and
-//      answers Print or Close; Printing() is the program's printer: its page size (lay the
-//      writer out for it), the copies and collation of its set-up (a run takes them once),
-//      Print(pages, copies, collate) replays the stored pages in PageSequence order, and
-//      EditSetup is "Print Setup". WritePdf writes pages where the user chose a file. Tests
-//      install a PdfPrintService and a ScriptedPreviewService.
+//      answers Print or Close; Printing() is the program's printer: its page size as set up
+//      (reports lay out on its portrait side, lists on it as it is turned), the choices of
+//      its set-up (copies, collation, page ranges, page set, order; a run takes them once),
+//      Print(pages, choice) sends the stored pages of PageSequence, each on the sheet of
+//      PageLayoutFor, to the print system or the file chosen, and EditSetup is "Print Setup".
+//      The preview shows the same sheets. Tests install a PdfPrintService and a
+//      ScriptedPreviewService.
 //
 //   4. Its texts (report_strings.h). LoadReportStrings reads the progress window's and the
 //      questions' texts from "RPTPREV.INI" at every start, with built-in defaults.

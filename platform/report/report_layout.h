@@ -48,7 +48,8 @@ struct Control {
     int penWidth = 10;      // lines and boxes
     bool wrap = false;      // Field and Text: a long value wraps onto more lines and the band
                             // grows
-    bool stretch = false;   // vertical Line or Box: reaches down to the band's grown bottom
+    bool stretch = false;   // vertical Line or Box: grows with the band, keeping its distance
+                            // from the band's bottom
     bool sum = false;       // Field of a total band: the sum of the field `name` over the
                             // detail bands printed so far
     bool keepFont = false;  // font overrides (ForEachControl callers) leave it alone

@@ -1,10 +1,14 @@
 #include "platform/report/report_pages.h"
 
+#include <QBuffer>
 #include <QFileInfo>
-#include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include "platform/runtime/atomic_file.h"
 
 namespace ql::report {
 namespace {
@@ -103,43 +107,96 @@ void ReportPages::Clear() {
     pages_.clear();
 }
 
-std::vector<int> PageSequence(int pageCount, int copies, bool collate) {
-    std::vector<int> sequence;
-    copies = std::max(1, copies);
-    if (pageCount <= 0) {
-        return sequence;
+namespace {
+
+// The page numbers (from 1) that `ranges` names among `pageCount`; every page when the text
+// holds no range at all.
+std::vector<bool> PagesInRanges(int pageCount, const QString& ranges) {
+    static const QRegularExpression kRange(QStringLiteral("^\\s*(\\d*)\\s*(-?)\\s*(\\d*)\\s*$"));
+    std::vector<bool> chosen(size_t(pageCount) + 1, false);
+    bool any = false;
+    for (const QString& part : ranges.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = kRange.match(part);
+        if (!match.hasMatch() || (match.captured(1).isEmpty() && match.captured(3).isEmpty())) {
+            continue;
+        }
+        const bool span = !match.captured(2).isEmpty();
+        const int from = match.captured(1).isEmpty() ? 1 : match.captured(1).toInt();
+        const int to = !span                         ? from
+                       : match.captured(3).isEmpty() ? pageCount
+                                                     : match.captured(3).toInt();
+        any = true;
+        for (int page = std::max(1, from); page <= std::min(to, pageCount); ++page) {
+            chosen[size_t(page)] = true;
+        }
     }
-    sequence.reserve(size_t(pageCount) * size_t(copies));
-    if (collate) {
+    if (!any) {
+        std::fill(chosen.begin(), chosen.end(), true);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+std::vector<int> PageSequence(int pageCount, const PrinterChoice& choice) {
+    std::vector<int> run;
+    if (pageCount <= 0) {
+        return run;
+    }
+    const std::vector<bool> chosen = PagesInRanges(pageCount, choice.pageRanges);
+    int position = 0;
+    for (int page = 1; page <= pageCount; ++page) {
+        if (!chosen[size_t(page)]) {
+            continue;
+        }
+        ++position;
+        if (choice.pageSet == PrinterChoice::PageSet::All ||
+            (choice.pageSet == PrinterChoice::PageSet::Odd) == (position % 2 == 1)) {
+            run.push_back(page - 1);
+        }
+    }
+    if (choice.reverse) {
+        std::reverse(run.begin(), run.end());
+    }
+    const int copies = std::max(1, choice.copies);
+    std::vector<int> sequence;
+    sequence.reserve(run.size() * size_t(copies));
+    if (choice.collate) {
         for (int copy = 0; copy < copies; ++copy) {
-            for (int page = 0; page < pageCount; ++page) {
-                sequence.push_back(page);
-            }
+            sequence.insert(sequence.end(), run.begin(), run.end());
         }
     } else {
-        for (int page = 0; page < pageCount; ++page) {
-            for (int copy = 0; copy < copies; ++copy) {
-                sequence.push_back(page);
-            }
+        for (int page : run) {
+            sequence.insert(sequence.end(), size_t(copies), page);
         }
     }
     return sequence;
 }
 
-bool PaintPages(QPrinter& printer, const ReportPages& pages, const std::vector<int>& sequence) {
-    const QSize size = pages.PageSize();
-    printer.setFullPage(true);
-    printer.setPageSize(
-        QPageSize(QSizeF(size.width() / 1000.0, size.height() / 1000.0), QPageSize::Inch));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+QSize Portrait(QSize size) {
+    return size.width() > size.height() ? size.transposed() : size;
+}
+
+QPageLayout PageLayoutFor(QSize size) {
+    const QSize paper = Portrait(size);
+    const QPageSize pageSize(QSizeF(paper.width() / 1000.0, paper.height() / 1000.0),
+                             QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(
+        pageSize, size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(0, 0, 0, 0));
+}
+
+bool PaintPages(QPagedPaintDevice& device, const ReportPages& pages,
+                const std::vector<int>& sequence) {
+    device.setPageLayout(PageLayoutFor(pages.PageSize()));
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(&device)) {
         return false;
     }
-    const double dpi = printer.resolution();
+    const double dpi = device.logicalDpiX();
     bool first = true;
     for (int index : sequence) {
-        if (!first && !printer.newPage()) {
+        if (!first && !device.newPage()) {
             painter.end();
             return false;
         }
@@ -149,13 +206,25 @@ bool PaintPages(QPrinter& printer, const ReportPages& pages, const std::vector<i
     return painter.end();
 }
 
-bool WritePdf(const ReportPages& pages, const QString& path, int copies, bool collate,
+QByteArray PdfBytes(const ReportPages& pages, const std::vector<int>& sequence) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator(QStringLiteral("Quillock"));
+        pdf.setResolution(1200);
+        if (!PaintPages(pdf, pages, sequence)) {
+            return {};
+        }
+    }
+    return buffer.data();
+}
+
+bool WritePdf(const ReportPages& pages, const QString& path, const std::vector<int>& sequence,
               QString* error) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setCreator(QStringLiteral("Quillock"));
-    if (!PaintPages(printer, pages, PageSequence(pages.Count(), copies, collate))) {
+    const QByteArray bytes = PdfBytes(pages, sequence);
+    QString why;
+    if (bytes.isEmpty() || !WriteFileAtomically(path, bytes, &why, true)) {
         if (error != nullptr) {
             *error =
                 QStringLiteral("The file %1 could not be written.").arg(QFileInfo(path).fileName());
@@ -163,6 +232,10 @@ bool WritePdf(const ReportPages& pages, const QString& path, int copies, bool co
         return false;
     }
     return true;
+}
+
+bool WritePdf(const ReportPages& pages, const QString& path, QString* error) {
+    return WritePdf(pages, path, PageSequence(pages.Count(), PrinterChoice{}), error);
 }
 
 }  // namespace ql::report

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QPageLayout>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <vector>
 
+class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 
 namespace ql::report {
 
@@ -70,16 +72,48 @@ class ReportPages {
     std::vector<QFont> fonts_;
 };
 
-// The order in which pages go to the printer for a number of copies: collated, the whole
-// report again and again (1 2 3 1 2 3); otherwise each page its copies in a row (1 1 2 2 3 3).
-std::vector<int> PageSequence(int pageCount, int copies, bool collate);
+// Which of the stored pages print, how often and in what order: the choices of the printer
+// set-up, taken once when a run starts, so one run's choices never change another's.
+struct PrinterChoice {
+    enum class PageSet { All, Odd, Even };
 
-// Replays pages on a printer (or PDF printer) in the order of `sequence`; the printer's own
-// copy count is left alone and should be 1. False when the printer could not be started.
-bool PaintPages(QPrinter& printer, const ReportPages& pages, const std::vector<int>& sequence);
+    int copies = 1;
+    bool collate = false;
+    bool reverse = false;  // the last page first
+    QString pageRanges;    // "2-4,7,9-": page numbers from 1; blank for every page
+    // Every other page of those the ranges choose, counted from the first chosen one: the two
+    // halves of a run printed on both sides of the sheets by hand.
+    PageSet pageSet = PageSet::All;
+};
 
-// Writes the pages into a PDF file at `path`, in the order of PageSequence.
-bool WritePdf(const ReportPages& pages, const QString& path, int copies = 1, bool collate = true,
+// The pages (from 0) in the order they go to the printer: those in the ranges, of those the
+// page set, last first when reversed; collated copies repeat that run (1 2 3 1 2 3),
+// uncollated ones repeat each page (1 1 2 2 3 3). A range that names no page of the report
+// prints nothing; a text that holds no range chooses every page.
+std::vector<int> PageSequence(int pageCount, const PrinterChoice& choice);
+
+// A portrait page, however `size` is turned.
+QSize Portrait(QSize size);
+
+// The sheet a page of `size` (mils, as it is read) goes on: the paper in its portrait form,
+// turned to landscape when the page is wider than tall, without margins. Preview, PDF and
+// printer all use it, so what is shown is what the paper gets.
+QPageLayout PageLayoutFor(QSize size);
+
+// Replays pages on a paged device (printer, PDF) in the order of `sequence`, each on a sheet
+// of PageLayoutFor. False when the device could not be started.
+bool PaintPages(QPagedPaintDevice& device, const ReportPages& pages,
+                const std::vector<int>& sequence);
+
+// The pages in the order of `sequence` as the bytes of a PDF file, made in memory.
+QByteArray PdfBytes(const ReportPages& pages, const std::vector<int>& sequence);
+
+// Writes the pages into a PDF file at `path` in the order of `sequence`. The file is made
+// readable by its owner only (mode 0600), as every file with deciphered passwords is; it
+// replaces a file of that name only once it is complete.
+bool WritePdf(const ReportPages& pages, const QString& path, const std::vector<int>& sequence,
               QString* error = nullptr);
+// Every page once.
+bool WritePdf(const ReportPages& pages, const QString& path, QString* error = nullptr);
 
 }  // namespace ql::report

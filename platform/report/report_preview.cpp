@@ -1,5 +1,7 @@
 #include "platform/report/report_preview.h"
 
+#include <QApplication>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageLayout>
@@ -7,12 +9,15 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
-
-#include "platform/ui/help.h"
 
 namespace ql::report {
 namespace {
+
+// The height of a window manager's title bar when no window shows one to measure.
+constexpr int kTitleBarGuess = 30;
 
 QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -25,23 +30,25 @@ QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
 
 ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> pages,
                              const PreviewRequest& request, QWidget* parent)
-    : QDialog(parent),
+    : WindowManager(QStringLiteral("ReportPreview"), parent),
       pages_(std::move(pages)),
       request_(request),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(request.title);
-    AddHelpKey(this, QStringLiteral("ReportPreview"));
-    const QSize size = pages_->PageSize();
+    // The sheets as the printer gets them, turned the same way.
     printer_->setFullPage(true);
-    printer_->setPageSize(
-        QPageSize(QSizeF(size.width() / 1000.0, size.height() / 1000.0), QPageSize::Inch));
-    printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    printer_->setPageLayout(PageLayoutFor(pages_->PageSize()));
 
     view_ = new QPrintPreviewWidget(printer_.get(), this);
     view_->setObjectName(QStringLiteral("preview"));
     connect(view_, &QPrintPreviewWidget::paintRequested, this, &ReportPreview::Paint);
     connect(view_, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::ShowPageNumber);
+    // The page shown changes as the pages scroll by, whatever moves them.
+    if (auto* pageView = view_->findChild<QGraphicsView*>()) {
+        for (QScrollBar* bar : {pageView->verticalScrollBar(), pageView->horizontalScrollBar()}) {
+            connect(bar, &QScrollBar::valueChanged, this, &ReportPreview::ShowPageNumber);
+        }
+    }
 
     auto* bar = new QHBoxLayout;
     QPushButton* first = Button(QStringLiteral("|<"), QStringLiteral("first"), this);
@@ -74,8 +81,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> pages,
     connect(zoomIn, &QPushButton::clicked, view_, [this] { view_->zoomIn(); });
     connect(zoomOut, &QPushButton::clicked, view_, [this] { view_->zoomOut(); });
     connect(whole, &QPushButton::clicked, view_, &QPrintPreviewWidget::fitInView);
-    connect(print, &QPushButton::clicked, this, &QDialog::accept);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    SetCloseButton(print, kRequestCompleted);
+    SetCloseButton(close, kRequestCancelled);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -86,6 +93,35 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> pages,
 }
 
 ReportPreview::~ReportPreview() = default;
+
+int ReportPreview::Initialize() {
+    if (const int level = WindowManager::Initialize(); level != 0) {
+        return level;
+    }
+    // Where nothing is stored the preview goes in the middle of the screen, its title bar on
+    // it. Left to the toolkit it is centred over whatever window is active as it opens, often
+    // the progress window just closing, and lands in the screen's corner with its title bar
+    // above the screen.
+    const QWidget* owner = QApplication::activeWindow();
+    const QScreen* screen =
+        owner != nullptr && owner->isVisible() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return 0;
+    }
+    int titleBar = kTitleBarGuess;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() &&
+            window->frameGeometry() != window->geometry()) {
+            titleBar = window->geometry().top() - window->frameGeometry().top();
+            break;
+        }
+    }
+    const QRect area = screen->availableGeometry().adjusted(0, titleBar, 0, 0);
+    QRect place(QPoint(), size().expandedTo(minimumSizeHint()).boundedTo(area.size()));
+    place.moveCenter(area.center());
+    setGeometry(place);
+    return 0;
+}
 
 void ReportPreview::Paint(QPrinter* printer) {
     QPainter painter(printer);

@@ -1,41 +1,11 @@
 #include "platform/report/report_writer.h"
 
-#include <QFontMetricsF>
-#include <QTextLayout>
 #include <algorithm>
-#include <cmath>
-#include <numeric>
 
 #include "platform/runtime/picture.h"
 
 namespace ql::report {
 namespace {
-
-// A control's edge may reach into the next one's by this much and still count as lying above
-// it, so that layouts drawn with overlapping edges flow as their designer meant: the master
-// report's rows overlap by up to 32 mils.
-constexpr int kOverlapTolerance = 40;
-
-bool IsText(ControlKind kind) {
-    return kind == ControlKind::Text || kind == ControlKind::Field || kind == ControlKind::Memo ||
-           kind == ControlKind::PageNumber || kind == ControlKind::Date ||
-           kind == ControlKind::Time || kind == ControlKind::CheckBox;
-}
-
-bool Grows(const Control& control) {
-    return control.kind == ControlKind::Memo ||
-           ((control.kind == ControlKind::Field || control.kind == ControlKind::Text) &&
-            control.wrap);
-}
-
-QString ClipRight(QString text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace()) {
-        --end;
-    }
-    text.truncate(end);
-    return text;
-}
 
 // A text picture cuts the value to its width; the other pictures go through the runtime's
 // FORMAT. A value the picture cannot show is shown as it is.
@@ -52,64 +22,8 @@ QString Pictured(const QString& value, const std::string& picture) {
     return shown ? ClipRight(QString::fromStdString(*shown)) : value;
 }
 
-// The longest start of `text` that fits `width`.
-QString CutToWidth(const QString& text, const QFontMetricsF& metrics, double width) {
-    if (metrics.horizontalAdvance(text) <= width) {
-        return text;
-    }
-    qsizetype low = 0;
-    qsizetype high = text.size();
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        if (metrics.horizontalAdvance(text.left(mid)) <= width) {
-            low = mid;
-        } else {
-            high = mid - 1;
-        }
-    }
-    return text.left(low);
-}
-
-QStringList Wrapped(const QString& text, const QFont& font, const QFontMetricsF& metrics,
-                    double width) {
-    QStringList lines;
-    QString unified = text;
-    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), '\n');
-    for (const QString& paragraph : unified.split(QLatin1Char('\n'))) {
-        if (width <= 0 || metrics.horizontalAdvance(paragraph) <= width) {
-            lines.append(ClipRight(paragraph));
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines.append(ClipRight(paragraph.mid(line.textStart(), line.textLength())));
-        }
-        layout.endLayout();
-    }
-    while (!lines.isEmpty() && lines.back().isEmpty()) {
-        lines.removeLast();
-    }
-    return lines;
-}
-
-struct Piece {
-    bool grows = false;
-    size_t control = 0;
-    MilRect rect;                 // as laid out
-    int height = 0;               // after growing
-    int shift = 0;                // how far what lies above pushed it down
-    std::vector<PageItem> items;  // relative to the band, before the shift
-};
-
-// How much taller than laid out a memo or wrapping field became.
-int Growth(const Piece& piece) {
-    return piece.grows ? std::max(0, piece.height - std::max(piece.rect.h, 0)) : 0;
-}
+// What a footer leaves free at the bottom of the sheet at least: where printers cannot print.
+constexpr int kBottomMargin = 250;
 
 }  // namespace
 
@@ -130,6 +44,7 @@ ReportPages ReportWriter::TakePages() {
     EndPage();
     ReportPages taken = std::move(pages_);
     pages_ = ReportPages(taken.PageSize());
+    fonts_.Clear();
     return taken;
 }
 
@@ -191,154 +106,18 @@ QString ReportWriter::ValueText(const Control& control, const BandValues& values
 }
 
 ReportWriter::Rendered ReportWriter::Render(const Band& band, const BandValues& values) {
-    std::vector<Piece> pieces;
-    for (size_t i = 0; i < band.controls.size(); ++i) {
-        const Control& control = band.controls[i];
-        if (control.hidden) {
-            continue;
-        }
-        Piece piece;
-        piece.control = i;
-        piece.rect = control.rect;
-        piece.height = control.rect.h;
-        piece.grows = Grows(control);
-        const QColor colour = control.colour.isValid() ? control.colour : layout_.colour;
-        if (IsText(control.kind)) {
-            const QFont device = DeviceFont(control.font.value_or(layout_.font));
-            const int fontIndex = pages_.AddFont(device);
-            const QFontMetricsF metrics(device);
-            const int lineHeight = int(std::ceil(metrics.lineSpacing()));
-            const double room = control.rect.w > 0 ? control.rect.w - control.indent : 0;
-            const QString text = ValueText(control, values);
-            QStringList lines;
-            if (Grows(control)) {
-                lines = Wrapped(text, device, metrics, room);
-            } else if (!text.isEmpty()) {
-                QString line = text;
-                line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                lines.append(room > 0 && control.kind != ControlKind::CheckBox
-                                 ? CutToWidth(line, metrics, room)
-                                 : line);
-            }
-            int width = control.rect.w;
-            if (width <= 0) {
-                for (const QString& line : lines) {
-                    width = std::max(
-                        width, int(std::ceil(metrics.horizontalAdvance(line))) + control.indent);
-                }
-            }
-            piece.rect.w = width;
-            if (piece.height <= 0) {
-                piece.height = lineHeight;
-            }
-            if (Grows(control)) {
-                piece.height = std::max(piece.height, int(lines.size()) * lineHeight);
-            }
-            if (control.kind == ControlKind::CheckBox) {
-                PageItem item;
-                item.kind = PageItem::Kind::CheckBox;
-                item.rect = QRect(control.rect.x, control.rect.y, width, piece.height);
-                item.baseline = control.rect.y + int(std::lround(metrics.ascent()));
-                item.text = text;
-                item.font = fontIndex;
-                item.colour = colour;
-                item.penWidth = control.penWidth;
-                const QString value = values.Get(control.name).trimmed();
-                item.checked = !value.isEmpty() && value != QLatin1String("0");
-                piece.items.push_back(std::move(item));
-            } else {
-                for (qsizetype n = 0; n < lines.size(); ++n) {
-                    const int lineWidth = int(std::ceil(metrics.horizontalAdvance(lines[n])));
-                    int x = control.rect.x + control.indent;
-                    if (control.justify == Justify::Center) {
-                        x = control.rect.x + (width - lineWidth) / 2;
-                    } else if (control.justify == Justify::Right ||
-                               control.justify == Justify::Decimal) {
-                        x = control.rect.x + width - control.indent - lineWidth;
-                    }
-                    PageItem item;
-                    item.kind = PageItem::Kind::Text;
-                    item.rect =
-                        QRect(x, control.rect.y + int(n) * lineHeight, lineWidth, lineHeight);
-                    item.baseline = item.rect.y() + int(std::lround(metrics.ascent()));
-                    item.text = lines[n];
-                    item.font = fontIndex;
-                    item.colour = colour;
-                    piece.items.push_back(std::move(item));
-                }
-            }
-        } else {
-            PageItem item;
-            item.kind =
-                control.kind == ControlKind::Box ? PageItem::Kind::Box : PageItem::Kind::Line;
-            const bool vertical = control.kind == ControlKind::Line && control.rect.w == 0;
-            const bool horizontal = control.kind == ControlKind::Line && !vertical;
-            item.rect = QRect(control.rect.x, control.rect.y, horizontal ? control.rect.w : 0,
-                              vertical || control.kind == ControlKind::Box ? control.rect.h : 0);
-            if (control.kind == ControlKind::Box) {
-                item.rect.setWidth(control.rect.w);
-            }
-            item.colour = colour;
-            item.penWidth = control.penWidth;
-            piece.height = horizontal ? control.penWidth : control.rect.h;
-            piece.items.push_back(std::move(item));
-        }
-        pieces.push_back(std::move(piece));
-    }
-
-    // Flow: a control moves down by as much as the controls lying wholly above it moved and
-    // grew, in order from the top.
-    std::vector<size_t> order(pieces.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return pieces[a].rect.y < pieces[b].rect.y; });
-    int maxDelta = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-        Piece& piece = pieces[order[k]];
-        for (size_t j = 0; j < k; ++j) {
-            const Piece& above = pieces[order[j]];
-            const int aboveBottom = above.rect.y + std::max(above.rect.h, 0);
-            if (above.rect.y < piece.rect.y && aboveBottom <= piece.rect.y + kOverlapTolerance) {
-                piece.shift = std::max(piece.shift, above.shift + Growth(above));
-                // A grown control's lines fill all of its new height, so an overlap that was
-                // blank room below its first line is no longer blank.
-                if (Growth(above) > 0) {
-                    piece.shift = std::max(
-                        piece.shift, above.rect.y + above.shift + above.height - piece.rect.y);
-                }
-            }
-        }
-        maxDelta = std::max(maxDelta, piece.shift + Growth(piece));
-    }
-    int height = band.rect.h + maxDelta;
-    for (const Piece& piece : pieces) {
-        if (!band.controls[piece.control].stretch) {
-            height = std::max(height, piece.rect.y + piece.shift + piece.height);
-        }
-    }
-
-    Rendered rendered;
-    rendered.height = std::max(0, height);
-    for (Piece& piece : pieces) {
-        const Control& control = band.controls[piece.control];
-        for (PageItem& item : piece.items) {
-            item.rect.translate(0, piece.shift);
-            item.baseline += piece.shift;
-            if (control.stretch && item.kind != PageItem::Kind::Text) {
-                item.rect.setHeight(std::max(item.rect.height(), height - item.rect.y()));
-            }
-            rendered.items.push_back(std::move(item));
-        }
-    }
-    return rendered;
+    BandTexts texts;
+    texts.text = [&](const Control& control) { return ValueText(control, values); };
+    texts.checked = [&](const Control& control) {
+        const QString value = values.Get(control.name).trimmed();
+        return !value.isEmpty() && value != QLatin1String("0");
+    };
+    return LayOutBand(band, layout_, texts, pages_, fonts_);
 }
 
 int ReportWriter::FlowBottom() const {
-    int bottom = layout_.area.h > 0 ? layout_.area.Bottom() : pages_.PageSize().height();
-    if (const Band* footer = layout_.FindBand(BandKind::PageFooter)) {
-        bottom = std::min(bottom, footer->rect.y);
-    }
-    return bottom;
+    const int bottom = layout_.area.h > 0 ? layout_.area.Bottom() : pages_.PageSize().height();
+    return std::min(bottom, footerTop_);
 }
 
 void ReportWriter::Place(const Rendered& band, int x, int y) {
@@ -361,6 +140,30 @@ void ReportWriter::StartPage() {
         cursor_ = std::max(cursor_, header->rect.y + rendered.height);
     }
     pageTop_ = cursor_;
+    footerTop_ = pages_.PageSize().height();
+    if (const Band* footer = layout_.FindBand(BandKind::PageFooter)) {
+        // A footer grown by a large font rises so that it still ends on the sheet; one that
+        // would leave no room for a line of text under a grown header goes as low as it can.
+        const int lowest =
+            pages_.PageSize().height() - kBottomMargin - Render(*footer, pageValues_).height;
+        footerTop_ = std::max(0, std::min(footer->rect.y, lowest));
+        if (footerTop_ - pageTop_ < TallestLine()) {
+            footerTop_ = std::max(footerTop_, lowest);
+        }
+    }
+}
+
+int ReportWriter::TallestLine() const {
+    int tallest = 0;
+    if (const Band* detail = layout_.FindBand(BandKind::Detail)) {
+        for (const Control& control : detail->controls) {
+            if (!control.hidden && control.kind != ControlKind::Line &&
+                control.kind != ControlKind::Box) {
+                tallest = std::max(tallest, LineHeight(control.font.value_or(layout_.font)));
+            }
+        }
+    }
+    return tallest;
 }
 
 void ReportWriter::EndPage() {
@@ -368,8 +171,10 @@ void ReportWriter::EndPage() {
         return;
     }
     if (const Band* footer = layout_.FindBand(BandKind::PageFooter)) {
-        Place(Render(*footer, pageValues_), footer->rect.x, footer->rect.y);
+        Place(Render(*footer, pageValues_), footer->rect.x, footerTop_);
     }
+    // The page is finished: it keeps only the room its items take.
+    pages_.At(pages_.Count() - 1).items.shrink_to_fit();
     pageOpen_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 
+#include "platform/report/band_layout.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/report_pages.h"
 
@@ -31,7 +32,7 @@ class BandValues {
 // is as tall as what it holds: memos and wrapping fields grow to their lines, whatever lies
 // below them in the band moves down with them, stretching vertical lines and boxes reach the
 // grown bottom, and a band taller than a whole page continues on the next. Nothing flows below
-// the page footer's top.
+// the page footer's top; a footer grown by a large font rises so as to end on the sheet.
 class ReportWriter {
   public:
     explicit ReportWriter(ReportLayout layout, QSize pageSize = ReportPages::kLetter);
@@ -63,30 +64,31 @@ class ReportWriter {
     const ReportPages& Pages() const { return pages_; }
     ReportPages TakePages();
 
-    // A band laid out on its own: its drawing steps from the band's top left and its grown
-    // height. Public for callers that measure bands before they print them.
-    struct Rendered {
-        std::vector<PageItem> items;
-        int height = 0;
-    };
+    // A band laid out on its own (LayOutBand) with these values. Public for callers that
+    // measure bands before they print them.
+    using Rendered = RenderedBand;
     Rendered Render(const Band& band, const BandValues& values);
 
   private:
     void StartPage();
     void Place(const Rendered& band, int x, int y);
     int FlowBottom() const;
+    // The height of the tallest line a detail band can print.
+    int TallestLine() const;
     QString ValueText(const Control& control, const BandValues& values) const;
     void AddSums(const BandValues& values);
 
     ReportLayout layout_;
     ReportPages pages_;
+    BandFonts fonts_;
     BandValues pageValues_;
     std::map<QString, double> sums_;  // upper-case field name -> sum
     long day_ = 0;
     long clock_ = 0;
     bool pageOpen_ = false;
-    int cursor_ = 0;   // where the next flowing band goes
-    int pageTop_ = 0;  // where the first flowing band of the page went
+    int cursor_ = 0;     // where the next flowing band goes
+    int pageTop_ = 0;    // where the first flowing band of the page went
+    int footerTop_ = 0;  // where this page's footer goes
 };
 
 }  // namespace ql::report

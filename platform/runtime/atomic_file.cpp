@@ -37,7 +37,8 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         bool ownerOnly) {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(info.absolutePath());
@@ -45,7 +46,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat old {};
-    if (::stat(target.constData(), &old) == 0) {
+    if (!ownerOnly && ::stat(target.constData(), &old) == 0) {
         mode = old.st_mode & 07777;
     }
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <cstdlib>
 
@@ -48,6 +49,28 @@ QMessageBox::StandardButton QtButton(MessageButton button) {
     return QMessageBox::Ok;
 }
 
+// The buttons' own texts, each with its keyboard mark (the desktop's defaults leave some
+// without one, "Ignore" among them); the marks of any one button set differ.
+QString ButtonText(MessageButton button) {
+    switch (button) {
+        case MessageButton::Ok:
+            return QStringLiteral("&OK");
+        case MessageButton::Cancel:
+            return QStringLiteral("&Cancel");
+        case MessageButton::Yes:
+            return QStringLiteral("&Yes");
+        case MessageButton::No:
+            return QStringLiteral("&No");
+        case MessageButton::Retry:
+            return QStringLiteral("&Retry");
+        case MessageButton::Abort:
+            return QStringLiteral("&Abort");
+        case MessageButton::Ignore:
+            break;
+    }
+    return QStringLiteral("&Ignore");
+}
+
 // A short message under a longer title would leave the title cut in the title bar: the
 // box is made wide enough for it. A message box sizes itself from its grid, so the width
 // goes in as a spacer across the grid's bottom.
@@ -84,7 +107,7 @@ MessageButton QtMessageService::Show(const MessageRequest& request) {
     box.setText(MessageDisplayText(request.text));
     box.setTextFormat(Qt::PlainText);
     for (MessageButton button : ButtonsOf(request.buttons)) {
-        box.addButton(QtButton(button));
+        box.addButton(QtButton(button))->setText(ButtonText(button));
     }
     box.setDefaultButton(QtButton(request.defaultButton));
     box.setEscapeButton(QtButton(EscapeButtonOf(request.buttons)));

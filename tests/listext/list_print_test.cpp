@@ -52,6 +52,21 @@ TEST(ListPrint, PrintAllPreviewsThenPrintsEveryRowWithTheTotalsReadThroughThePic
     EXPECT_TRUE(text.contains("1,241")) << text.toStdString();
 }
 
+TEST(ListPrint, ColumnsThatFitPrintAtEightPointsWhateverTheListAsksFor) {
+    for (int asked : {14, 9, 8}) {
+        SCOPED_TRACE(asked);
+        Fixture f;
+        Printing p;
+        f.window->ext.maxFontSize = asked;
+        f.window->ext.HandleEvent(ListExtClass::kPrintView);
+        ASSERT_EQ(p.previews.Previews().size(), 1u);
+        const QString header = p.previews.Previews()[0].pageTexts[0];
+        EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("\\b8 Point\\b"))))
+            << header.toStdString();
+        EXPECT_EQ(f.window->ext.maxFontSize, 8);
+    }
+}
+
 TEST(ListPrint, PreviewClosedPrintsNothing) {
     Fixture f;
     Printing p;

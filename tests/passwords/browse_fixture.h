@@ -29,21 +29,9 @@
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
 #include "support/fake_launcher.h"
+#include "support/wait_until.h"
 
 namespace ql::testing {
-
-template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // The visible window of that kind, anywhere, or nullptr.
 template <class Window>

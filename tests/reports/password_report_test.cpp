@@ -4,7 +4,10 @@
 #include "passwords/main_frame.h"
 #include "platform/runtime/picture.h"
 #include "reports/connect_reports.h"
+#include "reports/fixed_report_layouts.h"
 #include "reports/report_fixture.h"
+#include "reports/report_settings.h"
+#include "support/preview_capture.h"
 
 namespace ql::testing {
 namespace {
@@ -97,18 +100,166 @@ TEST_F(PasswordReports, WrappedValuesPushDownTheLinesBelowThemInsteadOfOverprint
         SCOPED_TRACE(FixedReportTitle(which).toStdString());
         messages_.Answer(MessageButton::No);
         ASSERT_EQ(Run(which), 1);
-        const auto words = PdfWords(printer_.Jobs().back().path);
-        for (size_t i = 0; i < words.size(); ++i) {
-            for (size_t j = i + 1; j < words.size(); ++j) {
-                const PdfWord& a = words[i];
-                const PdfWord& b = words[j];
-                const double across = std::min(a.right, b.right) - std::max(a.x, b.x);
-                const double down = std::min(a.bottom, b.bottom) - std::max(a.y, b.y);
-                EXPECT_FALSE(a.page == b.page && across > 1.0 && down > 1.0)
-                    << a.text.toStdString() << " overprints " << b.text.toStdString();
+        ExpectNothingOverprints(printer_.Jobs().back().path);
+    }
+}
+
+QString WithoutBlanks(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// How many lines of text the report's page header and page footer print with the settings'
+// font: on each page they come first and last in drawing order.
+std::pair<qsizetype, qsizetype> HeaderAndFooterLines(FixedReport which, const Settings& settings,
+                                                     const Clock& clock) {
+    report::ReportLayout layout;
+    switch (which) {
+        case FixedReport::Master:
+            layout = MasterReportLayout();
+            layout.FindControl(QStringLiteral("title"))->text =
+                QStringLiteral("Master Password Report for alice");
+            break;
+        case FixedReport::ByName:
+            layout = PasswordsByNameLayout();
+            break;
+        case FixedReport::ByUrl:
+        case FixedReport::ByService:
+            layout = PasswordsByServiceLayout(which == FixedReport::ByUrl);
+            break;
+        case FixedReport::ByDateChanged:
+            layout = PasswordsByDateChangedLayout();
+            break;
+    }
+    ApplyReportFont(layout, settings);
+    report::ReportWriter writer(layout);
+    writer.SetDateTime(clock.Today(), clock.Hundredths());
+    const auto lines = [&](report::BandKind kind) {
+        const auto rendered = writer.Render(*writer.Layout().FindBand(kind), {});
+        return std::count_if(rendered.items.begin(), rendered.items.end(), [](const auto& item) {
+            return item.kind != report::PageItem::Kind::Line &&
+                   item.kind != report::PageItem::Kind::Box;
+        });
+    };
+    return {lines(report::BandKind::PageHeader), lines(report::BandKind::PageFooter)};
+}
+
+TEST_F(PasswordReports, AnyReportFontLeavesEveryValueAndCaptionWholeAndEveryPageNumbered) {
+    AddSampleEntries();
+    Record mail = *Stored("alice", "Mail");
+    mail.SetText("P_:WindowTitleToLocate", "Inbox - Mail");
+    mail.SetText("P_:Paste", "[Name][Tab][Password][Enter]");
+    mail.SetNumber("P_:SecondsToWait", 120);
+    mail.SetNumber("P_:DoNotRepeatSeconds", 120);
+    // The longest month's name.
+    const int september = int(QDate(1800, 12, 28).daysTo(QDate(2026, 9, 24)));
+    mail.SetNumber("P_:LastChangeDate", september);
+    ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(mail), CompletionLevel::Benign);
+    const QString changed = QString::fromStdString(*Format(double(september), "@d4"));
+    ASSERT_EQ(changed, "September 24, 2026");
+    const QString time = QString::fromStdString(*Format(360001.0, "@t3"));
+    const QStringList columns = {"Service", "URL", "Name", "Password", "Notes"};
+    const QStringList values = {"https://mail.example", "alice.m", "pw-mail", "pw-bank",
+                                "pw-forum"};
+    struct Report {
+        FixedReport which;
+        QStringList captions;  // of the page header, besides the title
+        QStringList values;    // of the records
+    };
+    const Report reports[] = {
+        {FixedReport::ByName, columns, values},
+        {FixedReport::ByUrl, columns, values},
+        {FixedReport::ByService, columns, values},
+        {FixedReport::ByDateChanged,
+         {"Service", "Name", "Last Change Date", "Time"},
+         {"Mail", "alice.m", changed, time}},
+        {FixedReport::Master,
+         {"Service", "URL", "Name", "Password"},
+         {"Last Changed:", changed, "Settings for Send:", "Monitor", "Wait:", "120",
+          "Title:", "Inbox - Mail", "No Repeat:", "Send:", "[Name][Tab][Password][Enter]",
+          "pw-mail", "https://mail.example"}},
+    };
+    // The typefaces and sizes the font chooser of Options offers, from the usual to the largest.
+    const std::pair<const char*, const char*> fonts[] = {
+        {"Arial", "10"},           {"MS Sans Serif", "10"},    {"Courier New", "10"},
+        {"Times New Roman", "12"}, {"DejaVu Sans", "14"},      {"Courier New", "20"},
+        {"Arial", "36"},           {"Liberation Serif", "72"},
+    };
+    static const QRegularExpression kPageNumber(QStringLiteral("Page:?(\\d+)"));
+    for (const auto& [type, size] : fonts) {
+        app_->settings().fontType = type;
+        app_->settings().fontSize = size;
+        for (const Report& report : reports) {
+            const QString title = report.which == FixedReport::Master
+                                      ? QStringLiteral("Master Password Report for alice")
+                                      : FixedReportTitle(report.which);
+            SCOPED_TRACE(title.toStdString() + " in " + type + " " + size);
+            messages_.Answer(MessageButton::Yes);
+            previews_.Answer(PreviewResult::Print);
+            ASSERT_EQ(Run(report.which), 1);
+            const std::vector<QString>& pages = previews_.Previews().back().pageTexts;
+            // The records' lines, page after page, without the headers and footers between
+            // them: the drawing order keeps a wrapped value's lines together.
+            const auto [headerLines, footerLines] =
+                HeaderAndFooterLines(report.which, app_->settings(), clock_);
+            QString shown;
+            for (const QString& page : pages) {
+                const QStringList lines = page.split(QLatin1Char('\n'));
+                shown += WithoutBlanks(
+                    lines.mid(headerLines, lines.size() - headerLines - footerLines).join(""));
             }
+            for (const QString& value : report.values) {
+                EXPECT_TRUE(shown.contains(WithoutBlanks(value))) << value.toStdString();
+            }
+            const QString header =
+                WithoutBlanks(pages.front().split(QLatin1Char('\n')).mid(0, headerLines).join(""));
+            QStringList captions = report.captions;
+            captions << title;
+            for (const QString& caption : captions) {
+                EXPECT_TRUE(header.contains(WithoutBlanks(caption))) << caption.toStdString();
+            }
+            for (size_t page = 0; page < pages.size(); ++page) {
+                const auto number = kPageNumber.match(WithoutBlanks(pages[page]));
+                EXPECT_TRUE(number.hasMatch() && number.captured(1).toInt() == int(page) + 1)
+                    << "page " << page + 1 << " has no number";
+            }
+            const QString pdf = printer_.Jobs().back().path;
+            ExpectNothingOverprints(pdf);
+            ExpectEverythingOnThePage(pdf);
         }
     }
+}
+
+TEST_F(PasswordReports, ByServiceAndByUrlNotesFollowThePasswordNotAWrappedUrl) {
+    AddEntry(
+        {"alice", "Wiki", "kim", "pw-wiki",
+         "https://wiki.example/a/very/long/address/that/wraps/over/several/lines/of/its/column",
+         80000, "the notes"});
+    AddEntry({"alice", "Xylophone", "lee", "pw-xylo", "https://x.example", 80000, "more notes"});
+    for (FixedReport which : {FixedReport::ByService, FixedReport::ByUrl}) {
+        SCOPED_TRACE(FixedReportTitle(which).toStdString());
+        messages_.Answer(MessageButton::No);
+        ASSERT_EQ(Run(which), 1);
+        const auto words = PdfWords(printer_.Jobs().back().path);
+        const PdfWord* password = FindWord(words, QStringLiteral("pw-wiki"));
+        const PdfWord* notes = FindWord(words, QStringLiteral("the"));
+        double urlBottom = 0;
+        for (const PdfWord& word : words) {
+            if (word.text.contains(QLatin1String("column")) ||
+                word.text.startsWith("https://wiki")) {
+                urlBottom = std::max(urlBottom, word.bottom);
+            }
+        }
+        ASSERT_TRUE(password && notes && urlBottom > 0);
+        // The notes stand under the password as laid out, not under the URL's last line.
+        const double laidOut = ((which == FixedReport::ByService ? 250 : 229) - 50) * 0.072;
+        EXPECT_NEAR(notes->y - password->y, laidOut, 1.0);
+        EXPECT_LT(notes->bottom, urlBottom);
+        // The row ends below the URL: the next row starts after it.
+        const PdfWord* next = FindWord(words, QStringLiteral("pw-xylo"));
+        ASSERT_NE(next, nullptr);
+        EXPECT_GT(next->y, urlBottom);
+    }
+    ExpectNothingOverprints(printer_.Jobs().back().path);
 }
 
 TEST_F(PasswordReports, TitleAndCaptionsStandWhereTheLayoutsPutThem) {

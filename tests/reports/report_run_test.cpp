@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/cipher/failing_cipher_library.h"
 #include "passwords/main_frame.h"
 #include "platform/runtime/picture.h"
 #include "reports/connect_reports.h"
@@ -42,6 +43,13 @@ class ReportRuns : public ReportFixture {
         return count;
     }
 };
+
+report::PrinterChoice Copies(int copies, bool collate) {
+    report::PrinterChoice choice;
+    choice.copies = copies;
+    choice.collate = collate;
+    return choice;
+}
 
 void PressCancel() {
     if (ReportProgress* progress = ShowingProgress()) {
@@ -110,6 +118,121 @@ TEST_F(ReportRuns, CancelBranches) {
         }
     }
     EXPECT_TRUE(printer_.Jobs().empty());
+}
+
+// Reads through the real reader and calls `before` ahead of every read with the number of
+// records read so far.
+class WatchedReader final : public PasswordReader {
+  public:
+    WatchedReader(DataFile& file, std::function<void(int)> before)
+        : real_(file), before_(std::move(before)) {}
+    bool Open(const std::string& key, const std::string& user) override {
+        return real_.Open(key, user);
+    }
+    int64_t Count() override { return real_.Count(); }
+    Step Next(Record& record) override {
+        before_(read_);
+        const Step step = real_.Next(record);
+        read_ += step == Step::Record ? 1 : 0;
+        return step;
+    }
+    const StorageError& Error() const override { return real_.Error(); }
+
+  private:
+    ViewPasswordReader real_;
+    std::function<void(int)> before_;
+    int read_ = 0;
+};
+
+TEST_F(ReportRuns, AfterACancelRequestTheWalkGoesOnOneRecordPerTick) {
+    AddMany(80);
+    struct Case {
+        const char* name;
+        std::vector<MessageButton> answers;  // after "Yes, preview"
+        std::vector<int> readsPerTick;
+    };
+    std::vector<int> slowed = {1, 25, 25};  // the first read opens the report
+    slowed.insert(slowed.end(), 80 - 51 + 1, 1);
+    const Case cases[] = {
+        {"Yes, then Ignore: the walk goes on, slowly",
+         {MessageButton::Yes, MessageButton::Ignore},
+         slowed},
+        {"No: the walk goes on as before", {MessageButton::No}, {1, 25, 25, 25, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.Answer(MessageButton::Yes);
+        for (MessageButton answer : c.answers) {
+            messages_.Answer(answer);
+        }
+        // The reads of one tick run in one go; a call posted at a tick's first read closes it.
+        std::vector<int> ticks;
+        bool counting = false;
+        PasswordReportSetup setup;
+        setup.reader = [&](DataFile& file) {
+            return std::make_unique<WatchedReader>(file, [&](int read) {
+                if (read == 30) {
+                    QMetaObject::invokeMethod(qApp, PressCancel, Qt::QueuedConnection);
+                }
+                if (!counting) {
+                    counting = true;
+                    ticks.push_back(0);
+                    QMetaObject::invokeMethod(
+                        qApp, [&] { counting = false; }, Qt::QueuedConnection);
+                }
+                ++ticks.back();
+            });
+        };
+        Run(FixedReport::ByService, "alice", std::move(setup));
+        EXPECT_EQ(messages_.PendingAnswers(), 0u);
+        EXPECT_EQ(ticks, c.readsPerTick);
+    }
+}
+
+TEST_F(ReportRuns, EveryRecordReadMovesTheInactivityDeadline) {
+    AddMany(60);
+    app_->settings().inactivityMinutes = 5;
+    clock_.Set(80000, 100000);
+    std::vector<int> late;  // the reads after which the deadline had not moved
+    PasswordReportSetup setup;
+    setup.reader = [&](DataFile& file) {
+        return std::make_unique<WatchedReader>(file, [&](int read) {
+            if (read > 0 && app_->inactivityDeadline != Now(clock_) + 5 * 6000) {
+                late.push_back(read);
+            }
+            clock_.Advance(7);  // each read takes a moment
+        });
+    };
+    messages_.Answer(MessageButton::No);
+    EXPECT_EQ(Run(FixedReport::ByName, "alice", std::move(setup)), 1);
+    EXPECT_TRUE(late.empty()) << late.size() << " reads left the deadline, the first after read "
+                              << (late.empty() ? 0 : late.front());
+}
+
+TEST_F(ReportRuns, APasswordThatCannotBeDecipheredPrintsBlankAndIsToldOnce) {
+    AddSampleEntries();
+    // The program's cipher library fails to decipher.
+    FailingCipherLibrary failing("DecryptBuf");
+    app_.reset();
+    app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_, QString(),
+                                         failing);
+    ASSERT_TRUE(LoadSettings(app_->settingsStore(), app_->settings()));
+    app_->settings().encType = cph::kBlowfish;
+    messages_.Answer(MessageButton::Yes);
+    previews_.Answer(PreviewResult::Print);
+    EXPECT_EQ(Run(FixedReport::ByName), 1);
+    const auto& shown = messages_.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].request.title, "Error");
+    EXPECT_EQ(shown[1].request.icon, MessageIcon::Exclamation);
+    ASSERT_EQ(previews_.Previews().size(), 1u);
+    // The page holds the header, each record's service, URL and name, and the footer: no
+    // password, neither plain nor as stored.
+    EXPECT_EQ(
+        previews_.Previews()[0].pageTexts[0].split(QLatin1Char('\n')),
+        (QStringList{"Passwords by Name", "Service", "URL", "Name", "Password", "Notes", "Mail",
+                     "https://mail.example", "alice.m", "Forum", "https://aforum.example", "kay",
+                     "Bank", "https://zbank.example", "zed", "Page    1"}));
 }
 
 TEST_F(ReportRuns, PercentCountsOnlyTheUsersRecords) {
@@ -275,22 +398,22 @@ TEST_F(ReportRuns, CopiesArePrintedFromTheStoredPagesInTheChosenOrder) {
     const int count = int(single.size());
     for (bool collate : {true, false}) {
         SCOPED_TRACE(collate);
-        printer_.SetChoice({2, collate});
+        printer_.SetChoice(Copies(2, collate));
         messages_.Answer(MessageButton::No);
         ASSERT_EQ(Run(FixedReport::ByName), 1);
         std::vector<int> expected;
-        for (int page : report::PageSequence(count, 2, collate)) {
+        for (int page : report::PageSequence(count, Copies(2, collate))) {
             expected.push_back(page + 1);
         }
         EXPECT_EQ(PageNumbers(printer_.Jobs().back().path), expected);
         EXPECT_EQ(printer_.Choice().copies, 2) << "the set-up is never changed";
     }
     // The preview's Print prints the run's copies too.
-    printer_.SetChoice({3, true});
+    printer_.SetChoice(Copies(3, true));
     messages_.Answer(MessageButton::Yes);
     previews_.Answer(PreviewResult::Print);
     ASSERT_EQ(Run(FixedReport::ByName), 1);
-    EXPECT_EQ(printer_.Jobs().back().copies, 3);
+    EXPECT_EQ(printer_.Jobs().back().choice.copies, 3);
     EXPECT_EQ(int(PageNumbers(printer_.Jobs().back().path).size()), 3 * count);
 }
 

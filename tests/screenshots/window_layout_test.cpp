@@ -22,6 +22,7 @@
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/title_bar.h"
 #include "platform/ui/window_manager.h"
+#include "support/offscreen_screen.h"
 #include "window_gallery.h"
 
 namespace ql {
@@ -198,15 +199,9 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
 int main(int argc, char** argv) {
     // The offscreen platform with one screen of the size the windows are checked against.
     QTemporaryDir config;
-    QFile file(config.filePath("screen.json"));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280,
-                      "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+    if (!ql::testing::UseOffscreenScreen(config, ql::kScreen.width(), ql::kScreen.height())) {
         return 2;
     }
-    file.close();
-    const QByteArray platform = "offscreen:configfile=" + file.fileName().toLocal8Bit();
-    setenv("QT_QPA_PLATFORM", platform.constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

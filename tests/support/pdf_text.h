@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -74,6 +75,33 @@ inline std::vector<PdfWord> PdfWords(const QString& path) {
         }
     }
     return words;
+}
+
+// The size of each page in points, as it is shown: width and height swapped for a page that
+// the file turns by 90 or 270 degrees.
+inline std::vector<QSizeF> PdfPageSizes(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("99999"), path});
+    process.waitForFinished(60000);
+    const QString info = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression kSize(
+        QStringLiteral("^Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression kRotation(QStringLiteral("^Page\\s+\\d+ rot:\\s+(\\d+)"),
+                                              QRegularExpression::MultilineOption);
+    std::vector<QSizeF> sizes;
+    for (auto match = kSize.globalMatch(info); match.hasNext();) {
+        const auto found = match.next();
+        sizes.emplace_back(found.captured(1).toDouble(), found.captured(2).toDouble());
+    }
+    size_t page = 0;
+    for (auto match = kRotation.globalMatch(info); match.hasNext() && page < sizes.size(); ++page) {
+        if (match.next().captured(1).toInt() % 180 == 90) {
+            sizes[page].transpose();
+        }
+    }
+    return sizes;
 }
 
 // The first word with that text, or nullptr.

@@ -2,18 +2,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "platform/report/preview_service.h"
 #include "platform/report/print_service.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_strings.h"
 #include "platform/report/report_writer.h"
+#include "platform/runtime/ini_file_manager.h"
 #include "support/pdf_text.h"
+#include "support/report_sheets.h"
+#include "support/wait_until.h"
 
 namespace ql::report {
 namespace {
@@ -21,50 +30,59 @@ namespace {
 using testing::FindWord;
 using testing::PdfPageTexts;
 using testing::PdfWords;
+using testing::Sheets;
 
-// Pages that say which page they are: "Sheet1", "Sheet2", ...
-ReportPages Sheets(int count) {
-    ReportLayout layout;
-    layout.area = {1000, 1000, 6000, 8000};
-    layout.font = MakeFont(QStringLiteral("Arial"), 10);
-    Band detail{BandKind::Detail, QStringLiteral("detail"), {0, 0, 6000, 300}, {}};
-    Control name;
-    name.kind = ControlKind::Field;
-    name.name = QStringLiteral("NAME");
-    name.rect = {1500, 0, 3000, 170};
-    detail.controls.push_back(name);
-    layout.bands.push_back(detail);
-    ReportWriter writer(layout);
-    for (int i = 1; i <= count; ++i) {
-        BandValues values;
-        values.Set(QStringLiteral("NAME"), QStringLiteral("Sheet%1").arg(i));
-        writer.Print(QStringLiteral("detail"), values);
-        writer.EndPage();
-    }
-    return writer.TakePages();
+PrinterChoice Copies(int copies, bool collate) {
+    PrinterChoice choice;
+    choice.copies = copies;
+    choice.collate = collate;
+    return choice;
 }
 
-TEST(ReportOutput, PageSequenceForCopiesAndCollation) {
+TEST(ReportOutput, PageSequenceForCopiesCollationRangesPageSetAndOrder) {
+    using Set = PrinterChoice::PageSet;
     struct Case {
         int pages;
         int copies;
         bool collate;
+        bool reverse;
+        const char* ranges;
+        Set set;
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {2, 1, false, {0, 1}},   {2, 2, true, {0, 1, 0, 1}}, {2, 2, false, {0, 0, 1, 1}},
-        {3, 0, true, {0, 1, 2}}, {0, 3, true, {}},           {1, 3, false, {0, 0, 0}},
+        {2, 1, false, false, "", Set::All, {0, 1}},
+        {2, 2, true, false, "", Set::All, {0, 1, 0, 1}},
+        {2, 2, false, false, "", Set::All, {0, 0, 1, 1}},
+        {3, 0, true, false, "", Set::All, {0, 1, 2}},
+        {0, 3, true, false, "", Set::All, {}},
+        {1, 3, false, false, "", Set::All, {0, 0, 0}},
+        {4, 1, false, true, "", Set::All, {3, 2, 1, 0}},
+        {5, 1, false, false, "2-3,5", Set::All, {1, 2, 4}},
+        {5, 1, false, false, " 4- ", Set::All, {3, 4}},
+        {5, 1, false, false, "-2", Set::All, {0, 1}},
+        {5, 1, false, false, "7-9", Set::All, {}},
+        {5, 1, false, false, "x", Set::All, {0, 1, 2, 3, 4}},
+        {5, 1, false, false, "", Set::Odd, {0, 2, 4}},
+        {5, 1, false, false, "", Set::Even, {1, 3}},
+        {6, 2, true, true, "2-5", Set::Even, {4, 2, 4, 2}},
+        {6, 2, false, true, "1-3", Set::Odd, {2, 2, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PageSequence(c.pages, c.copies, c.collate), c.expected)
-            << c.pages << " pages, " << c.copies << " copies, collate " << c.collate;
+        PrinterChoice choice = Copies(c.copies, c.collate);
+        choice.reverse = c.reverse;
+        choice.pageRanges = QString::fromLatin1(c.ranges);
+        choice.pageSet = c.set;
+        EXPECT_EQ(PageSequence(c.pages, choice), c.expected)
+            << c.pages << " pages, " << c.copies << " copies, collate " << c.collate << ", reverse "
+            << c.reverse << ", ranges \"" << c.ranges << "\", set " << int(c.set);
     }
 }
 
 TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
     QTemporaryDir dir;
     PdfPrintService printer(dir.path());
-    const ReportPages pages = Sheets(2);
+    const auto pages = std::make_shared<const ReportPages>(Sheets(2));
     struct Case {
         int copies;
         bool collate;
@@ -75,20 +93,28 @@ TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
         {2, false, {"Sheet1", "Sheet1", "Sheet2", "Sheet2"}},
         {1, false, {"Sheet1", "Sheet2"}},
     };
+    const auto print = [&](const PrinterChoice& choice, QString& error) {
+        std::optional<bool> printed;
+        printer.Print(pages, choice, QStringLiteral("job"), [&](bool ok, const QString& why) {
+            printed = ok;
+            error = why;
+        });
+        EXPECT_TRUE(printed.has_value()) << "the test printer answers at once";
+        return printed.value_or(false);
+    };
     for (const Case& c : cases) {
         QString error;
-        ASSERT_TRUE(printer.Print(pages, c.copies, c.collate, QStringLiteral("job"), &error))
-            << error.toStdString();
+        ASSERT_TRUE(print(Copies(c.copies, c.collate), error)) << error.toStdString();
         QStringList printed;
         for (const QString& page : PdfPageTexts(printer.Jobs().back().path)) {
             printed << page.trimmed();
         }
         EXPECT_EQ(printed, c.sequence);
-        EXPECT_EQ(printer.Jobs().back().copies, c.copies);
+        EXPECT_EQ(printer.Jobs().back().choice.copies, c.copies);
     }
     printer.SetFailing(true);
     QString error;
-    EXPECT_FALSE(printer.Print(pages, 1, false, QStringLiteral("job"), &error));
+    EXPECT_FALSE(print({}, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(printer.Jobs().size(), 3u);
 }
@@ -235,11 +261,96 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndAnswersPrintOrClose) {
         QTRY_COMPARE(preview->View()->pageCount(), 3);
         QTest::mouseClick(preview->findChild<QPushButton*>(QString::fromLatin1(button)),
                           Qt::LeftButton);
-        ASSERT_TRUE(answer.has_value());
+        // The window answers once it has closed.
+        const QPointer<ReportPreview> shown = preview;
+        ASSERT_TRUE(testing::WaitUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(shown.isNull() || !shown->isVisible());
         EXPECT_EQ(*answer,
                   QByteArray(button) == "print" ? PreviewResult::Print : PreviewResult::Close);
         QTest::qWait(0);
     }
+}
+
+TEST(ReportPreviewWindow, ThePageNumberFollowsThePageShown) {
+    ReportPreview preview(std::make_shared<const ReportPages>(Sheets(3)),
+                          PreviewRequest{QStringLiteral("Sheets")});
+    preview.show();
+    ASSERT_TRUE(testing::WaitUntil([&] { return preview.View()->pageCount() == 3; }));
+    auto* label = preview.findChild<QLabel*>(QStringLiteral("pageNumber"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Page 1 of 3");
+    struct Step {
+        const char* button;  // nullptr: the pages scroll to the end
+        const char* shown;
+    };
+    const Step steps[] = {{"next", "Page 2 of 3"},
+                          {"last", "Page 3 of 3"},
+                          {"previous", "Page 2 of 3"},
+                          {"first", "Page 1 of 3"},
+                          {nullptr, "Page 3 of 3"}};
+    for (const Step& step : steps) {
+        if (step.button != nullptr) {
+            QTest::mouseClick(preview.findChild<QPushButton*>(QLatin1String(step.button)),
+                              Qt::LeftButton);
+        } else {
+            QScrollBar* bar = preview.View()->findChild<QGraphicsView*>()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(label->text().toStdString(), step.shown)
+            << (step.button != nullptr ? step.button : "scrolled");
+    }
+}
+
+// The visible preview window, or nullptr.
+ReportPreview* ShownPreview() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<ReportPreview*>(widget); found && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ReportPreviewWindow, OpensOnTheScreenWithItsTitleBarAndThenWhereItWasLeft) {
+    QTemporaryDir dir;
+    GlobalIniManager().Initialize(dir.filePath(QStringLiteral("POSITION.INI")));
+    // The window active as the preview opens is the progress window closing, small and near
+    // the screen's top.
+    QWidget progress;
+    progress.setGeometry(300, 0, 160, 60);
+    progress.show();
+    QApplication::setActiveWindow(&progress);
+    const auto pages = std::make_shared<const ReportPages>(Sheets(2));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    WindowPreviewService service;
+    std::optional<PreviewResult> answer;
+    service.Preview(pages, PreviewRequest{QStringLiteral("Sheets")},
+                    [&](PreviewResult result) { answer = result; });
+    ReportPreview* preview = ShownPreview();
+    ASSERT_NE(preview, nullptr);
+    const QRect first = preview->geometry();
+    EXPECT_TRUE(screen.contains(first))
+        << "the preview lies off the screen " << first.x() << "," << first.y() << " "
+        << first.width() << "x" << first.height() << " in " << screen.width() << "x"
+        << screen.height();
+    EXPECT_GE(first.top(), screen.top() + 20) << "no room for its title bar";
+    EXPECT_NEAR(first.center().x(), screen.center().x(), 2);
+    progress.hide();
+
+    preview->move(first.topLeft() + QPoint(40, 30));
+    const QRect left = preview->geometry();
+    QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    ASSERT_TRUE(testing::WaitUntil([&] { return answer.has_value(); }));
+    answer.reset();
+    service.Preview(pages, PreviewRequest{QStringLiteral("Sheets")},
+                    [&](PreviewResult result) { answer = result; });
+    preview = ShownPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->geometry(), left) << "it opens where it was left";
+    QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    ASSERT_TRUE(testing::WaitUntil([&] { return answer.has_value(); }));
+    GlobalIniManager().Shutdown();
 }
 
 TEST(ReportPreviewWindow, ScriptedPreviewAnswersInTurnAndKeepsWhatItShowed) {

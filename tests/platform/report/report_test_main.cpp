@@ -1,12 +1,17 @@
-// Report tests lay out text with real fonts and run the preview on Qt's offscreen platform.
+// Report tests lay out text with real fonts and run the preview on Qt's offscreen platform,
+// with a screen of a desktop's size.
 #include <QApplication>
-#include <cstdlib>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "support/offscreen_screen.h"
+
 int main(int argc, char** argv) {
-    // Test discovery runs the program outside CTest's environment too.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir config;
+    if (!ql::testing::UseOffscreenScreen(config)) {
+        return 2;
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -109,35 +109,41 @@ TEST(ReportWriter, BandGrowsToItsMemoAndMovesWhatLiesBelow) {
     EXPECT_EQ(verticalBottom, tall.height) << "a stretching line reaches the grown bottom";
 }
 
-TEST(ReportWriter, WrapsLongFieldsAndCutsTheOthersToTheirWidth) {
-    ReportLayout layout = TestLayout();
-    Band& detail = *layout.FindBand(QStringLiteral("detail"));
+TEST(ReportWriter, ALongValueWrapsAndIsNeverCut) {
     const QString longName = QStringLiteral("averyveryverylongaccountnameatthebank ") +
                              QStringLiteral("withmorewordsthanonelinecanhold ").repeated(3);
-    ReportWriter cutting(layout);
-    const auto cut = cutting.Render(detail, Values(longName, {}));
-    ASSERT_FALSE(cut.items.empty());
-    EXPECT_EQ(cut.height, 300);
-    EXPECT_LE(cut.items[0].rect.width(), 1900);
-    EXPECT_TRUE(longName.startsWith(cut.items[0].text));
-
-    detail.controls[0].wrap = true;
-    ReportWriter wrapping(layout);
-    const auto wrapped = wrapping.Render(*wrapping.Layout().FindBand(QStringLiteral("detail")),
-                                         Values(longName, {}));
-    QString joined;
-    int lines = 0;
-    for (const PageItem& item : wrapped.items) {
-        if (item.kind == PageItem::Kind::Text) {
-            EXPECT_LE(item.rect.width(), 1900);
-            joined += item.text;
-            ++lines;
+    // A wrapping field wraps in its width; one that does not wrap takes the room its longest
+    // word needs, the memo beside it making way, and wraps there.
+    for (const bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapping" : "not wrapping");
+        ReportLayout layout = TestLayout();
+        layout.FindBand(QStringLiteral("detail"))->controls[0].wrap = wrap;
+        ReportWriter writer(layout);
+        const auto rendered = writer.Render(*writer.Layout().FindBand(QStringLiteral("detail")),
+                                            Values(longName, QStringLiteral("notes")));
+        int notesX = 0;
+        for (const PageItem& item : rendered.items) {
+            if (item.text == QLatin1String("notes")) {
+                notesX = item.rect.x();
+            }
         }
+        EXPECT_GE(notesX, wrap ? 2000 : TextWidth(longName.section(u' ', 0, 0), layout.font));
+        QString joined;
+        int lines = 0;
+        for (const PageItem& item : rendered.items) {
+            if (item.kind == PageItem::Kind::Text && item.text != QLatin1String("notes")) {
+                EXPECT_LT(item.rect.right(), notesX) << "it never runs into the memo";
+                EXPECT_LE(item.rect.right() + 1, wrap ? 1900 : 6000);
+                joined += item.text;
+                ++lines;
+            }
+        }
+        EXPECT_GT(lines, 2);
+        EXPECT_EQ(QString(joined).remove(QLatin1Char(' ')),
+                  QString(longName).remove(QLatin1Char(' ')))
+            << "nothing of the value is lost";
+        EXPECT_GT(rendered.height, 300);
     }
-    EXPECT_GT(lines, 2);
-    EXPECT_EQ(QString(joined).remove(QLatin1Char(' ')), QString(longName).remove(QLatin1Char(' ')))
-        << "nothing of the value is lost";
-    EXPECT_GT(wrapped.height, 300);
 }
 
 TEST(ReportWriter, AWrappingTextGrowsItsBandAndPushesDownWhatLiesBelow) {
@@ -147,8 +153,9 @@ TEST(ReportWriter, AWrappingTextGrowsItsBandAndPushesDownWhatLiesBelow) {
     header.controls.push_back(TextControl(ControlKind::Text, caption, {0, 200, 700, 0}));
     header.controls.push_back(
         TextControl(ControlKind::Text, QStringLiteral("below"), {0, 380, 700, 0}));
+    // Not wrapping, the caption takes the blank on its right and stays on one line.
     for (bool wrap : {false, true}) {
-        SCOPED_TRACE(wrap ? "wrapping" : "cut");
+        SCOPED_TRACE(wrap ? "wrapping" : "one line");
         header.controls[1].wrap = wrap;
         ReportWriter writer(layout);
         const auto rendered =
@@ -162,9 +169,8 @@ TEST(ReportWriter, AWrappingTextGrowsItsBandAndPushesDownWhatLiesBelow) {
                 joined += item.text;
             }
         }
-        EXPECT_EQ(
-            QString(joined).remove(QLatin1Char(' ')) == QString(caption).remove(QLatin1Char(' ')),
-            wrap);
+        EXPECT_EQ(QString(joined).remove(QLatin1Char(' ')),
+                  QString(caption).remove(QLatin1Char(' ')));
         EXPECT_EQ(belowY > 380, wrap);
     }
 }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/runtime/qt_message_service.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "support/test_application.h"
+#include "support/wait_until.h"
 
 namespace ql {
 namespace {
@@ -227,6 +229,47 @@ TEST_F(QtMessageBoxTest, ShowsTheRequestAndReturnsTheButtonPressed) {
         EXPECT_EQ(seenIcon_, c.qtIcon);
         EXPECT_EQ(seenButtons_, c.qtButtons);
         EXPECT_EQ(seenDefault_, c.qtDefault);
+    }
+}
+
+TEST_F(QtMessageBoxTest, EveryButtonHasItsOwnKeyboardMark) {
+    struct Case {
+        MessageButtons buttons;
+        Qt::Key key;  // the mark of the last button
+        MessageButton expected;
+    };
+    const Case cases[] = {
+        {MessageButtons::Ok, Qt::Key_O, MessageButton::Ok},
+        {MessageButtons::OkCancel, Qt::Key_C, MessageButton::Cancel},
+        {MessageButtons::YesNo, Qt::Key_N, MessageButton::No},
+        {MessageButtons::YesNoCancel, Qt::Key_C, MessageButton::Cancel},
+        {MessageButtons::YesNoIgnore, Qt::Key_I, MessageButton::Ignore},
+        {MessageButtons::RetryAbort, Qt::Key_A, MessageButton::Abort},
+        {MessageButtons::RetryCancel, Qt::Key_C, MessageButton::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        QStringList marks;
+        const MessageButton pressed =
+            ShowAndAct({"Question", "Go on?", MessageIcon::Question, c.buttons, MessageButton::Ok},
+                       [&](QMessageBox& box) {
+                           for (QAbstractButton* button : box.buttons()) {
+                               const QString text = button->text();
+                               const qsizetype mark = text.indexOf(QLatin1Char('&'));
+                               EXPECT_GE(mark, 0) << text.toStdString() << " has no keyboard mark";
+                               marks << text.mid(mark + 1, 1).toLower();
+                           }
+                           QApplication::setActiveWindow(&box);
+                           QTest::keyClick(&box, c.key, Qt::AltModifier);
+                           // A button pressed by its mark is let go a moment later.
+                           if (!testing::WaitUntil([&] { return !box.isVisible(); }, 3000)) {
+                               ADD_FAILURE() << "the mark pressed nothing";
+                               box.reject();
+                           }
+                       });
+        EXPECT_EQ(pressed, c.expected);
+        marks.removeDuplicates();
+        EXPECT_EQ(marks.size(), qsizetype(ButtonsOf(c.buttons).size())) << "the marks differ";
     }
 }
 

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include "platform/report/print_jobs.h"
+#include "platform/report/print_service.h"
+#include "platform/report/report_writer.h"
+#include "support/pdf_text.h"
+#include "support/print_server.h"
+#include "support/report_sheets.h"
+#include "support/wait_until.h"
+
+namespace ql::report {
+namespace {
+
+using testing::PdfPageTexts;
+using testing::ScopedPrintServer;
+using testing::Sheets;
+
+std::shared_ptr<const ReportPages> Pages(int count) {
+    return std::make_shared<const ReportPages>(Sheets(count));
+}
+
+QStringList PrintedSheets(const QString& path) {
+    QStringList sheets;
+    for (const QString& page : PdfPageTexts(path)) {
+        sheets << page.trimmed();
+    }
+    return sheets;
+}
+
+unsigned ModeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+class QtPrintServiceTest : public ::testing::Test {
+  protected:
+    // Prints with the service's own choice and answers whether it printed.
+    bool Print(QtPrintService& service, const std::shared_ptr<const ReportPages>& pages,
+               QString* error = nullptr) {
+        std::optional<bool> printed;
+        service.Print(pages, service.Choice(), QStringLiteral("Sheets"),
+                      [&](bool ok, const QString& why) {
+                          printed = ok;
+                          if (error != nullptr) {
+                              *error = why;
+                          }
+                      });
+        EXPECT_TRUE(printed.has_value()) << "a file is written at once";
+        return printed.value_or(false);
+    }
+
+    // Nothing here may reach the machine's printers.
+    ScopedPrintServer noPrinters_{ScopedPrintServer::Nowhere()};
+    QTemporaryDir dir_;
+};
+
+TEST_F(QtPrintServiceTest, PrintToFileWritesAFileOnlyItsOwnerCanRead) {
+    const mode_t mask = ::umask(022);
+    const QString fresh = dir_.filePath(QStringLiteral("fresh.pdf"));
+    const QString existing = dir_.filePath(QStringLiteral("existing.pdf"));
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0644), 0);
+    for (const QString& path : {fresh, existing}) {
+        QtPrintService service;
+        service.Setup().setOutputFormat(QPrinter::PdfFormat);
+        service.Setup().setOutputFileName(path);
+        ASSERT_TRUE(Print(service, Pages(2)));
+        EXPECT_EQ(ModeOf(path), 0600u) << path.toStdString();
+        EXPECT_EQ(PrintedSheets(path), (QStringList{"Sheet1", "Sheet2"}));
+    }
+    ::umask(mask);
+}
+
+TEST_F(QtPrintServiceTest, AFileThatCannotBeWrittenIsToldAndNoPrinterAsksForOne) {
+    QtPrintService service;
+    service.Setup().setOutputFormat(QPrinter::PdfFormat);
+    service.Setup().setOutputFileName(QStringLiteral("/no/such/folder/report.pdf"));
+    QString error;
+    EXPECT_FALSE(Print(service, Pages(1), &error));
+    EXPECT_EQ(error.toStdString(),
+              "The report could not be written to the file /no/such/folder/report.pdf.");
+
+    // Without any printer the set-up starts out printing to a file that has no name yet.
+    service.Setup().setOutputFileName(QString());
+    EXPECT_FALSE(Print(service, Pages(1), &error));
+    EXPECT_EQ(error.toStdString(), "No printer is set up. Choose one with Print Setup.");
+}
+
+// Print Setup as the user leaves it: `printer` chosen (the last entry, Print to File, when
+// blank, with the file `file`), pages 2 to 5, the even ones when `evenPages`, last page first.
+void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const QString& file,
+                        bool evenPages) {
+    service.EditSetup(nullptr);
+    QPrintDialog* setup = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("PrintSetup") && window->isVisible()) {
+            setup = qobject_cast<QPrintDialog*>(window);
+        }
+    }
+    ASSERT_NE(setup, nullptr);
+    auto* printers = setup->findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr);
+    printers->setCurrentIndex(printer.isEmpty() ? printers->count() - 1
+                                                : printers->findText(printer));
+    setup->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(file);
+    setup->findChild<QRadioButton*>(QStringLiteral("printRange"))->setChecked(true);
+    setup->findChild<QSpinBox*>(QStringLiteral("from"))->setValue(2);
+    setup->findChild<QSpinBox*>(QStringLiteral("to"))->setValue(5);
+    auto* pageSet = setup->findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+    // A page set is offered for printers only.
+    EXPECT_EQ(pageSet->isEnabled(), !printer.isEmpty());
+    if (evenPages) {
+        pageSet->setCurrentIndex(2);
+    }
+    setup->findChild<QCheckBox*>(QStringLiteral("reverse"))->setChecked(true);
+    setup->accept();
+}
+
+TEST_F(QtPrintServiceTest, PrintSetupsRangeAndOrderChooseThePagesThatGoToTheFile) {
+    QtPrintService service;
+    const QString path = dir_.filePath(QStringLiteral("chosen.pdf"));
+    ChooseInPrintSetup(service, QString(), path, false);
+    const PrinterChoice choice = service.Choice();
+    EXPECT_EQ(choice.pageRanges.toStdString(), "2-5");
+    EXPECT_TRUE(choice.reverse);
+    ASSERT_TRUE(Print(service, Pages(6)));
+    EXPECT_EQ(PrintedSheets(path), (QStringList{"Sheet5", "Sheet4", "Sheet3", "Sheet2"}));
+}
+
+TEST(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToTheQueue) {
+    testing::PrintScheduler scheduler;
+    QString why;
+    if (!scheduler.Start(&why)) {
+        GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
+    }
+    ScopedPrintServer server(scheduler.Socket());
+    QtPrintService service;
+    ChooseInPrintSetup(service, QString::fromLatin1(testing::PrintScheduler::kQueue), QString(),
+                       true);
+    EXPECT_EQ(service.Choice().pageSet, PrinterChoice::PageSet::Odd)
+        << "the dialog counts the set from the first page of the range";
+    std::optional<bool> taken;
+    service.Print(Pages(6), service.Choice(), QStringLiteral("Sheets"),
+                  [&](bool ok, const QString& error) {
+                      taken = ok;
+                      EXPECT_TRUE(ok) << error.toStdString();
+                  });
+    ASSERT_TRUE(testing::WaitUntil([&] { return taken.has_value(); }, 30000));
+    ASSERT_TRUE(testing::WaitUntil(
+        [&] { return !testing::PdfPageSizes(scheduler.Output()).empty(); }, 60000))
+        << scheduler.Log().toStdString();
+    EXPECT_EQ(PrintedSheets(scheduler.Output()), (QStringList{"Sheet4", "Sheet2"}));
+}
+
+TEST(PrintJobFate, TheUserIsToldOfAStoppedQueueAndOfAJobThatWasNotPrinted) {
+    struct Case {
+        const char* name;
+        PrintJobState state;
+        const char* told;  // empty: nothing is wrong
+        bool final;
+    };
+    const Case cases[] = {
+        {"waiting", {3, {}, 3, {}}, "", false},
+        {"printing", {5, {}, 4, {}}, "", false},
+        {"held on purpose", {4, {}, 5, {}}, "", false},
+        {"done", {9, {}, 3, {}}, "", true},
+        {"queue stopped",
+         {3, {}, 5, QStringLiteral("Paused")},
+         "The printer Office is stopped (Paused): the report \"Passwords\" waits in its queue "
+         "until the printer is started again.",
+         false},
+        {"job stopped",
+         {6, {}, 4, {}},
+         "The printer Office is stopped: the report \"Passwords\" waits in its queue until the "
+         "printer is started again.",
+         false},
+        {"aborted",
+         {8, QStringLiteral("Filter failed"), 3, {}},
+         "The printer Office did not print the report \"Passwords\": Filter failed.",
+         true},
+        {"canceled",
+         {7, {}, 3, {}},
+         "The printer Office did not print the report \"Passwords\".",
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JobFailureText(QStringLiteral("Office"), QStringLiteral("Passwords"), c.state),
+                  QString::fromLatin1(c.told))
+            << c.name;
+        EXPECT_EQ(JobStateIsFinal(c.state), c.final) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ql::report
