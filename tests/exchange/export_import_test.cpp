@@ -20,6 +20,7 @@
 #include "passwords/browse_fixture.h"
 #include "platform/runtime/picture.h"
 #include "support/cipher_change.h"
+#include "support/help_page.h"
 #include "support/help_shown.h"
 
 namespace ql::testing {
@@ -413,6 +414,12 @@ TEST_F(ExchangeTest, AMalformedLineIsToldByWhatIsWrongWithIt) {
                       ".||Line 2 was not imported; 1 record(s) were added before it.");
         ASSERT_EQ(Access(DataFileId::Passwords).file().Delete(Records().at(0)), true);
     }
+    EXPECT_TRUE(HelpPageSays("import.html",
+                             "A line that is not valid comma-separated text (a quoted field left "
+                             "open, text after a field's closing quote, a line longer than 262144 "
+                             "characters) or does not fit its picture stops the import, and "
+                             "\"Import Stopped\" tells which line, what is wrong with it and how "
+                             "many records were added before it."));
 }
 
 // Another program changed the cipher after this one started: imported passwords are

@@ -59,6 +59,7 @@
 #include "support/cipher_change.h"
 #include "support/double_click.h"
 #include "support/fake_launcher.h"
+#include "support/help_page.h"
 #include "support/help_shown.h"
 #include "support/sample_data.h"
 #include "support/stored_user.h"
@@ -291,6 +292,9 @@ TEST_F(MonitorTest, ASendWithoutTitleGoesToTheWindowTheUserWasInBefore) {
     EXPECT_NE(std::find(activated, log.end(), "text me"), log.end());
     EXPECT_EQ(desktop_.ForegroundWindow(), editor);
     EXPECT_TRUE(messages_.Shown().empty());
+    EXPECT_TRUE(HelpPageSays("monitor.html",
+                             "A record without a window title is typed into the window you were "
+                             "in before the monitor"));
 }
 
 TEST_F(MonitorTest, WithTwoUsersNobodyIsWatchedUntilOneIsChosen) {
@@ -325,12 +329,16 @@ TEST_F(MonitorTest, TheTrayMenuOffersWhatTheWindowStateAllows) {
     using Items = std::vector<std::string>;
     EXPECT_EQ(MenuItems(*window_->TrayMenu()),
               (Items{"&Turn Monitor Off", "&Refresh", "&About", "&Exit"}));
+    EXPECT_TRUE(HelpPageSays("monitor.html",
+                             "Tools opens a menu of Turn Monitor Off (or On), Refresh, About and "
+                             "Exit"));
     window_->TrayMenu()->findChild<QAction*>("ToggleMonitor")->trigger();
     EXPECT_FALSE(window_->Monitoring());
     window_->hide();
     EXPECT_EQ(MenuItems(*window_->TrayMenu()),
               (Items{"&Turn Monitor On", "&Refresh", "Restore", "&Preferences", "&About",
                      "&Exit Quillock Monitor"}));
+    EXPECT_TRUE(HelpPageSays("monitor.html", "Exit Quillock Monitor ends it."));
 }
 
 TEST_F(MonitorTest, AskingForTheUserEveryTimeLeavesOnlyRestoreInTheTray) {
@@ -579,6 +587,9 @@ TEST_F(MonitorTest, AboutIsTheMonitorsOwn) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About");
     EXPECT_EQ(about->findChild<QLabel*>("nameLabel")->text(), "<b>Quillock Monitor</b>");
+    EXPECT_TRUE(HelpPageSays("about.html",
+                             "The Quillock Monitor's window \"About\" shows the monitor's version "
+                             "and what it does; OK closes it."));
     about->findChild<QPushButton*>("okButton")->click();
     EXPECT_TRUE(WaitFor([&] { return Showing<MonitorAbout>() == nullptr; }));
 }
@@ -640,6 +651,8 @@ TEST_F(MonitorTest, QuillocksChangesReachTheListAndEveryActionAndAreNeverOverwri
     EXPECT_EQ(stored.Clipped("P_:Name"), "latest");
     EXPECT_EQ(stored.Clipped("P_:Notes"), "kept");
     EXPECT_EQ(stored.Number("P_:Monitor"), 1);
+    EXPECT_TRUE(
+        HelpPageSays("monitor.html", "Every button works on the record as it is stored now"));
 }
 
 // quillock's change of the field cipher: every record enciphered anew, then EncType.
@@ -762,6 +775,7 @@ TEST_F(MonitorTest, AUserDeletedInQuillockIsNoLongerWatchedOrWrittenFor) {
     window_->findChild<QPushButton*>("Add")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
+    EXPECT_TRUE(HelpPageSays("monitor.html", "a user deleted in Quillock is no longer watched."));
 }
 
 TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCipher) {
@@ -866,6 +880,11 @@ TEST_F(MonitorTest, StartUrlTellsWhenNothingCanOpenTheAddress) {
         }
         EXPECT_EQ(messages_.Shown().size(), told + 1);
     }
+    EXPECT_TRUE(HelpPageSays("monitor.html",
+                             "as Start URL in Quillock's password list does: an http, https, ftp "
+                             "or mailto address, or a document given by its full path. Anything "
+                             "else is not opened, and a message says why; so does a desktop where "
+                             "nothing can open the address."));
 }
 
 TEST_F(MonitorTest, TheTrayIconAnimatesOnlyWhileItWatches) {
@@ -934,10 +953,36 @@ TEST_F(MonitorTest, AddStoresTheUsersRecordEncipheredAndCancelStoresNothing) {
         UpdatePasswordsWindow* form = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
         EXPECT_EQ(form->windowTitle(), "Add Password Information");
-        // The main program's extras are out of sight.
-        EXPECT_FALSE(form->findChild<QCheckBox*>("directSendCheck")->isVisibleTo(form));
+        // The main program's extras are out of sight; the notes keep their buttons.
+        for (const char* extra :
+             {"pasteServiceButton", "copyServiceButton", "pasteUrlButton", "copyUrlButton",
+              "pasteNameButton", "copyNameButton", "pastePasswordButton", "copyPasswordButton",
+              "listKeysButton", "addDefaultsButton", "directSendCheck", "clipboardBox",
+              "lastChangedLabel"}) {
+            EXPECT_TRUE(form->findChild<QWidget*>(extra)->isHidden()) << extra;
+        }
+        for (const char* kept : {"pasteNotesButton", "copyNotesButton", "pasteMoreNotesButton",
+                                 "copyMoreNotesButton"}) {
+            EXPECT_FALSE(form->findChild<QWidget*>(kept)->isHidden()) << kept;
+        }
         auto* sheet = form->findChild<QTabWidget*>("sheet");
-        EXPECT_FALSE(sheet->isTabVisible(sheet->count() - 1));
+        std::vector<std::string> pages;
+        for (int i = 0; i < sheet->count(); ++i) {
+            if (sheet->isTabVisible(i)) {
+                pages.push_back(sheet->tabText(i).toStdString());
+            }
+        }
+        EXPECT_EQ(pages, (std::vector<std::string>{"General", "Notes", "More Notes",
+                                                   "Settings for Send"}));
+        EXPECT_TRUE(HelpPageSays(
+            "password_form.html",
+            "The Quillock Monitor's form has the General, Notes, More Notes and Settings for Send "
+            "pages"));
+        EXPECT_TRUE(HelpPageSays(
+            "password_form.html",
+            "It has no copy and paste buttons beside Service, URL, Name and Password (Notes and "
+            "More Notes keep theirs), no List All Keys, Add to Defaults or Direct Send, no Expiry "
+            "and Files pages, no clipboard box and no last-changed line"));
         form->findChild<QLineEdit*>("serviceEntry")->setText("Bank");
         form->findChild<QLineEdit*>("nameEntry")->setText("bob");
         form->findChild<QLineEdit*>("passwordEntry")->setText("s3cret pw");
@@ -1015,6 +1060,9 @@ TEST_F(MonitorTest, TheEditorKeepsItsReducedFormThroughout) {
     EXPECT_EQ(messages_.Shown().back().request.title, "Cannot Save Changes");
     EXPECT_EQ(messages_.Shown().back().request.text, "Passwords do not match.");
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "Passwords that do not match are told under \"Cannot Save "
+                             "Changes\", and its Generate Password has no Fast Generate."));
     form->findChild<QPushButton*>("cancelButton")->click();
 }
 
@@ -1050,6 +1098,8 @@ TEST_F(MonitorTest, TheListsKeysAndDoubleClickOpenTheEditor) {
         form->findChild<QPushButton*>("cancelButton")->click();
         ASSERT_TRUE(WaitFor([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
     }
+    EXPECT_TRUE(
+        HelpPageSays("monitor.html", "Insert, Enter and a double-click on a row do the same."));
 }
 
 // The editor checks Wait Before Send and Locate Window as they are left for another of its
@@ -1168,6 +1218,10 @@ TEST_F(MonitorTest, TheMonitorsWindowsShowTheirOwnTexts) {
             << control;
     }
     EXPECT_EQ(form->findChild<QLabel*>("intervalNote")->text(), "0=disable after found");
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "with prompts of its own: \"Service\" and \"Name\" without the *, "
+                             "\"Confirm\", \"Generate\", \"Keys to Send\", \"Wait Before "
+                             "Send\", \"Locate Window\" and \"0=disable after found\"."));
     form->findChild<QPushButton*>("cancelButton")->click();
     ASSERT_TRUE(WaitFor([] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
 
@@ -1227,6 +1281,10 @@ TEST_F(MonitorTest, OptionsCorrectsAtOnceAndOkWritesTheFiveSettings) {
     EXPECT_EQ(messages_.Shown().back().request.text,
               "The removal of the \"Stay On Top\" attribute will not take effect until your "
               "next Quillock Monitor session.");
+    EXPECT_TRUE(HelpPageSays("monitor_options.html",
+                             "Turned off, it takes effect at the monitor's next start, as a "
+                             "message says."));
+    EXPECT_TRUE(HelpPageSays("monitor_options.html", "the monitor pauses at least 20 hundredths."));
 }
 
 TEST_F(MonitorTest, OptionsCancelledWritesNothingButKeepsTheCheckBoxesInMemory) {

@@ -535,8 +535,15 @@ TEST_F(Browse, StartUrlOpensOnlyWebAndMailAddressesAndLocalDocuments) {
         Press(browse, "startUrlButton");
         ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() == told + 1; }));
         EXPECT_EQ(messages_.Shown().back().request.title, "Start URL");
-        EXPECT_TRUE(messages_.Shown().back().request.text.contains("https://bank.example"));
+        EXPECT_TRUE(messages_.Shown().back().request.text.startsWith(
+            "Nothing could open this address:|https://bank.example"));
     }
+    EXPECT_TRUE(HelpPageSays("browse_passwords.html",
+                             "or a local document given by its full path (or from \"~/\"). "
+                             "Anything else is not opened, and a message says why. When nothing "
+                             "on this desktop can open it (no web browser, or the desktop's "
+                             "opener gives up), \"Nothing could open this address\" says so with "
+                             "the reason."));
     EXPECT_TRUE(HelpPageSays("browse_passwords.html", "Start URL never starts a program"));
 }
 
@@ -669,6 +676,9 @@ TEST_F(Browse, ADamagedKeyMetByTheListIsOfferedForRebuildingAndTheListShows) {
     EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid Key");
     EXPECT_FALSE(messages_.Ended());
     EXPECT_TRUE(Access(DataFileId::Passwords).file().CheckKeys());
+    EXPECT_TRUE(HelpPageSays("frame.html",
+                             "A window that meets damage while it reads makes the same offer for "
+                             "damaged keys and goes on once they are rebuilt"));
 }
 
 }  // namespace

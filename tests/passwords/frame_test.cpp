@@ -45,6 +45,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_page.h"
 #include "support/help_shown.h"
 #include "support/raw_database.h"
 #include "support/sample_data.h"
@@ -534,6 +535,7 @@ TEST_F(FrameTest, CheckDataFilesFindsKeysThatMissARecordAndDamagedRecords) {
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].request.title, "Check Data Files");
     EXPECT_EQ(messages_.Shown()[0].request.icon, MessageIcon::Information);
+    EXPECT_TRUE(HelpPageQuotes("frame.html", messages_.Shown()[0].request.text));
 
     const std::filesystem::path file = files_.folder / "QL_DATA.TPS";
     testing::InsertBehindKey(file, files_.cipherKey, "Pwd_KEYSERVICE",
@@ -553,6 +555,9 @@ TEST_F(FrameTest, CheckDataFilesFindsKeysThatMissARecordAndDamagedRecords) {
     mail.SetText("P_:Service", "Mail");
     mail.SetText("P_:Name", "me");
     EXPECT_EQ(passwords.FetchSilently("P_:KEYSERVICE", mail), CompletionLevel::Benign);
+    EXPECT_TRUE(HelpPageSays("frame.html",
+                             "Yes builds the file anew from its records while \"Rebuilding Keys\" "
+                             "shows how far it has got, and Quillock goes on."));
 
     DamagePage(file, RootPage(file, files_.cipherKey, "Pwd"));
     messages_ = ScriptedMessageService();
@@ -561,6 +566,9 @@ TEST_F(FrameTest, CheckDataFilesFindsKeysThatMissARecordAndDamagedRecords) {
     EXPECT_EQ(messages_.Shown()[0].request.title, "Record Retrieval Error");
     EXPECT_TRUE(messages_.Shown()[0].request.text.contains("the records of Passwords are damaged"));
     EXPECT_FALSE(messages_.Ended());
+    EXPECT_TRUE(HelpPageSays("frame.html",
+                             "Damaged records are told (\"Record Retrieval Error\"). A rebuild "
+                             "cannot mend them"));
 }
 
 TEST_F(FrameTest, BackupRestoreTellsWhenTheProgramIsMissing) {

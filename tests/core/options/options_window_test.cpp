@@ -22,6 +22,7 @@
 #include "core/options/date_formats.h"
 #include "platform/storage/view.h"
 #include "support/cipher_change.h"
+#include "support/help_page.h"
 #include "support/stored_user.h"
 
 namespace ql::testing {
@@ -431,6 +432,9 @@ TEST_F(OptionsWindowTest, ValidateRemovesOnlyRecordsWithNothingToShow) {
     Click("validateButton");
     EXPECT_EQ(messages_.Shown().back().request.text,
               "Validation complete.  0 empty record(s) removed.");
+    EXPECT_TRUE(HelpPageSays("options.html",
+                             "removes the empty password records of every user (those without a "
+                             "service, URL, name and password) and tells how many it removed."));
 }
 
 TEST_F(OptionsWindowTest, APasswordThatCannotBeDecipheredIsNotTakenForEmpty) {

@@ -30,6 +30,7 @@
 #include "platform/runtime/scripted_message_service.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_page.h"
 #include "support/pdf_text.h"
 #include "support/stored_user.h"
 #include "support/test_application.h"
@@ -398,6 +399,9 @@ TEST_F(PasswordListTest, ExpiredTabShowsOnlyExpiredRecordsWhateverTheOrder) {
     Services bobs = Shown();
     std::sort(bobs.begin(), bobs.end());
     EXPECT_EQ(bobs, (Services{"Shop", "alpha"}));
+    EXPECT_TRUE(testing::HelpPageSays("browse_passwords.html",
+                                      "Expired shows only the records whose expiry date has "
+                                      "come, also when you sort it on a column."));
 }
 
 TEST_F(PasswordListTest, LocatorsIgnoreCase) {

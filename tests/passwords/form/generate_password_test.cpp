@@ -8,6 +8,7 @@
 #include "core/login/update_users.h"
 #include "passwords/form/form_fixture.h"
 #include "passwords/form/password_generator.h"
+#include "support/help_page.h"
 
 namespace ql::testing {
 namespace {
@@ -304,6 +305,11 @@ TEST_F(GeneratePasswordTest, TheWindowOpensWhileTheWordListIsReadOnceForTheProgr
     EXPECT_TRUE(Child<QPushButton>(waiting, "okButton")->isEnabled());
     EXPECT_EQ(waiting->Words().Size(), 5u);
     EXPECT_TRUE(messages_.Shown().empty());
+    EXPECT_TRUE(HelpPageSays("generator.html",
+                             "The word list is read once while the program runs, the first time "
+                             "the window opens, and the window shows \"Reading the word list...\" "
+                             "meanwhile: Word and Concatenated Words wait for it (their OK is not "
+                             "available until it is read), the other kinds do not."));
 }
 
 }  // namespace

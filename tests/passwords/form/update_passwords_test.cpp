@@ -260,6 +260,9 @@ TEST_F(UpdatePasswordsTest, TheClipboardBoxWritesTheClipboardOnlyWhenTypedIn) {
     Child<QLineEdit>(form, "nameEntry")->setFocus();
     EXPECT_EQ(clipboard_.Text().toStdString(), "typed");
     EXPECT_EQ(clipboard_.Sets(), 1);
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "What you type into it goes onto the clipboard; passing through it "
+                             "leaves the clipboard as it is."));
     Child<QPushButton>(form, "cancelButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
@@ -317,6 +320,10 @@ TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothin
         QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
     }
     EXPECT_EQ(StoredUser().Clipped("U_:LastNameUsed"), "alice@example.com");
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "A record with the service and name of another of your records is "
+                             "refused (\"This entry duplicates another already entered.\")."));
+    EXPECT_TRUE(HelpPageSays("password_form.html", "Wait Before Sending 0 to 199 seconds."));
 }
 
 TEST_F(UpdatePasswordsTest, AChangeOfTheRecordItselfPassesAndRecordsWithoutUrlAreNoDuplicates) {
@@ -550,6 +557,10 @@ TEST_F(UpdatePasswordsTest, TheCipherInUseIsAskedInsideTheWriteAndAChangedRecord
     EXPECT_EQ(plain(cph::kRc4), "pa55word");
     Child<QPushButton>(form, "cancelButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "When the encryption type was changed in another program while you "
+                             "changed a record, OK refuses to store it, since its password was "
+                             "read under the old type: press Cancel and change the record again."));
 }
 
 TEST_F(UpdatePasswordsTest, AFailedEncipherWritesNothing) {
@@ -683,6 +694,9 @@ TEST_F(UpdatePasswordsTest, EncryptAndSaveToDiskKeepAThreeMebibyteFileWhole) {
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
     ASSERT_TRUE(Passwords().file().BlobSize(record_, "P_:EncryptedFile", size));
     EXPECT_EQ(size, int64_t(bytes.size()));
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "File: a file kept whole inside the record in encrypted form, "
+                             "whatever its size"));
 }
 
 }  // namespace

@@ -169,6 +169,9 @@ TEST_F(QueueTest, AMissingMouseWindowStopsTheSendAndIsReported) {
                   "Cannot Send: The associated window does not exist (No Such*).");
         EXPECT_TRUE(queues.Empty());
     }
+    EXPECT_TRUE(testing::HelpPageSays("browse_passwords.html",
+                                      "or no window has the title that a [MOUSE title] command "
+                                      "of the send script names."));
 }
 
 // An entry without a window title is typed into the window that has the focus, unless that is
