@@ -53,17 +53,28 @@ int HelpWindow::Initialize() {
     searchEntry_ = new QLineEdit(this);
     searchEntry_->setObjectName(QStringLiteral("searchEntry"));
     searchEntry_->setPlaceholderText(tr("Words to find"));
+    const int character = searchEntry_->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    // A window made small keeps room for a few words to find and for a page to be read.
+    searchEntry_->setMinimumWidth(character * 16);
     searchButton_ = button(tr("&Search"), "searchButton");
     // Enter in the search entry searches.
     searchButton_->setDefault(true);
 
     results_ = new QListWidget(this);
     results_->setObjectName(QStringLiteral("resultsList"));
+    // A long page title, or what was searched for, goes on over more lines instead of running
+    // past the list's edge; the list is laid out again as the splitter changes its width.
+    results_->setWordWrap(true);
+    results_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    results_->setResizeMode(QListView::Adjust);
+    // Room for a long word on a line of its own.
+    results_->setMinimumWidth(character * 24);
     results_->hide();
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("pageView"));
     browser_->setOpenExternalLinks(false);
     browser_->document()->setDefaultStyleSheet(QStringLiteral("dt { font-weight: bold; }"));
+    browser_->setMinimumSize(character * 36, browser_->fontMetrics().lineSpacing() * 10);
 
     auto* top = new QHBoxLayout;
     top->addWidget(contents_);

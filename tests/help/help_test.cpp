@@ -299,5 +299,33 @@ TEST_F(Help, SearchFindsThePagesHoldingEveryWordAndOpensTheOneChosen) {
     EXPECT_EQ(help->CurrentPage(), "backup.html");
 }
 
+// Long page titles ("Backup / Restore and Make Backup") and the answer of a search that found
+// nothing go on over more lines in the list beside the page: nothing is cut at its edge.
+TEST_F(Help, TheSearchResultsShowWholeInTheirList) {
+    UseHelpBook(QuillockHelp());
+    HelpWindow* help = ShowHelp();
+    ASSERT_NE(help, nullptr);
+    help->resize(help->minimumSizeHint().width(), 480);
+    auto* results = Control<QListWidget>(help, "resultsList");
+    for (const char* words : {"backup", "no page holds these words at all", "synchronizations"}) {
+        SCOPED_TRACE(words);
+        Control<QLineEdit>(help, "searchEntry")->setText(QString::fromLatin1(words));
+        Control<QPushButton>(help, "searchButton")->click();
+        QApplication::processEvents();
+        ASSERT_GT(results->count(), 0);
+        const int room = results->viewport()->width();
+        for (int row = 0; row < results->count(); ++row) {
+            const QListWidgetItem* item = results->item(row);
+            SCOPED_TRACE(item->text().toStdString());
+            const QRect shown = results->visualItemRect(item);
+            EXPECT_LE(shown.right(), room);
+            const QRect needed = results->fontMetrics().boundingRect(
+                QRect(0, 0, shown.width() - 4, 1000), Qt::TextWordWrap, item->text());
+            EXPECT_LE(needed.width(), shown.width());
+            EXPECT_LE(needed.height(), shown.height());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ql::testing
