@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -449,34 +448,6 @@ void MonitorWindow::ShowAbout() {
     OpenMonitorAbout();
 }
 
-namespace {
-
-// The main program's form offers more than the monitor's editor: the paste and copy buttons
-// of the one-line fields, the script list's helpers, Direct Send (a record's DirectSend stays
-// as it is), the expiry and the program or stored-file pages, the clipboard display and the
-// last-changed line. They are taken out of sight; the form's own handling is unchanged.
-void ReduceForMonitor(UpdatePasswordsWindow& form) {
-    for (const char* name :
-         {"pasteServiceButton", "copyServiceButton", "pasteUrlButton", "copyUrlButton",
-          "pasteNameButton", "copyNameButton", "pastePasswordButton", "copyPasswordButton",
-          "listKeysButton", "addDefaultsButton", "directSendCheck", "clipboardBox",
-          "lastChangedLabel"}) {
-        if (auto* w = form.findChild<QWidget*>(QString::fromLatin1(name))) {
-            w->hide();
-        }
-    }
-    if (auto* sheet = form.findChild<QTabWidget*>(QStringLiteral("sheet"))) {
-        for (int i = 0; i < sheet->count(); ++i) {
-            const QString tab = sheet->tabText(i);
-            if (tab == QLatin1String("Expiry") || tab == QLatin1String("Files")) {
-                sheet->setTabVisible(i, false);
-            }
-        }
-    }
-}
-
-}  // namespace
-
 void MonitorWindow::OpenEditor(int request) {
     if (NoUser()) {
         return;
@@ -530,17 +501,13 @@ void MonitorWindow::OpenEditor(int request) {
         }
         return int32_t(stored);
     };
-    UpdatePasswordsWindow* form =
-        UpdatePasswords(this, *formServices_, *formUser_, *formRecord_, request,
-                        [self = QPointer<MonitorWindow>(this)](int) {
-                            if (self) {
-                                self->RefreshWatchQueue();
-                                self->FillList();
-                            }
-                        });
-    if (form) {
-        ReduceForMonitor(*form);
-    }
+    UpdatePasswords(this, *formServices_, *formUser_, *formRecord_, request,
+                    [self = QPointer<MonitorWindow>(this)](int) {
+                        if (self) {
+                            self->RefreshWatchQueue();
+                            self->FillList();
+                        }
+                    });
 }
 
 void MonitorWindow::ShowTrayMenu() {

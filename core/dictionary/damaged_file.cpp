@@ -55,14 +55,28 @@ FileCheck Check(const FileManager& file, const StorageProgress& progress) {
 
 }  // namespace
 
+QString DataFileName(const FileManager& file) {
+    return QString::fromStdString(file.location().path.filename().string());
+}
+
+QString CheckingText(const QStringList& fileNames) {
+    return QStringLiteral("Reading every record and key of %1...")
+        .arg(fileNames.join(QStringLiteral(", ")));
+}
+
+QString RebuildingText(const QString& fileName) {
+    return QStringLiteral("Rebuilding the keys of %1 from its records...").arg(fileName);
+}
+
 std::vector<FileCheck> CheckDataFiles(const std::vector<const FileManager*>& files) {
     std::vector<FileCheck> checks(files.size());
-    QString names;
+    QStringList names;
     for (const FileManager* file : files) {
-        names += (names.isEmpty() ? "" : ", ") + file->DiskName();
+        if (!names.contains(DataFileName(*file))) {
+            names << DataFileName(*file);
+        }
     }
-    WorkBehindProgress(QStringLiteral("Checking Data Files"),
-                       QStringLiteral("Reading every record and key of %1...").arg(names),
+    WorkBehindProgress(QStringLiteral("Checking Data Files"), CheckingText(names),
                        [&](const WorkProgress& progress) {
                            const double count = double(files.size());
                            for (size_t i = 0; i < files.size(); ++i) {
@@ -80,8 +94,7 @@ bool OfferKeyRebuild(FileManager& file, const StorageError& error) {
         return false;
     }
     StorageError failed;
-    WorkBehindProgress(QStringLiteral("Rebuilding Keys"),
-                       QStringLiteral("Rebuilding the keys of %1 from its records...").arg(name),
+    WorkBehindProgress(QStringLiteral("Rebuilding Keys"), RebuildingText(DataFileName(file)),
                        [&](const WorkProgress& progress) {
                            DataFile own(file.schema());
                            if (OpenOwnConnection(file, own, failed) && !own.RebuildKeys(progress)) {

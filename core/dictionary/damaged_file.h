@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ struct FileCheck {
     CheckResult result = CheckResult::Sound;
     StorageError error;  // what the check met
 };
+
+// The data file's own name, without its folder: what the progress windows name.
+QString DataFileName(const FileManager& file);
+// What the progress windows of the check and of a key rebuild say.
+QString CheckingText(const QStringList& fileNames);
+QString RebuildingText(const QString& fileName);
 
 // Reads every record and every key of each file's table (DataFile::CheckKeys) on a connection
 // and a thread of their own, behind a progress window, and returns what it found, file by

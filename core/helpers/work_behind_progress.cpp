@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include "platform/runtime/title_bar.h"
 
 namespace ql {
 namespace {
@@ -17,17 +20,34 @@ constexpr int kRefreshMs = 100;
 
 }  // namespace
 
+std::unique_ptr<QProgressDialog> MakeWorkProgress(const QString& title, const QString& text,
+                                                  QWidget* parent) {
+    auto window = std::make_unique<QProgressDialog>(parent);
+    window->setObjectName(QStringLiteral("workProgress"));
+    window->setWindowTitle(title);
+    auto* label = new QLabel(text, window.get());
+    label->setObjectName(QStringLiteral("workText"));
+    label->setWordWrap(true);
+    window->setLabel(label);
+    window->setCancelButton(nullptr);
+    window->setRange(0, kSteps);
+    window->setAutoClose(false);
+    window->setAutoReset(false);
+    // The dialog places its text and bar itself: it is kept as large as they need, and as wide
+    // as its title.
+    window->setMinimumSize(window->sizeHint().expandedTo(QSize(TitleBarWidth(*window), 0)));
+    return window;
+}
+
 void WorkBehindProgress(const QString& title, const QString& text,
                         const std::function<void(const WorkProgress&)>& work) {
     std::atomic<int> steps{0};
     std::atomic<bool> ended{false};
-    QProgressDialog window(text, QString(), 0, kSteps, QApplication::activeWindow());
-    window.setObjectName(QStringLiteral("workProgress"));
-    window.setWindowTitle(title);
+    const std::unique_ptr<QProgressDialog> shown =
+        MakeWorkProgress(title, text, QApplication::activeWindow());
+    QProgressDialog& window = *shown;
     window.setWindowModality(Qt::ApplicationModal);
     window.setMinimumDuration(kShowAfterMs);
-    window.setAutoClose(false);
-    window.setAutoReset(false);
     window.setValue(0);
 
     QEventLoop loop;

@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QProgressDialog;
+class QWidget;
 
 namespace ql {
 
@@ -15,5 +19,10 @@ using WorkProgress = std::function<void(double done)>;
 // must touch no widget and use connections of its own.
 void WorkBehindProgress(const QString& title, const QString& text,
                         const std::function<void(const WorkProgress&)>& work);
+
+// That progress window, not yet shown: `text` wraps onto further lines rather than make the
+// window wider than the screen.
+std::unique_ptr<QProgressDialog> MakeWorkProgress(const QString& title, const QString& text,
+                                                  QWidget* parent);
 
 }  // namespace ql

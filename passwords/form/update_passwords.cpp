@@ -360,6 +360,8 @@ void UpdatePasswordsWindow::BuildWindow() {
     clipboardPrompt_->setBuddy(clipboardBox_);
     bottom->addWidget(clipboardPrompt_);
     bottom->addWidget(clipboardBox_, 1);
+    // Without the clipboard box the buttons keep their size at the right.
+    bottom->addStretch();
     ok_ = SmallButton(this, tr("&OK"), "okButton");
     ok_->setDefault(true);
     cancel_ = SmallButton(this, tr("Cancel"), "cancelButton");
@@ -377,6 +379,9 @@ void UpdatePasswordsWindow::BuildWindow() {
             field.paste->setFocusPolicy(Qt::ClickFocus);
             field.copy->setFocusPolicy(Qt::ClickFocus);
         }
+    }
+    if (services_.monitorEditor) {
+        ReduceForMonitorEditor();
     }
     // A watched record's window title is asked for as soon as its field is left; turning
     // Monitor off instead is no leaving that needs it.

@@ -58,8 +58,10 @@ struct PasswordFormServices {
     // "List All Keys": shows the key names of the send scripts (SelectKeys). The button is
     // disabled while none is given.
     std::function<void(QWidget* caller)> selectKeys;
-    // The tray monitor's reduced editor: its own texts (FormTexts), no clipboard box and no
-    // "Fast Generate", and a password mismatch is told under "Cannot Save Changes".
+    // The tray monitor's reduced editor: its own texts (FormTexts); no paste and copy buttons
+    // beside the one-line fields, "List All Keys", "Add to Defaults", "Direct Send", expiry and
+    // files pages, clipboard box, last-changed line or "Fast Generate"; a password mismatch is
+    // told under "Cannot Save Changes".
     bool monitorEditor = false;
     // The field cipher the records are under now (EncType read from the file), a change made
     // by another program taken up by the program. Asked when a record is deciphered and again
@@ -129,6 +131,7 @@ class UpdatePasswordsWindow : public WindowManager {
     void FillDefaultScripts();
     void SeedDefaultScripts();
     void BuildWindow();
+    void ReduceForMonitorEditor();
     QWidget* BuildGeneralPage();
     QWidget* BuildNotesPage(const char* field, const QString& prompt, const QString& tip,
                             QPlainTextEdit*& entry, const char* name, const char* title);

@@ -100,18 +100,25 @@ QString QtFileFilter(const QString& filter) {
     return entries.join(QStringLiteral(";;"));
 }
 
-MessageButton QtMessageService::Show(const MessageRequest& request) {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QtIcon(request.icon));
-    box.setWindowTitle(request.title);
-    box.setText(MessageDisplayText(request.text));
-    box.setTextFormat(Qt::PlainText);
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setIcon(QtIcon(request.icon));
+    box->setWindowTitle(request.title);
+    box->setText(MessageDisplayText(request.text));
+    box->setTextFormat(Qt::PlainText);
     for (MessageButton button : ButtonsOf(request.buttons)) {
-        box.addButton(QtButton(button))->setText(ButtonText(button));
+        box->addButton(QtButton(button))->setText(ButtonText(button));
     }
-    box.setDefaultButton(QtButton(request.defaultButton));
-    box.setEscapeButton(QtButton(EscapeButtonOf(request.buttons)));
-    WidenForTitle(box);
+    box->setDefaultButton(QtButton(request.defaultButton));
+    box->setEscapeButton(QtButton(EscapeButtonOf(request.buttons)));
+    WidenForTitle(*box);
+    return box;
+}
+
+MessageButton QtMessageService::Show(const MessageRequest& request) {
+    const std::unique_ptr<QMessageBox> shown =
+        MakeMessageBox(request, QApplication::activeWindow());
+    QMessageBox& box = *shown;
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (MessageButton button : ButtonsOf(request.buttons)) {

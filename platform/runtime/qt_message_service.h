@@ -1,8 +1,17 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/runtime/message_service.h"
 
+class QMessageBox;
+class QWidget;
+
 namespace ql {
+
+// The desktop's message box for `request`, not yet shown: its title, text, icon and buttons
+// (each with its keyboard mark), wide enough for its whole title.
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidget* parent);
 
 // Message boxes and file dialogs of the desktop, owned by the active window.
 class QtMessageService final : public MessageService {

@@ -2,14 +2,20 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include "core/settings/settings_store.h"
 #include "monitor/monitor_icons.h"
 #include "monitor/monitor_window.h"
+#include "passwords/form/update_passwords.h"
+#include "platform/runtime/ini_file_manager.h"
 
 namespace ql {
 
-QWidget* MakeMonitorWindow(MonitorSamples& samples, const QDir& scratch, const Clock& clock) {
+namespace {
+
+void FillMonitorFolder(MonitorSamples& samples, const QDir& scratch, const Clock& clock) {
     ErrorManager& errors = samples.errors;
     Dictionary& dictionary = samples.dictionary;
     scratch.mkpath("monitor");
@@ -55,12 +61,46 @@ QWidget* MakeMonitorWindow(MonitorSamples& samples, const QDir& scratch, const C
         }
         passwords.StorePrimedRecordSilently(r);
     }
-    auto* window = new MonitorWindow(dictionary, clock, samples.desktop);
+}
+
+}  // namespace
+
+MonitorSamples::~MonitorSamples() {
+    delete editorOwner.data();
+}
+
+QWidget* MakeMonitorWindow(MonitorSamples& samples, const QDir& scratch, const Clock& clock) {
+    if (!samples.filled) {
+        FillMonitorFolder(samples, scratch, clock);
+        samples.filled = true;
+    }
+    auto* window = new MonitorWindow(samples.dictionary, clock, samples.desktop);
     if (!window->Start()) {
         return nullptr;
     }
     window->resize(640, 260);
     return window;
+}
+
+QWidget* MakeMonitorEditor(MonitorSamples& samples, const QDir& scratch, const Clock& clock,
+                           int page) {
+    delete samples.editorOwner.data();
+    // qlmon keeps its windows' places in a file of its own: its editor opens as on a fresh
+    // installation, not where quillock's form was left.
+    for (const char* entry : {"XPos", "YPos", "Width", "Height", "Maximized"}) {
+        GlobalIniManager().Put(QStringLiteral("UpdatePasswords"), QLatin1String(entry), {});
+    }
+    auto* window = static_cast<MonitorWindow*>(MakeMonitorWindow(samples, scratch, clock));
+    if (window == nullptr) {
+        return nullptr;
+    }
+    samples.editorOwner = window;
+    window->findChild<QPushButton*>(QStringLiteral("Edit"))->click();
+    auto* editor = window->findChild<UpdatePasswordsWindow*>();
+    if (editor != nullptr) {
+        editor->findChild<QTabWidget*>(QStringLiteral("sheet"))->setCurrentIndex(page);
+    }
+    return editor;
 }
 
 QWidget* MakeMonitorTrayIcons() {

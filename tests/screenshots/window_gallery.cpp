@@ -17,8 +17,15 @@
 #include <memory>
 #include <vector>
 
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "core/dictionary/damaged_file.h"
 #include "core/dictionary/dictionary.h"
 #include "core/helpers/select_date.h"
+#include "core/helpers/work_behind_progress.h"
 #include "core/login/browse_users.h"
 #include "core/login/confirm_password.h"
 #include "core/login/select_users.h"
@@ -32,6 +39,7 @@
 #include "exchange/export_passwords.h"
 #include "exchange/sync_password.h"
 #include "exchange/sync_window.h"
+#include "help/help_books.h"
 #include "monitor/monitor_about.h"
 #include "monitor/monitor_options.h"
 #include "monitor/monitor_settings.h"
@@ -52,14 +60,18 @@
 #include "passwords/send/key_names.h"
 #include "passwords/splash.h"
 #include "platform/desktop/fake/fake_desktop.h"
+#include "platform/report/print_jobs.h"
 #include "platform/report/print_service.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_writer.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error_manager.h"
+#include "platform/runtime/qt_message_service.h"
 #include "platform/storage/data_file.h"
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/help.h"
+#include "platform/ui/help_window.h"
 #include "platform/ui/record_processor.h"
 #include "platform/ui/text_file_viewer.h"
 #include "platform/ui/window_manager.h"
@@ -379,6 +391,47 @@ QWidget* SampleWizard(Samples& samples, QWidget& caller, const QDir& scratch,
     return wizard;
 }
 
+// A message box as the program shows it, left open without waiting for an answer.
+QWidget* ShowMessageBox(const MessageRequest& request) {
+    QMessageBox* box = MakeMessageBox(request, nullptr).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    return box;
+}
+
+// What a check or a key rebuild shows while it works, part of the way through.
+QWidget* ShowWorkProgress(const QString& title, const QString& text) {
+    QProgressDialog* window = MakeWorkProgress(title, text, nullptr).release();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setValue(420);
+    window->show();
+    return window;
+}
+
+// The program's own data files, as File > Tools > Check Data Files reads them.
+std::vector<const FileManager*> ProgramFiles(Dictionary& dictionary) {
+    std::vector<const FileManager*> files;
+    for (const DataFileId id : {DataFileId::Configuration, DataFileId::Passwords, DataFileId::Users,
+                                DataFileId::Levels, DataFileId::ScriptPaste, DataFileId::Words}) {
+        files.push_back(&dictionary.Access(id));
+    }
+    return files;
+}
+
+// A message service that shows each message as the program would and answers OK at once, so
+// that the box stays on the screen for its picture.
+class ShowingMessages final : public MessageService {
+  public:
+    MessageButton Show(const MessageRequest& request) override {
+        shown = ShowMessageBox(request);
+        return MessageButton::Ok;
+    }
+    std::optional<QString> AskFile(const FileDialogRequest&) override { return std::nullopt; }
+    void EndProgram(int) override {}
+
+    QWidget* shown = nullptr;
+};
+
 }  // namespace
 
 WindowGallery::WindowGallery() : samples_(std::make_unique<Samples>()) {}
@@ -656,6 +709,71 @@ std::vector<Shot> WindowGallery::Shots() {
                  QApplication::processEvents();
              }
              return pass;
+         }},
+        {"CheckingDataFiles",
+         [&s](QWidget&, const QDir&) -> QWidget* {
+             if (s.app == nullptr) {
+                 return nullptr;
+             }
+             QStringList names;
+             for (const FileManager* file : ProgramFiles(s.app->dictionary())) {
+                 if (!names.contains(DataFileName(*file))) {
+                     names << DataFileName(*file);
+                 }
+             }
+             return ShowWorkProgress(QStringLiteral("Checking Data Files"), CheckingText(names));
+         }},
+        {"RebuildingKeys",
+         [&s](QWidget&, const QDir&) -> QWidget* {
+             if (s.app == nullptr) {
+                 return nullptr;
+             }
+             return ShowWorkProgress(
+                 QStringLiteral("Rebuilding Keys"),
+                 RebuildingText(DataFileName(s.app->dictionary().Access(DataFileId::Passwords))));
+         }},
+        {"CheckDataFilesResult",
+         [&s](QWidget&, const QDir&) -> QWidget* {
+             if (s.app == nullptr) {
+                 return nullptr;
+             }
+             ShowingMessages messages;
+             ScopedMessageService scoped(messages);
+             CheckProgramFiles(s.app->dictionary());
+             return messages.shown;
+         }},
+        {"PrintError",
+         [](QWidget&, const QDir&) -> QWidget* {
+             // A queue stopped at the printer, as the print system reports it.
+             report::PrintJobState stopped;
+             stopped.job = 3;
+             stopped.printer = 5;
+             stopped.printerMessage = QStringLiteral("Paused");
+             return ShowMessageBox(
+                 {QStringLiteral("Print Error"),
+                  report::JobFailureText(QStringLiteral("Office_LaserJet"),
+                                         QStringLiteral("Master Password Report for jsmith"),
+                                         stopped),
+                  MessageIcon::Stop, MessageButtons::Ok, MessageButton::Ok});
+         }},
+        {"MonitorEditor",
+         [&s](QWidget&, const QDir& scratch) -> QWidget* {
+             return MakeMonitorEditor(s.monitor, scratch, SampleClock(), 0);
+         }},
+        {"MonitorEditor-Send",
+         [&s](QWidget&, const QDir& scratch) -> QWidget* {
+             return MakeMonitorEditor(s.monitor, scratch, SampleClock(), 3);
+         }},
+        {"Help",
+         [](QWidget&, const QDir&) -> QWidget* {
+             UseHelpBook(QuillockHelp());
+             HelpWindow* help = ShowHelp(QStringLiteral("frame.html"));
+             if (help != nullptr) {
+                 help->findChild<QLineEdit*>(QStringLiteral("searchEntry"))
+                     ->setText(QStringLiteral("backup"));
+                 help->findChild<QPushButton*>(QStringLiteral("searchButton"))->click();
+             }
+             return help;
          }},
     };
 }

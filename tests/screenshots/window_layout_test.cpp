@@ -32,9 +32,10 @@ const QRect kScreen(0, 0, 1280, 1024);
 
 // Windows that choose a size of their own over what their layout asks for.
 const std::set<QString> kOwnSize = {
-    "Main",          "BrowsePasswords",  "DisplayAll",      "TextFileViewer",
-    "BrowseList",    "GeneratePassword", "RecordProcessor", "Countdown",
-    "ReportPreview", "MonitorMain"};
+    "Main",          "BrowsePasswords",  "DisplayAll",           "TextFileViewer",
+    "BrowseList",    "GeneratePassword", "RecordProcessor",      "Countdown",
+    "ReportPreview", "MonitorMain",      "CheckDataFilesResult", "PrintError",
+    "Help"};
 
 // The size the toolkit gives a window shown without one: its layout's size hint, at least
 // 200 by 100 in the directions the layout stretches, at most two thirds of the screen, and
