@@ -16,6 +16,7 @@
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_page.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -401,6 +402,9 @@ TEST(ListExtClass, PopupItemsFollowTheMaskAndTheColumn) {
     EXPECT_NE(w.ext.EventOfItem("MCL"), 0);
     EXPECT_EQ(w.ext.EventOfItem("FXD"), 0);  // not in the password list's mask
     EXPECT_EQ(w.ext.EventOfItem("XPS"), 0);
+    EXPECT_TRUE(testing::HelpPageSays("list_menu.html",
+                                      "Resize, Border switch the column's mouse resizing and its "
+                                      "right-hand border line."));
     EXPECT_FALSE(popup.ItemEnabled("PVW"));  // this list does not print
     EXPECT_TRUE(popup.ItemEnabled("HDR"));
     EXPECT_TRUE(popup.ItemEnabled("PRP"));
