@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTest>
 #include <string>
 #include <vector>
 
@@ -13,22 +11,9 @@
 #include "core/login/user_password.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
+#include "support/wait_until.h"
 
 namespace ql::testing {
-
-// Runs the event loop until the condition holds; false when it never did.
-template <class Condition>
-bool WaitFor(Condition condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // The window of that kind under `root` that is showing, or nullptr.
 template <class Window>
@@ -54,7 +39,7 @@ class LoginFixture : public DictionaryFixture {
         for (QWidget* child : caller_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->close();
         }
-        WaitFor([] { return false; }, 20);
+        WaitUntil([] { return false; }, 20);
         qDeleteAll(caller_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         GlobalIniManager().Shutdown();
         DictionaryFixture::TearDown();
@@ -119,7 +104,7 @@ class LoginFixture : public DictionaryFixture {
     // Types the password into the Security Check window that is showing and presses Ok.
     void ConfirmWith(const QString& typed) {
         ConfirmPassword* window = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return (window = Showing<ConfirmPassword>(caller_)) != nullptr;
         })) << "no Security Check window";
         EXPECT_EQ(window->windowTitle(), "Security Check");
