@@ -74,6 +74,11 @@ class FileManager {
     // Opens the file (shared; a file open already counts as opened) without a message;
     // `create` lets a missing file or table be made. The storage error, if any.
     StorageError Open(bool create);
+    // Opens the file again into `own` (a DataFile of this file's layout) on a connection of
+    // its own, for work on another thread that must not hold up the windows' connection: the
+    // same place, password and lock wait. False, with own.LastError(), when it cannot be
+    // opened. Safe to call from any thread.
+    bool OpenOwnConnection(DataFile& own, bool create) const;
     // Opens the file unless it is open, creating it when this file may be created;
     // a failure is reported ("The ... file could not be opened").
     CompletionLevel EnsureFileOpen();
@@ -131,6 +136,7 @@ class FileManager {
     };
 
     CompletionLevel Report(int number, const StorageError& error, const QString& message);
+    DataFileOptions OpenOptions(bool create) const;
     // Adds (or writes back) the record, its owner checked first when it has one.
     bool Write(Record& record, bool add);
 
