@@ -11,6 +11,7 @@
 #include "core/login/user_password.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
+#include "support/stored_user.h"
 #include "support/wait_until.h"
 
 namespace ql::testing {
@@ -47,20 +48,11 @@ class LoginFixture : public DictionaryFixture {
 
     RelationManager& Users() { return Relate(DataFileId::Users); }
 
-    // A user with the password, or without one when it is empty.
-    Record AddUser(const std::string& name, const std::string& password = {}) {
+    // A user with the password, or without one when it is empty; the Users file is opened with
+    // its related files.
+    void AddUser(const std::string& name, const std::string& password = {}) {
         EXPECT_EQ(Users().OpenWithRelated(), CompletionLevel::Benign);
-        FileManager& users = Access(DataFileId::Users);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", name);
-        if (password.empty()) {
-            SetNoPassword(user);
-        } else {
-            EXPECT_TRUE(SetUserPassword(user, password));
-        }
-        EXPECT_EQ(users.StorePrimedRecord(user), CompletionLevel::Benign);
-        return user;
+        StoreUser(Access(DataFileId::Users), name, password);
     }
 
     void AddPassword(const std::string& user, const std::string& service) {
