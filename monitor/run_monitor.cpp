@@ -28,21 +28,9 @@ int RunMonitor(Dictionary& dictionary, const Clock& clock, Desktop& desktop) {
     }
     QObject::connect(window, &QObject::destroyed, qApp, &QApplication::quit);
     // Whatever ends the program closes the window as Exit does, so what Exit saves is saved.
-    const auto closeWindow = [window] {
-        if (window) {
-            window->close();
-        }
-    };
-    TerminationSignals terminationSignals(closeWindow);
-    const QMetaObject::Connection sessionEnd =
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, closeWindow);
-    const int exitCode = QApplication::exec();
-    QObject::disconnect(sessionEnd);
-    // The closed window deletes itself, and with it the send engine; it must go before the
-    // desktop does, which then gives back the key codes a send borrowed.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return exitCode;
+    // The closed window deletes itself, and with it the send engine, before the desktop goes,
+    // which then gives back the key codes a send borrowed.
+    return RunMainWindow(window, [] { return QApplication::exec(); });
 }
 
 }  // namespace ql

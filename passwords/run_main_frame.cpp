@@ -36,23 +36,10 @@ int RunMainFrame(Dictionary& dictionary, const Clock& clock,
     if (wire) {
         wire(*frame, app);
     }
-    const auto closeFrame = [frame] {
-        if (frame) {
-            frame->close();
-        }
-    };
-    TerminationSignals terminationSignals(closeFrame);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, closeFrame);
-
-    int exitCode = 1;
-    if (frame->Start([](int) { QCoreApplication::exit(0); })) {
-        exitCode = QApplication::exec();
-    }
-    // The frame and the windows it closed delete themselves; let them before their
-    // application object goes.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return exitCode;
+    // The frame and the windows it closed go before their application object does.
+    return RunMainWindow(frame, [&frame] {
+        return frame->Start([](int) { QCoreApplication::exit(0); }) ? QApplication::exec() : 1;
+    });
 }
 
 }  // namespace ql

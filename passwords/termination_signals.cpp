@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -59,6 +62,23 @@ TerminationSignals::~TerminationSignals() {
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;
+}
+
+int RunMainWindow(QWidget* window, const std::function<int()>& run) {
+    const QPointer<QWidget> open(window);
+    const auto close = [open] {
+        if (open) {
+            open->close();
+        }
+    };
+    TerminationSignals terminationSignals(close);
+    const QMetaObject::Connection sessionEnd =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, close);
+    const int exitCode = run();
+    QObject::disconnect(sessionEnd);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return exitCode;
 }
 
 }  // namespace ql

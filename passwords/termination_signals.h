@@ -4,6 +4,7 @@
 #include <functional>
 
 class QSocketNotifier;
+class QWidget;
 
 namespace ql {
 
@@ -19,5 +20,11 @@ class TerminationSignals : public QObject {
     std::function<void()> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
 };
+
+// Runs a program's main window: `run` starts it and turns the application's event loop (its
+// answer is the program's exit code). Meanwhile SIGTERM, SIGINT, SIGHUP and the end of the
+// desktop session close `window` as the user would, so that what closing it saves is saved.
+// Afterwards the windows that closed delete themselves, before anything they use goes.
+int RunMainWindow(QWidget* window, const std::function<int()>& run);
 
 }  // namespace ql

@@ -16,22 +16,11 @@ namespace {
 constexpr int kLookLaterMs = 200;
 constexpr int kLookTries = 25;
 
-// The file opened again on a connection of its own, for work on another thread.
-bool OpenOwnConnection(const FileManager& file, DataFile& own, StorageError& error) {
-    DataFileOptions options;
-    options.busyTimeoutMs = file.location().lockWaitMs;
-    options.privateConnection = true;
-    if (own.Open(file.location().path, file.location().password, options)) {
-        return true;
-    }
-    error = own.LastError();
-    return false;
-}
-
 FileCheck Check(const FileManager& file, const StorageProgress& progress) {
     DataFile own(file.schema());
     FileCheck check;
-    if (!OpenOwnConnection(file, own, check.error)) {
+    if (!file.OpenOwnConnection(own, false)) {
+        check.error = own.LastError();
         check.result = CheckResult::NotChecked;
         return check;
     }
@@ -97,7 +86,7 @@ bool OfferKeyRebuild(FileManager& file, const StorageError& error) {
     WorkBehindProgress(QStringLiteral("Rebuilding Keys"), RebuildingText(DataFileName(file)),
                        [&](const WorkProgress& progress) {
                            DataFile own(file.schema());
-                           if (OpenOwnConnection(file, own, failed) && !own.RebuildKeys(progress)) {
+                           if (!file.OpenOwnConnection(own, false) || !own.RebuildKeys(progress)) {
                                failed = own.LastError();
                            }
                        });

@@ -46,13 +46,23 @@ StorageError FileManager::Open(bool create) {
     if (file_.IsOpen()) {
         return {};
     }
-    DataFileOptions options;
-    options.create = create;
-    options.busyTimeoutMs = location_.lockWaitMs;
-    if (file_.Open(location_.path, location_.password, options)) {
+    if (file_.Open(location_.path, location_.password, OpenOptions(create))) {
         return {};
     }
     return file_.LastError();
+}
+
+bool FileManager::OpenOwnConnection(DataFile& own, bool create) const {
+    DataFileOptions options = OpenOptions(create);
+    options.privateConnection = true;
+    return own.Open(location_.path, location_.password, options);
+}
+
+DataFileOptions FileManager::OpenOptions(bool create) const {
+    DataFileOptions options;
+    options.create = create;
+    options.busyTimeoutMs = location_.lockWaitMs;
+    return options;
 }
 
 CompletionLevel FileManager::EnsureFileOpen() {

@@ -59,10 +59,12 @@ class FileManager {
     // (where "%1" stands for the owner's value).
     void SetOwner(FileManager& owner, std::string field, std::string ownerField,
                   std::string ownerKey, QString missingText);
-    // Why the record may not be written because of its owner (OwnerMissing, or the error of
-    // reading the owner); none when it may, or when the file has no owner. Called inside the
-    // write's transaction.
-    StorageError CheckOwner(const Record& record);
+    // Adds (`add`) or writes back the record without a message, its owner checked first in
+    // the same transaction when the file has one (the caller's transaction, else one of its
+    // own). False, with LastError() (OwnerMissing when the owner is gone), when it was not
+    // written. Every store and update of the file, its relations' cascades too, goes through
+    // here.
+    bool Write(Record& record, bool add);
 
     // The open file, for views, BLOBs and transactions.
     DataFile& file() { return file_; }
@@ -74,6 +76,11 @@ class FileManager {
     // Opens the file (shared; a file open already counts as opened) without a message;
     // `create` lets a missing file or table be made. The storage error, if any.
     StorageError Open(bool create);
+    // Opens the file again into `own` (a DataFile of this file's layout) on a connection of
+    // its own, for work on another thread that must not hold up the windows' connection: the
+    // same place, password and lock wait. False, with own.LastError(), when it cannot be
+    // opened. Safe to call from any thread.
+    bool OpenOwnConnection(DataFile& own, bool create) const;
     // Opens the file unless it is open, creating it when this file may be created;
     // a failure is reported ("The ... file could not be opened").
     CompletionLevel EnsureFileOpen();
@@ -131,8 +138,11 @@ class FileManager {
     };
 
     CompletionLevel Report(int number, const StorageError& error, const QString& message);
-    // Adds (or writes back) the record, its owner checked first when it has one.
-    bool Write(Record& record, bool add);
+    DataFileOptions OpenOptions(bool create) const;
+    // Why the record may not be written because of its owner (OwnerMissing, or the error of
+    // reading the owner); none when it may, or when the file has no owner. Called inside the
+    // write's transaction.
+    StorageError CheckOwner(const Record& record);
 
     DataFile file_;
     Owner owner_;

@@ -151,9 +151,8 @@ bool RelationManager::ApplyUpdate(Record& record, const Record& before, Failure&
             return false;
         }
     }
-    StorageError refused = file_->CheckOwner(record);
-    if (refused || !file_->file().Put(record)) {
-        failure = {file_, kErrorRecordNotUpdated, refused ? refused : file_->LastError(), record};
+    if (!file_->Write(record, false)) {
+        failure = {file_, kErrorRecordNotUpdated, file_->LastError(), record};
         return false;
     }
     for (Child& child : children_) {

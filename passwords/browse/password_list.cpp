@@ -74,7 +74,6 @@ int PasswordList::Open() {
     ext_.separator = u',';
     ext_.browseHeader = true;
     ext_.shellExecute = true;
-    ext_.maxFontSize = 9;
     ext_.minFontSize = 6;
     ext_.clock = setup_.clock;
     ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false, kMask);

@@ -32,12 +32,8 @@ std::shared_ptr<const WordList> WordSource::Words() const {
 
 void WordSource::Read() {
     DataFile words(file_.schema());
-    DataFileOptions options;
-    options.create = file_.CreatesMissingFile();
-    options.busyTimeoutMs = file_.location().lockWaitMs;
-    options.privateConnection = true;
     std::optional<WordList> list;
-    if (words.Open(file_.location().path, file_.location().password, options)) {
+    if (file_.OpenOwnConnection(words, file_.CreatesMissingFile())) {
         // A list that cannot fill an empty file leaves it empty: the word kinds then say
         // there are no words.
         FillWordsIfEmpty(words, systemList_);

@@ -79,8 +79,8 @@ struct PrinterChoice {
 
     int copies = 1;
     bool collate = false;
-    bool reverse = false;  // the last page first
-    QString pageRanges;    // "2-4,7,9-": page numbers from 1; blank for every page
+    bool reverse = false;     // the last page first
+    QString pageRanges = {};  // "2-4,7,9-": page numbers from 1; blank for every page
     // Every other page of those the ranges choose, counted from the first chosen one: the two
     // halves of a run printed on both sides of the sheets by hand.
     PageSet pageSet = PageSet::All;

@@ -148,20 +148,6 @@ StorageError ReadHeader(const std::filesystem::path& path, int waitMs, std::stri
     return {};
 }
 
-int QueryInt(sqlite3* db, const char* sql, int64_t* value) {
-    SqlStatement statement;
-    int rc = statement.Prepare(db, sql);
-    if (rc != SQLITE_OK) {
-        return rc;
-    }
-    rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_ROW) {
-        *value = sqlite3_column_int64(statement.get(), 0);
-        return SQLITE_OK;
-    }
-    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
-}
-
 }  // namespace
 
 bool Database::InUse(const std::filesystem::path& path) {

@@ -50,16 +50,8 @@ StorageError Run(sqlite3* db, const std::string& sql) {
 }
 
 StorageError QueryNumber(sqlite3* db, const std::string& sql, int64_t& value) {
-    SqlStatement statement;
-    int rc = statement.Prepare(db, sql);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement.get());
-    }
-    if (rc != SQLITE_ROW) {
-        return Failed(db, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
-    }
-    value = sqlite3_column_int64(statement.get(), 0);
-    return {};
+    const int rc = QueryInt(db, sql, &value);
+    return rc == SQLITE_OK ? StorageError{} : Failed(db, rc);
 }
 
 StorageError Objects(sqlite3* db, std::vector<SchemaObject>& objects) {

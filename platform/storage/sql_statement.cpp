@@ -65,4 +65,18 @@ int ExecuteSql(sqlite3* db, const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+int QueryInt(sqlite3* db, std::string_view sql, int64_t* value) {
+    SqlStatement statement;
+    int rc = statement.Prepare(db, sql);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_ROW) {
+        *value = sqlite3_column_int64(statement.get(), 0);
+        return SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+}
+
 }  // namespace ql

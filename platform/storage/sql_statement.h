@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,9 @@ StorageError ErrorFromSqlite(sqlite3* db, int rc);
 
 // Runs statements that return no rows.
 int ExecuteSql(sqlite3* db, const std::string& sql);
+
+// Runs a statement whose first row's first column is a number, into `value`: SQLITE_OK, or
+// the result code (SQLITE_ERROR when there is no row).
+int QueryInt(sqlite3* db, std::string_view sql, int64_t* value);
 
 }  // namespace ql

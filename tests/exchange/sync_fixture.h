@@ -20,6 +20,7 @@
 #include "exchange/sync_file.h"
 #include "platform/cipherlib/cipher_lib.h"
 #include "platform/storage/view.h"
+#include "support/stored_user.h"
 
 namespace ql::testing {
 
@@ -68,16 +69,7 @@ class Installation {
     FileManager& Passwords() { return dictionary_.Access(DataFileId::Passwords); }
 
     void AddUser(const std::string& name, const std::string& password) {
-        FileManager& users = dictionary_.Access(DataFileId::Users);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", name);
-        if (password.empty()) {
-            SetNoPassword(user);
-        } else {
-            ASSERT_TRUE(SetUserPassword(user, password));
-        }
-        ASSERT_EQ(users.StorePrimedRecordSilently(user), CompletionLevel::Benign);
+        StoreUser(dictionary_.Access(DataFileId::Users), name, password);
     }
 
     void Add(const std::string& user, const Sample& sample) {

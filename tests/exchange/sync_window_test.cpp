@@ -1,10 +1,8 @@
 // The Synchronize window driven as a user would: file dialogs answered by the scripted
 // message service, the log-in and password windows filled in and confirmed.
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <set>
 
 #include "core/login/confirm_password.h"
@@ -12,22 +10,13 @@
 #include "exchange/sync_password.h"
 #include "exchange/sync_window.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "support/wait_until.h"
 
 namespace ql::testing {
 namespace {
 
-template <class Condition>
-bool WaitFor(Condition condition, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
+// How long a run of the window may take to end.
+constexpr int kRunMs = 15000;
 
 class SyncWindowTest : public SyncFixture {
   protected:
@@ -51,14 +40,16 @@ class SyncWindowTest : public SyncFixture {
     template <class PasswordWindow>
     void Type(QWidget* window, const QString& typed) {
         PasswordWindow* asking = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            for (PasswordWindow* found : window->findChildren<PasswordWindow*>()) {
-                if (found->isVisible()) {
-                    asking = found;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (PasswordWindow* found : window->findChildren<PasswordWindow*>()) {
+                    if (found->isVisible()) {
+                        asking = found;
+                    }
                 }
-            }
-            return asking != nullptr;
-        }));
+                return asking != nullptr;
+            },
+            kRunMs));
         EXPECT_EQ(asking->windowTitle(), "Security Check");
         asking->template findChild<QLineEdit*>("confirmPassword")->setText(typed);
         asking->template findChild<QPushButton*>("okButton")->click();
@@ -72,7 +63,7 @@ TEST_F(SyncWindowTest, SendWritesTheOnlyUsersRecordsWithTheirStoredFile) {
         a_.Passwords().file().SetBlob(*a_.Find("Ann", "Bank"), "P_:EncryptedFile", "held file"));
     messages_.AnswerFile(file_);
     QPointer<Synchronize> window = Press(a_, "sendButton");
-    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, kRunMs));
 
     ASSERT_EQ(messages_.FileDialogs().size(), 1U);
     const FileDialogRequest& dialog = messages_.FileDialogs().front();
@@ -105,7 +96,7 @@ TEST_F(SyncWindowTest, ReceiveAsksThePasswordAgainAndMerges) {
     QPointer<Synchronize> window = Press(b_, "receiveButton");
     Type<ConfirmPassword>(window, "s3cret");  // the log-in
     Type<SyncPassword>(window, "s3cret");     // checked against the file
-    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, kRunMs));
 
     EXPECT_EQ(messages_.FileDialogs().back().title, "File to Receive from...");
     EXPECT_EQ(messages_.FileDialogs().back().kind, FileDialogRequest::Kind::Open);
@@ -130,7 +121,7 @@ TEST_F(SyncWindowTest, ReceiveWithAnotherPasswordTypedMergesNothing) {
     QPointer<Synchronize> window = Press(b_, "receiveButton");
     Type<ConfirmPassword>(window, "s3cret");
     Type<SyncPassword>(window, "guess");
-    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, kRunMs));
     EXPECT_EQ(Shown().back().first, "Password mismatch");
     EXPECT_TRUE(b_.Records("Ann").empty());
 }
@@ -152,7 +143,7 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
     messages_.AnswerFile(other);
     QPointer<Synchronize> first = Press(a_, "sendButton");
     QPointer<Synchronize> second = Press(a_, "sendButton");
-    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return first.isNull() && second.isNull(); }, 60000));
     ASSERT_EQ(Shown().size(), 2U);
     EXPECT_EQ(Shown()[0], std::pair(QString("Done"), sent));
     EXPECT_EQ(Shown()[1], std::pair(QString("Done"), sent));
@@ -164,7 +155,7 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
     messages_.AnswerFile(other);
     first = Press(b_, "receiveButton");
     second = Press(a_, "sendButton");
-    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return first.isNull() && second.isNull(); }, 60000));
     ASSERT_EQ(Shown().size(), 4U);
     EXPECT_TRUE((std::set<std::pair<QString, QString>>{Shown()[2], Shown()[3]}) ==
                 (std::set<std::pair<QString, QString>>{
@@ -178,7 +169,7 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
     messages_.AnswerFile(other);
     first = Press(a_, "sendButton");
     second = Press(a_, "sendButton");
-    ASSERT_TRUE(WaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return first.isNull() && second.isNull(); }, 60000));
     ASSERT_EQ(Shown().size(), 6U);
     EXPECT_EQ(Shown()[4].first, "File Open Error");
     EXPECT_TRUE(Shown()[4].second.contains("the file is open in another window of the program"))
@@ -191,7 +182,7 @@ TEST_F(SyncWindowTest, CancelledDialogClosesTheWindowSilently) {
     b_.AddUser("Ann", "");
     messages_.AnswerFile(std::nullopt);
     QPointer<Synchronize> window = Press(b_, "receiveButton");
-    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, kRunMs));
     EXPECT_TRUE(Shown().empty());
 }
 

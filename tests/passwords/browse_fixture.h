@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,6 +28,7 @@
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
 #include "support/fake_launcher.h"
+#include "support/stored_user.h"
 #include "support/wait_until.h"
 
 namespace ql::testing {
@@ -85,17 +85,7 @@ class BrowseFixture : public DictionaryFixture {
     }
 
     void AddUser(const char* name, const char* password = nullptr) {
-        FileManager& users = Access(DataFileId::Users);
-        ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", name);
-        if (password == nullptr) {
-            SetNoPassword(user);
-        } else {
-            ASSERT_TRUE(SetUserPassword(user, password));
-        }
-        ASSERT_EQ(users.StorePrimedRecordSilently(user), CompletionLevel::Benign);
+        StoreUser(Access(DataFileId::Users), name, password != nullptr ? password : "");
     }
 
     static std::string Padded(const char* text) {

@@ -44,13 +44,6 @@ class ReportRuns : public ReportFixture {
     }
 };
 
-report::PrinterChoice Copies(int copies, bool collate) {
-    report::PrinterChoice choice;
-    choice.copies = copies;
-    choice.collate = collate;
-    return choice;
-}
-
 void PressCancel() {
     if (ReportProgress* progress = ShowingProgress()) {
         progress->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
@@ -398,18 +391,18 @@ TEST_F(ReportRuns, CopiesArePrintedFromTheStoredPagesInTheChosenOrder) {
     const int count = int(single.size());
     for (bool collate : {true, false}) {
         SCOPED_TRACE(collate);
-        printer_.SetChoice(Copies(2, collate));
+        printer_.SetChoice({.copies = 2, .collate = collate});
         messages_.Answer(MessageButton::No);
         ASSERT_EQ(Run(FixedReport::ByName), 1);
         std::vector<int> expected;
-        for (int page : report::PageSequence(count, Copies(2, collate))) {
+        for (int page : report::PageSequence(count, {.copies = 2, .collate = collate})) {
             expected.push_back(page + 1);
         }
         EXPECT_EQ(PageNumbers(printer_.Jobs().back().path), expected);
         EXPECT_EQ(printer_.Choice().copies, 2) << "the set-up is never changed";
     }
     // The preview's Print prints the run's copies too.
-    printer_.SetChoice(Copies(3, true));
+    printer_.SetChoice({.copies = 3, .collate = true});
     messages_.Answer(MessageButton::Yes);
     previews_.Answer(PreviewResult::Print);
     ASSERT_EQ(Run(FixedReport::ByName), 1);

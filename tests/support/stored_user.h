@@ -12,14 +12,20 @@
 
 namespace ql::testing {
 
-// Stores a user without a password in the Users file (opened when it is not), as User Setup
-// would. Password records are stored only for users who exist.
-inline void StoreUser(FileManager& users, const std::string& name) {
+// Stores a user with the log-in password, or without one when it is empty, in the Users file
+// (opened when it is not), as User Setup would. Password records are stored only for users who
+// exist.
+inline void StoreUser(FileManager& users, const std::string& name,
+                      const std::string& password = {}) {
     ASSERT_EQ(users.EnsureFileOpen(), CompletionLevel::Benign);
     Record user = users.NewRecord();
     users.ClearAndPrime(user);
     user.SetText("U_:Name", name);
-    SetNoPassword(user);
+    if (password.empty()) {
+        SetNoPassword(user);
+    } else {
+        ASSERT_TRUE(SetUserPassword(user, password));
+    }
     ASSERT_EQ(users.StorePrimedRecordSilently(user), CompletionLevel::Benign);
 }
 

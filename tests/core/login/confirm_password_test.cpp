@@ -76,7 +76,7 @@ TEST_F(Login, ConfirmPasswordAnswersByTheTypedPassword) {
         std::optional<int> response;
         ConfirmUserPassword(&caller_, UserWith(c.stored), [&](int r) { response = r; });
         ConfirmWith(QString::fromUtf8(c.typed));
-        ASSERT_TRUE(WaitFor([&] { return response.has_value(); }));
+        ASSERT_TRUE(WaitUntil([&] { return response.has_value(); }));
         EXPECT_EQ(*response, c.confirmed ? WindowManager::kRequestCompleted
                                          : WindowManager::kRequestCancelled);
         if (c.message == nullptr) {
@@ -93,7 +93,7 @@ TEST_F(Login, ConfirmPasswordCompletesAtOnceForNotRequiredAndCancels) {
     std::optional<int> response;
     ConfirmUserPassword(&caller_, UserWith("Not Required"), [&](int r) { response = r; });
     EXPECT_EQ(Showing<ConfirmPassword>(caller_), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return response.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return response.has_value(); }));
     EXPECT_EQ(*response, WindowManager::kRequestCompleted);
     EXPECT_EQ(Showing<ConfirmPassword>(caller_), nullptr);
 
@@ -103,7 +103,7 @@ TEST_F(Login, ConfirmPasswordCompletesAtOnceForNotRequiredAndCancels) {
     ASSERT_NE(window, nullptr);
     window->findChild<QLineEdit*>("confirmPassword")->setText("Secret1");
     window->findChild<QPushButton*>("cancelButton")->click();
-    ASSERT_TRUE(WaitFor([&] { return response.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return response.has_value(); }));
     EXPECT_EQ(*response, WindowManager::kRequestCancelled);
     EXPECT_TRUE(messages_.Shown().empty());
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTest>
 #include <string>
 #include <vector>
 
@@ -13,22 +11,10 @@
 #include "core/login/user_password.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
+#include "support/stored_user.h"
+#include "support/wait_until.h"
 
 namespace ql::testing {
-
-// Runs the event loop until the condition holds; false when it never did.
-template <class Condition>
-bool WaitFor(Condition condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // The window of that kind under `root` that is showing, or nullptr.
 template <class Window>
@@ -54,7 +40,7 @@ class LoginFixture : public DictionaryFixture {
         for (QWidget* child : caller_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->close();
         }
-        WaitFor([] { return false; }, 20);
+        WaitUntil([] { return false; }, 20);
         qDeleteAll(caller_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         GlobalIniManager().Shutdown();
         DictionaryFixture::TearDown();
@@ -62,20 +48,11 @@ class LoginFixture : public DictionaryFixture {
 
     RelationManager& Users() { return Relate(DataFileId::Users); }
 
-    // A user with the password, or without one when it is empty.
-    Record AddUser(const std::string& name, const std::string& password = {}) {
+    // A user with the password, or without one when it is empty; the Users file is opened with
+    // its related files.
+    void AddUser(const std::string& name, const std::string& password = {}) {
         EXPECT_EQ(Users().OpenWithRelated(), CompletionLevel::Benign);
-        FileManager& users = Access(DataFileId::Users);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", name);
-        if (password.empty()) {
-            SetNoPassword(user);
-        } else {
-            EXPECT_TRUE(SetUserPassword(user, password));
-        }
-        EXPECT_EQ(users.StorePrimedRecord(user), CompletionLevel::Benign);
-        return user;
+        StoreUser(Access(DataFileId::Users), name, password);
     }
 
     void AddPassword(const std::string& user, const std::string& service) {
@@ -119,7 +96,7 @@ class LoginFixture : public DictionaryFixture {
     // Types the password into the Security Check window that is showing and presses Ok.
     void ConfirmWith(const QString& typed) {
         ConfirmPassword* window = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return (window = Showing<ConfirmPassword>(caller_)) != nullptr;
         })) << "no Security Check window";
         EXPECT_EQ(window->windowTitle(), "Security Check");

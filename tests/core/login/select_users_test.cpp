@@ -17,7 +17,7 @@ TEST_F(Login, FirstStartAddsDefaultUserAndSelectsHimWithoutAsking) {
         session = std::move(s);
         done = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return done; }));
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->Name(), "Default User");
     EXPECT_TRUE(messages_.Shown().empty());
@@ -36,7 +36,7 @@ TEST_F(Login, ALoneUserWithAPasswordIsAskedForIt) {
     std::optional<std::optional<UserSession>> result;
     SelectUser(&caller_, Users(), [&](std::optional<UserSession> s) { result = std::move(s); });
     ConfirmWith("apple");
-    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->Name(), "ann");
 }
@@ -59,13 +59,13 @@ TEST_F(Login, ALogInRemovesAnOlderVersionsUpperCaseHash) {
         ConfirmWith(typed);
         if (std::string(typed) == "APPLE") {
             // A wrong password leaves the record as it was.
-            ASSERT_TRUE(WaitFor([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
+            ASSERT_TRUE(WaitUntil([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
             EXPECT_NE(StoredUsers().front().Clipped("U_:ConfirmPassword"), "");
             Showing<SelectUsers>(caller_)->findChild<QPushButton*>("cancelButton")->click();
-            ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+            ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
             continue;
         }
-        ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+        ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
         ASSERT_TRUE(result->has_value());
     }
     const Record ann = StoredUsers().front();
@@ -94,8 +94,8 @@ TEST_F(Login, WithTwoUsersAWrongPasswordKeepsTheListOpenAndLogsNobodyIn) {
     Highlight(list, "ann");
     window->findChild<QPushButton*>("selectButton")->click();
     ConfirmWith("Apple2");
-    ASSERT_TRUE(WaitFor([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
-    WaitFor([] { return false; }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
+    WaitUntil([] { return false; }, 50);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->Session().has_value());
@@ -107,15 +107,15 @@ TEST_F(Login, WithTwoUsersAWrongPasswordKeepsTheListOpenAndLogsNobodyIn) {
     ConfirmPassword* confirm = Showing<ConfirmPassword>(caller_);
     ASSERT_NE(confirm, nullptr);
     confirm->findChild<QPushButton*>("cancelButton")->click();
-    ASSERT_TRUE(WaitFor([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
-    WaitFor([] { return false; }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
+    WaitUntil([] { return false; }, 50);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(window->isVisible());
 
     // The right password logs ann in.
     window->findChild<QPushButton*>("selectButton")->click();
     ConfirmWith("apple");
-    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->Name(), "ann");
 }
@@ -128,7 +128,7 @@ TEST_F(Login, CancelLogsNobodyInAndAUserWithoutPasswordIsNotAsked) {
     SelectUsers* window = Showing<SelectUsers>(caller_);
     ASSERT_NE(window, nullptr);
     window->findChild<QPushButton*>("cancelButton")->click();
-    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
 
     result.reset();
@@ -137,7 +137,7 @@ TEST_F(Login, CancelLogsNobodyInAndAUserWithoutPasswordIsNotAsked) {
     ASSERT_NE(window, nullptr);
     Highlight(window->findChild<QTableView*>("userList"), "bob");
     window->findChild<QPushButton*>("selectButton")->click();
-    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->Name(), "bob");
     EXPECT_TRUE(messages_.Shown().empty());
@@ -160,7 +160,7 @@ TEST_F(Login, EachLogInBelongsToItsWindow) {
     Highlight(two->findChild<QTableView*>("userList"), "bob");
     one->findChild<QPushButton*>("selectButton")->click();
     two->findChild<QPushButton*>("selectButton")->click();
-    ASSERT_TRUE(WaitFor([&] { return first.has_value() && second.has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return first.has_value() && second.has_value(); }));
     EXPECT_EQ(first->Name(), "ann");
     EXPECT_EQ(second->Name(), "bob");
 }

@@ -29,7 +29,7 @@ class UserMaintenance : public LoginFixture {
     }
     UpdateUsers* Form() {
         UpdateUsers* form = nullptr;
-        EXPECT_TRUE(WaitFor([&] { return (form = Showing<UpdateUsers>(caller_)) != nullptr; }))
+        EXPECT_TRUE(WaitUntil([&] { return (form = Showing<UpdateUsers>(caller_)) != nullptr; }))
             << "no form";
         return form;
     }
@@ -48,7 +48,7 @@ class UserMaintenance : public LoginFixture {
     // Waits until the window has closed and its caller has had the answer.
     bool Gone(QWidget* window) {
         QPointer<QWidget> watched(window);
-        return WaitFor([&] { return watched.isNull(); });
+        return WaitUntil([&] { return watched.isNull(); });
     }
     Record Stored(const std::string& name) {
         for (const Record& user : StoredUsers()) {
@@ -75,8 +75,8 @@ TEST_F(UserMaintenance, RenameCarriesTheUsersRecordsAndKeepsHisPassword) {
     // A wrong password never opens the form.
     Press(browse, "changeButton");
     ConfirmWith("pear");
-    ASSERT_TRUE(WaitFor([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
-    WaitFor([] { return false; }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
+    WaitUntil([] { return false; }, 50);
     EXPECT_EQ(Showing<UpdateUsers>(caller_), nullptr);
 
     Press(browse, "changeButton");
@@ -123,8 +123,8 @@ TEST_F(UserMaintenance, DeleteAsksThePasswordAndTakesTheUsersRecords) {
     Highlight(list, "ann");
     Press(browse, "deleteButton");
     ConfirmWith("APPLE");
-    ASSERT_TRUE(WaitFor([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
-    WaitFor([] { return false; }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return Showing<ConfirmPassword>(caller_) == nullptr; }));
+    WaitUntil([] { return false; }, 50);
     EXPECT_EQ(UserNames(), (std::vector<std::string>{"ann", "bob"}));
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].second, "Invalid password.  Case does not match.");
@@ -133,25 +133,25 @@ TEST_F(UserMaintenance, DeleteAsksThePasswordAndTakesTheUsersRecords) {
     messages_.Answer(MessageButton::No);
     Press(browse, "deleteButton");
     ConfirmWith("apple");
-    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown().size() == 2; }));
     EXPECT_EQ(UserNames(), (std::vector<std::string>{"ann", "bob"}));
     EXPECT_EQ(ServicesOf("ann").size(), 2u);
 
     messages_.Answer(MessageButton::Yes);
     Press(browse, "deleteButton");
     ConfirmWith("apple");
-    ASSERT_TRUE(WaitFor([&] { return UserNames().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return UserNames().size() == 1; }));
     EXPECT_EQ(UserNames(), (std::vector<std::string>{"bob"}));
     EXPECT_TRUE(ServicesOf("ann").empty());
     EXPECT_EQ(ServicesOf("bob"), (std::vector<std::string>{"Shop"}));
-    WaitFor([] { return false; }, 50);
+    WaitUntil([] { return false; }, 50);
     EXPECT_EQ(list->model()->rowCount(), 1);
 
     // The last user stays.
     Highlight(list, "bob");
     const size_t shown = Shown().size();
     Press(browse, "deleteButton");
-    WaitFor([] { return false; }, 50);
+    WaitUntil([] { return false; }, 50);
     ASSERT_EQ(Shown().size(), shown + 1);
     EXPECT_EQ(Shown().back(), std::make_pair(QString("Cannot Delete"),
                                              QString("You must have at least one user.")));
@@ -338,7 +338,7 @@ TEST_F(UserMaintenance, StoredBytesNeverHoldThePassword) {
     Press(form, "okButton");
     ASSERT_TRUE(Gone(form));
     browse->close();
-    WaitFor([] { return false; }, 50);
+    WaitUntil([] { return false; }, 50);
     dictionary_.Shutdown();
 
     const std::filesystem::path data = Folder() / kMainDataFileName;

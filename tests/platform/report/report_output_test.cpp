@@ -32,13 +32,6 @@ using testing::PdfPageTexts;
 using testing::PdfWords;
 using testing::Sheets;
 
-PrinterChoice Copies(int copies, bool collate) {
-    PrinterChoice choice;
-    choice.copies = copies;
-    choice.collate = collate;
-    return choice;
-}
-
 TEST(ReportOutput, PageSequenceForCopiesCollationRangesPageSetAndOrder) {
     using Set = PrinterChoice::PageSet;
     struct Case {
@@ -69,10 +62,11 @@ TEST(ReportOutput, PageSequenceForCopiesCollationRangesPageSetAndOrder) {
         {6, 2, false, true, "1-3", Set::Odd, {2, 2, 0, 0}},
     };
     for (const Case& c : cases) {
-        PrinterChoice choice = Copies(c.copies, c.collate);
-        choice.reverse = c.reverse;
-        choice.pageRanges = QString::fromLatin1(c.ranges);
-        choice.pageSet = c.set;
+        const PrinterChoice choice{.copies = c.copies,
+                                   .collate = c.collate,
+                                   .reverse = c.reverse,
+                                   .pageRanges = QString::fromLatin1(c.ranges),
+                                   .pageSet = c.set};
         EXPECT_EQ(PageSequence(c.pages, choice), c.expected)
             << c.pages << " pages, " << c.copies << " copies, collate " << c.collate << ", reverse "
             << c.reverse << ", ranges \"" << c.ranges << "\", set " << int(c.set);
@@ -104,7 +98,8 @@ TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
     };
     for (const Case& c : cases) {
         QString error;
-        ASSERT_TRUE(print(Copies(c.copies, c.collate), error)) << error.toStdString();
+        ASSERT_TRUE(print({.copies = c.copies, .collate = c.collate}, error))
+            << error.toStdString();
         QStringList printed;
         for (const QString& page : PdfPageTexts(printer.Jobs().back().path)) {
             printed << page.trimmed();
