@@ -31,8 +31,11 @@ int RunCommandLineSync(int argc, char** argv, const ql::CommandLine& commandLine
     ql::SystemClock clock;
     return ql::ProgramStartup(
         commandLine,
-        [&commandLine](ql::Dictionary& dictionary) {
-            return ql::CommandLineSync(commandLine, dictionary).value_or(0);
+        [&commandLine, &messages](ql::Dictionary& dictionary) {
+            const int status = ql::CommandLineSync(commandLine, dictionary).value_or(0);
+            // A fatal error told on the way ends the run with its own status, whatever the
+            // synchronisation made of the failure that followed it.
+            return messages.EndRequested().value_or(status);
         },
         clock);
 }

@@ -41,6 +41,12 @@ std::unique_ptr<QProgressDialog> MakeWorkProgress(const QString& title, const QS
 
 void WorkBehindProgress(const QString& title, const QString& text,
                         const std::function<void(const WorkProgress&)>& work) {
+    // A run without windows (the command-line synchronisation) has no window to keep alive
+    // nor any to show: the work simply runs.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        work([](double) {});
+        return;
+    }
     std::atomic<int> steps{0};
     std::atomic<bool> ended{false};
     const std::unique_ptr<QProgressDialog> shown =

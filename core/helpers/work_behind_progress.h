@@ -16,7 +16,8 @@ using WorkProgress = std::function<void(double done)>;
 // saying `text`) keeps the program's windows from being used, and returns once the work has
 // ended. The window shows only when the work takes longer than half a second and has no
 // Cancel: what runs here (checking or rebuilding a data file) is best left to finish. The work
-// must touch no widget and use connections of its own.
+// must touch no widget and use connections of its own. In a program without windows the work
+// runs on the caller's thread and nothing is shown.
 void WorkBehindProgress(const QString& title, const QString& text,
                         const std::function<void(const WorkProgress&)>& work);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exchange/sync_fixture.h"
+#include "support/raw_database.h"
 
 namespace ql::testing {
 namespace {
@@ -127,6 +128,22 @@ TEST_F(CommandLineSyncE2E, RunsWithoutADisplayTellingOnStandardErrorAndEndingWit
                  QStringList{"Sync=In", "UserName=Cy", "Password=x", Argument("File", file_)});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errors.startsWith("Quillock: The data folder")) << run.errors.toStdString();
+}
+
+// Damage met on the way is told on standard error too, and the run ends with a failure: the
+// offer to rebuild the keys takes the answer that stops, as every question does here.
+TEST_F(CommandLineSyncE2E, DamagedKeysAreToldAndEndTheRunAsAFailure) {
+    const std::filesystem::path data = a_.Folder() / "QL_DATA.TPS";
+    a_.dictionary().Shutdown();  // everything it wrote is in the file itself
+    // The key the send walks the user's records by.
+    DamagePage(data, RootPage(data, kTestCipherKey, "Pwd_KEYDATECHANGED"));
+    const Outcome run = Quillock(
+        a_.Folder(),
+        QStringList{"Sync=Out", "UserName=Ann", "Password=s3cret", Argument("File", file_)});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.exitCode, -1) << "the run crashed: " << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("key file is invalid")) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains("Done")) << run.errors.toStdString();
 }
 
 }  // namespace
