@@ -17,27 +17,16 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <random>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "bench_data_folder.h"
+#include "bench_folder.h"
 #include "event_loop.h"
-#include "core/cipher/cipher_key.h"
-#include "core/dictionary/dictionary.h"
-#include "core/settings/settings_store.h"
 #include "passwords/application.h"
 #include "passwords/browse/password_list.h"
 #include "passwords/browse_passwords.h"
-#include "passwords/unavailable_desktop.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/error_manager.h"
-#include "platform/runtime/ini_file_manager.h"
-#include "platform/runtime/scripted_message_service.h"
-#include "platform/ui/clipboard.h"
 
 namespace ql {
 namespace {
@@ -64,52 +53,16 @@ const RawTab kTabs[] = {
      "EXPIRYDATE, SERVICE COLLATE NOCASE"},
 };
 
-// The 100,000-record data folder, its dictionary and application object, opened once and
-// shared by every benchmark.
-class Folder {
-  public:
-    static Folder& Get() {
-        static Folder folder;
-        return folder;
-    }
-    Application& app() { return *app_; }
-    std::filesystem::path DataPath() const { return settings_.folder / "QL_DATA.TPS"; }
-    const std::string& CipherKey() const { return settings_.cipherKey; }
-
-  private:
-    Folder() {
-        settings_.folder = bench::BenchDataFolder(kRecords);
-        if (settings_.folder.empty()) {
-            std::abort();
-        }
-        settings_.cipherKey = PrepareCipherKey();
-        settings_.syncFile = settings_.folder / "quillock.syn";
-        settings_.seefFile = settings_.folder / "SEEF";
-        errors_.Initialize();
-        dictionary_.Initialize(errors_, settings_, clock_);
-        GlobalIniManager().Initialize(
-            QString::fromStdString((settings_.folder / "POSITION.INI").string()));
-        app_ = std::make_unique<Application>(dictionary_, clock_, desktop_, clipboard_);
-        if (!LoadSettings(app_->settingsStore(), app_->settings())) {
-            std::abort();
-        }
-        app_->StartSending(nullptr);
-    }
-
-    ScriptedMessageService messages_;
-    ScopedMessageService useMessages_{messages_};
-    ErrorManager errors_;
-    FakeClock clock_{kToday, 100};
-    DataFileSettings settings_;
-    Dictionary dictionary_;
-    UnavailableDesktop desktop_{QStringLiteral("no display in the benchmark")};
-    SystemClipboard clipboard_;
-    std::unique_ptr<Application> app_;
-};
+// The 100,000-record data folder and the application object, opened once and shared by every
+// benchmark.
+BenchFolder& Folder() {
+    static BenchFolder folder(kRecords, kToday);
+    return folder;
+}
 
 // A browse of the folder's user, logged in and showing its first page.
 BrowsePasswords* OpenBrowse() {
-    Application& app = Folder::Get().app();
+    Application& app = Folder().app();
     app.autoLoginUser = 1;
     QPointer<BrowsePasswords> browse = OpenBrowsePasswords(app);
     if (!browse || !Until([&] {
@@ -131,8 +84,8 @@ void Close(BrowsePasswords* browse) {
 class RawPages {
   public:
     RawPages() {
-        const std::string& key = Folder::Get().CipherKey();
-        sqlite3_open_v2(Folder::Get().DataPath().c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        const std::string& key = Folder().app().CipherKey();
+        sqlite3_open_v2(Folder().Path("QL_DATA.TPS").c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
         sqlite3_exec(db_, "PRAGMA cipher_page_size = 4096; PRAGMA cache_size = -32768", nullptr,
                      nullptr, nullptr);
@@ -278,7 +231,7 @@ Seconds PlainPageShown(RawPages& raw) {
 // Opening the window, from the command up to its list's rows painted (Service tab), beside the
 // plain window showing the same page.
 void BM_OpenToPaintedList(benchmark::State& state) {
-    Folder::Get();
+    Folder();
     RawPages raw;
     const std::string load = bench::MachineLoad();
     Seconds ours{}, reference{};
@@ -307,7 +260,7 @@ BENCHMARK(BM_OpenToPaintedList)->UseManualTime()->Unit(benchmark::kMillisecond);
 // shown are checked against the reference's.
 void BM_TabFirstAndLastPage(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
-    Folder::Get();
+    Folder();
     RawPages raw;
     BrowsePasswords* browse = OpenBrowse();
     if (browse == nullptr) {

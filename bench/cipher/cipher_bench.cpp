@@ -3,13 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <vector>
 
+#include "bench_data_folder.h"
 #include "core/cipher/cipher_key.h"
 #include "core/cipher/cipher_manager.h"
 #include "core/cipher/encryption_conversion.h"
@@ -161,25 +161,18 @@ double ReferenceConversion(const std::filesystem::path& file, const std::string&
 void BM_ConvertFile(benchmark::State& state) {
     const auto from = static_cast<int32_t>(state.range(0));
     const auto to = static_cast<int32_t>(state.range(1));
-    const std::string key = PrepareCipherKey();
     ScriptedMessageService messages;
     ScopedMessageService useMessages(messages);
-    QTemporaryDir folder;
-    ErrorManager errors;
-    errors.Initialize();
     FakeClock clock(80000, 100);
-    DataFileSettings settings;
-    settings.folder = folder.path().toStdString();
-    settings.cipherKey = key;
-    Dictionary dictionary;
-    dictionary.Initialize(errors, settings, clock);
-    FileManager& passwords = dictionary.Access(DataFileId::Passwords);
-    FileManager& configuration = dictionary.Access(DataFileId::Configuration);
-    if (passwords.Open(true) || configuration.Open(true)) {
-        state.SkipWithError("the data file cannot be created");
+    bench::BenchFiles files(clock);
+    // Password records are stored only for users who exist.
+    if (!files.AddUser("alice") || !files.AddUser("bob")) {
+        state.SkipWithError("the users cannot be stored");
         return;
     }
-    SettingsStore store(configuration);
+    const std::string& key = files.settings().cipherKey;
+    FileManager& passwords = files.Passwords();
+    SettingsStore& store = files.store();
 
     PasswordFields sample = Sample();
     EncryptPassword(key, from, sample.password, sample.confirmPassword);
@@ -197,15 +190,18 @@ void BM_ConvertFile(benchmark::State& state) {
         record.SetText("P_:Notes", "a note of some length on record " + std::to_string(i));
         record.SetText("P_:Password", text(sample.password));
         record.SetText("P_:ConfirmPassword", text(sample.confirmPassword));
-        passwords.StorePrimedRecordSilently(record);
+        if (passwords.StorePrimedRecordSilently(record) != CompletionLevel::Benign) {
+            state.SkipWithError("a record cannot be stored");
+            return;
+        }
     }
     store.PutConfigNumber(from, "EncType");
     if (!passwords.file().Commit()) {
         state.SkipWithError("the records cannot be stored");
         return;
     }
-    const std::filesystem::path copy = folder.filePath("REFERENCE.TPS").toStdString();
-    std::filesystem::copy_file(folder.filePath("QL_DATA.TPS").toStdString(), copy);
+    const std::filesystem::path copy = files.Path("REFERENCE.TPS");
+    std::filesystem::copy_file(files.Path("QL_DATA.TPS"), copy);
 
     double ours = 0;
     for (auto _ : state) {
@@ -234,7 +230,6 @@ void BM_ConvertFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.SetLabel(std::string(CipherMethodName(from)) + " -> " +
                    std::string(CipherMethodName(to)));
-    dictionary.Shutdown();
 }
 BENCHMARK(BM_ConvertFile)
     ->Args({1, 5})

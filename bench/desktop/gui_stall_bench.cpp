@@ -81,6 +81,15 @@ void BM_GuiStallWhileLookingForAWindowsContents(benchmark::State& state) {
         probe.stop();
         tick.stop();
         state.SetIterationTime(kRunMs / 1000.0);
+        // A look that could not read the window's controls says so once: it measured nothing.
+        if (!rig.messages.Shown().empty()) {
+            state.SkipWithError(rig.messages.Shown().front().request.text.toStdString().c_str());
+            return;
+        }
+    }
+    if (watched && looks == 0) {
+        state.SkipWithError("the watched record never looked at the window");
+        return;
     }
     state.counters["longest_stall_ms"] = longestMs;
     state.counters["looks"] = static_cast<double>(looks);

@@ -2,8 +2,9 @@
 // outside the keyboard map), and 200 of forty letters the map lacks, into the recorder window
 // with no pauses, once through X11Desktop (as a send does, waiting where it must)
 // and once through `xdotool type --delay 0`, into a recorder that keeps up and into one that
-// lags a second behind, and reports characters per second and how many characters were lost
-// or garbled (all of them, and those outside the keyboard map). The recorder's output is read
+// lags a second behind, and reports the characters that arrived right per second (none when
+// nothing arrived right, however soon the typist ended) and how many characters were lost or
+// garbled (all of them, and those outside the keyboard map). The recorder's output is read
 // while the typing goes on, so its pipe never fills and holds the recorder up.
 #include <benchmark/benchmark.h>
 
@@ -170,7 +171,7 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
     const std::string text = kind == kMixed ? MixedText() : ForeignLetters();
     const size_t characters = CharacterCount(text);
     const std::string outside = NonAscii(text);
-    size_t lost = 0, extra = 0, outsideWrong = 0;
+    size_t lost = 0, extra = 0, outsideWrong = 0, right = 0;
     double seconds = 0;
     for (auto _ : state) {
         auto recorder = Recorder::Start(*server, "Typing target", "Recorder", "", false, lagMs);
@@ -202,11 +203,12 @@ void BM_TypeMixedCharacters(benchmark::State& state) {
         seconds += elapsed;
         const size_t missing = Lost(text, received);
         lost += missing;
+        right += characters - missing;
         extra += CharacterCount(received) + missing - characters;
         outsideWrong += Lost(outside, NonAscii(received));
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["chars_per_second"] = static_cast<double>(characters) * runs / seconds;
+    state.counters["chars_per_second"] = right == 0 ? 0 : static_cast<double>(right) / seconds;
     state.counters["chars_lost"] = static_cast<double>(lost) / runs;
     state.counters["chars_wrong_or_extra"] = static_cast<double>(extra) / runs;
     state.counters["non_ascii"] = static_cast<double>(CharacterCount(outside));

@@ -1,47 +1,31 @@
-// Synchronisation throughput: a user's records sent into a file and received into a second
-// data folder, through the command-line runs (the same walk the window runs a batch per tick).
+// Synchronisation throughput: a user's 100, 1,000 or 10,000 records sent into a file, received
+// into an empty data folder, and received again into one that holds them already, through the
+// command-line runs (the same walk the window runs a batch per tick). Every run logs the user in,
+// one password hash of about a tenth of a second: the larger sizes show what each record costs.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "core/dictionary/dictionary.h"
-#include "core/login/user_password.h"
-#include "core/settings/settings_store.h"
+#include "bench_data_folder.h"
 #include "exchange/command_line_sync.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
 
 namespace ql {
 namespace {
 
-const std::string kKey(64, '7');
-
+// A data folder of the user Ann, who has a password (a synchronisation logs her in), and
+// `records` records of hers, stored in one transaction. A record refused ends the process.
 struct Folder {
-    explicit Folder(const Clock& clock) {
-        settings.folder = dir.path().toStdString();
-        settings.cipherKey = kKey;
-        errors.Initialize();
-        dictionary.Initialize(errors, settings, clock);
-        dictionary.Relate(DataFileId::Passwords).OpenWithRelated();
-        // The settings a first start writes (the field cipher among them).
-        SettingsStore store(dictionary.Access(DataFileId::Configuration));
-        Settings loaded;
-        LoadSettings(store, loaded);
-        FileManager& users = dictionary.Access(DataFileId::Users);
-        Record user = users.NewRecord();
-        users.ClearAndPrime(user);
-        user.SetText("U_:Name", "Ann");
-        SetUserPassword(user, "s3cret");
-        users.StorePrimedRecordSilently(user);
-    }
-    ~Folder() { dictionary.Shutdown(); }
-
-    void AddRecords(int64_t count) {
-        FileManager& passwords = dictionary.Access(DataFileId::Passwords);
-        for (int64_t i = 0; i < count; ++i) {
+    Folder(const Clock& clock, int64_t records) : files(clock) {
+        FileManager& passwords = files.Passwords();
+        if (!files.AddUser("Ann", "s3cret") || !passwords.file().Begin()) {
+            std::abort();
+        }
+        for (int64_t i = 0; i < records; ++i) {
             Record record = passwords.NewRecord();
             passwords.ClearAndPrime(record);
             record.SetText("P_:User", "Ann");
@@ -49,14 +33,16 @@ struct Folder {
             record.SetText("P_:Name", "ann");
             record.SetText("P_:Notes", std::string(200, 'n'));
             record.SetNumber("P_:LastChangeDate", 80000 + i % 50);
-            passwords.StorePrimedRecordSilently(record);
+            if (passwords.StorePrimedRecordSilently(record) != CompletionLevel::Benign) {
+                std::abort();
+            }
+        }
+        if (!passwords.file().Commit()) {
+            std::abort();
         }
     }
 
-    QTemporaryDir dir;
-    DataFileSettings settings;
-    ErrorManager errors;
-    Dictionary dictionary;
+    bench::BenchFiles files;
 };
 
 struct Bench {
@@ -69,15 +55,14 @@ struct Bench {
     int Run(const char* direction, Folder& at) {
         return CommandLineSync(CommandLine(QStringList{QString("Sync=") + direction, "UserName=Ann",
                                                        "Password=s3cret", "File=" + file}),
-                               at.dictionary)
+                               at.files.dictionary())
             .value_or(-1);
     }
 };
 
 void BM_Send(benchmark::State& state) {
     Bench bench;
-    Folder a(bench.clock);
-    a.AddRecords(state.range(0));
+    Folder a(bench.clock, state.range(0));
     for (auto _ : state) {
         if (bench.Run("O", a) != 0) {
             state.SkipWithError("send failed");
@@ -88,12 +73,14 @@ void BM_Send(benchmark::State& state) {
 
 void BM_ReceiveIntoEmptyFolder(benchmark::State& state) {
     Bench bench;
-    Folder a(bench.clock);
-    a.AddRecords(state.range(0));
-    bench.Run("O", a);
+    Folder a(bench.clock, state.range(0));
+    if (bench.Run("O", a) != 0) {
+        state.SkipWithError("send failed");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        auto b = std::make_unique<Folder>(bench.clock);
+        auto b = std::make_unique<Folder>(bench.clock, 0);
         state.ResumeTiming();
         if (bench.Run("I", *b) != 0) {
             state.SkipWithError("receive failed");
@@ -107,11 +94,12 @@ void BM_ReceiveIntoEmptyFolder(benchmark::State& state) {
 
 void BM_ReceiveUnchanged(benchmark::State& state) {
     Bench bench;
-    Folder a(bench.clock);
-    a.AddRecords(state.range(0));
-    bench.Run("O", a);
-    Folder b(bench.clock);
-    bench.Run("I", b);
+    Folder a(bench.clock, state.range(0));
+    Folder b(bench.clock, 0);
+    if (bench.Run("O", a) != 0 || bench.Run("I", b) != 0) {
+        state.SkipWithError("the first send and receive failed");
+        return;
+    }
     for (auto _ : state) {
         if (bench.Run("I", b) != 0) {
             state.SkipWithError("receive failed");
@@ -120,9 +108,13 @@ void BM_ReceiveUnchanged(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_Send)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceiveIntoEmptyFolder)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceiveUnchanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Send)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveIntoEmptyFolder)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveUnchanged)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ql

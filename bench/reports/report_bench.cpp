@@ -6,7 +6,9 @@
 //
 // Each case gives its wall time and CPU time, and the memory its held pages take: the heap in
 // use while the preview holds the pages, less the heap in use just before the run started (so
-// not the process's peak so far). The pages never leave memory: nothing is written to disk.
+// not the process's peak so far). The reference's rows add the run's figures over its own
+// (held_ratio, cpu_ratio, wall_ratio), and every row the machine's load. The pages never leave
+// memory: nothing is written to disk.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -68,7 +70,12 @@ std::string Note(int i) {
 // A data folder with `records` records of Ann (enciphered with Blowfish) and a few of Ben.
 class Folder {
   public:
-    explicit Folder(int records) { AddPasswords(records); }
+    explicit Folder(int records) {
+        if (!bench_.files().AddUser("Ben")) {
+            std::abort();
+        }
+        AddPasswords(records);
+    }
 
     Application& app() { return bench_.app(); }
     QString settingsFile() const {
@@ -126,10 +133,14 @@ class MeasuringPreview final : public report::PreviewService {
     QElapsedTimer timer;
 };
 
-// The run's page count per record count, for the reference.
-std::map<int, int>& PagesOfRun() {
-    static std::map<int, int> pages;
-    return pages;
+// What a run gave per record count, for the reference that draws as many pages.
+struct RunFigures {
+    int pages = 0;
+    double wall = 0, cpu = 0, heldMB = 0;
+};
+std::map<int, RunFigures>& Runs() {
+    static std::map<int, RunFigures> runs;
+    return runs;
 }
 
 void BM_ReportRunToPreview(benchmark::State& state) {
@@ -171,11 +182,14 @@ void BM_ReportRunToPreview(benchmark::State& state) {
             state.SkipWithError("the run did not end");
             return;
         }
-        state.counters["wall_s"] = preview.wall;
-        state.counters["cpu_s"] = preview.cpu;
-        state.counters["held_MB"] = (preview.heldBytes - before) / 1e6;
-        state.counters["pages"] = preview.pageCount;
-        PagesOfRun()[records] = preview.pageCount;
+        const RunFigures figures{preview.pageCount, preview.wall, preview.cpu,
+                                 (preview.heldBytes - before) / 1e6};
+        state.counters["wall_s"] = figures.wall;
+        state.counters["cpu_s"] = figures.cpu;
+        state.counters["held_MB"] = figures.heldMB;
+        state.counters["pages"] = figures.pages;
+        state.SetLabel("load " + bench::MachineLoad());
+        Runs()[records] = figures;
     }
 }
 BENCHMARK(BM_ReportRunToPreview)
@@ -190,7 +204,8 @@ BENCHMARK(BM_ReportRunToPreview)
 void BM_PlainQtPages(benchmark::State& state) {
     App();
     const int records = int(state.range(0));
-    const int pages = PagesOfRun().count(records) != 0 ? PagesOfRun()[records] : records / 45;
+    const RunFigures ours = Runs().count(records) != 0 ? Runs()[records] : RunFigures{};
+    const int pages = ours.pages != 0 ? ours.pages : records / 45;
     const int perPage = (records + pages - 1) / pages;
     for (auto _ : state) {
         malloc_trim(0);
@@ -221,11 +236,21 @@ void BM_PlainQtPages(benchmark::State& state) {
             }
             painter.drawText(6250, 9150, QStringLiteral("Page %1").arg(page + 1));
         }
-        state.counters["wall_s"] = timer.elapsed() / 1000.0;
-        state.counters["cpu_s"] = CpuSeconds() - cpuStart;
-        state.counters["held_MB"] = (HeapBytes() - before) / 1e6;
-        state.counters["pages"] = pages;
+        const double wall = timer.elapsed() / 1000.0;
+        const double cpu = CpuSeconds() - cpuStart;
+        const double heldMB = (HeapBytes() - before) / 1e6;
         benchmark::DoNotOptimize(held.data());
+        state.counters["wall_s"] = wall;
+        state.counters["cpu_s"] = cpu;
+        state.counters["held_MB"] = heldMB;
+        state.counters["pages"] = pages;
+        // The run's figures over these (when the run came first).
+        if (ours.pages != 0) {
+            state.counters["held_ratio"] = ours.heldMB / heldMB;
+            state.counters["cpu_ratio"] = ours.cpu / cpu;
+            state.counters["wall_ratio"] = ours.wall / wall;
+        }
+        state.SetLabel("load " + bench::MachineLoad());
     }
 }
 BENCHMARK(BM_PlainQtPages)

@@ -25,34 +25,11 @@ constexpr const char* kCompleteMark = "bench-folder-complete";
 // measure.
 constexpr int kWatchedRecords = 10;
 
-bool AddUser(Dictionary& dictionary) {
-    FileManager& users = dictionary.Access(DataFileId::Users);
-    Record user = users.NewRecord();
-    users.ClearAndPrime(user);
-    user.SetText("U_:Name", "alice");
-    SetNoPassword(user);
-    return users.EnsureFileOpen() == CompletionLevel::Benign &&
-           users.StorePrimedRecordSilently(user) == CompletionLevel::Benign;
-}
-
-bool AddPasswords(Dictionary& dictionary, const std::string& cipherKey, int records) {
-    FileManager& passwords = dictionary.Access(DataFileId::Passwords);
-    if (passwords.EnsureFileOpen() != CompletionLevel::Benign) {
-        return false;
-    }
+bool AddPasswords(BenchFiles& files, int records) {
     // One enciphered password serves every record: no start-up reads it.
-    PasswordFields fields;
-    std::string plain = "bench-password";
-    plain.resize(kCipherFieldSize, ' ');
-    std::copy(plain.begin(), plain.end(), fields.password.begin());
-    fields.confirmPassword = fields.password;
-    if (!EncryptPassword(cipherKey, cph::kBlowfish, fields.password, fields.confirmPassword)
-             .Succeeded()) {
-        return false;
-    }
-    const std::string password(fields.password.begin(), fields.password.end());
-    const std::string confirm(fields.confirmPassword.begin(), fields.confirmPassword.end());
+    const std::string password = files.Enciphered("bench-password");
     std::mt19937 random(42);
+    FileManager& passwords = files.Passwords();
     DataFile& file = passwords.file();
     Record record = passwords.NewRecord();
     constexpr int kPerTransaction = 50000;
@@ -69,7 +46,7 @@ bool AddPasswords(Dictionary& dictionary, const std::string& cipherKey, int reco
                        "https://host" + std::to_string(random() % 5000) + ".example/login");
         record.SetText("P_:Name", "user" + std::to_string(random() % 100000));
         record.SetText("P_:Password", password);
-        record.SetText("P_:ConfirmPassword", confirm);
+        record.SetText("P_:ConfirmPassword", password);
         record.SetNumber("P_:LastChangeDate", 70000 + random() % 10000);
         record.SetNumber("P_:LastChangeTime", 1 + random() % 8640000);
         record.SetNumber("P_:ExpiryDate", random() % 4 == 0 ? 0 : 75000 + random() % 10000);
@@ -101,30 +78,77 @@ bool MakeFolder(const std::filesystem::path& folder, int records) {
     std::fprintf(stderr, "Making %s (once; it is reused)\n", folder.c_str());
     ScriptedMessageService messages;
     ScopedMessageService useMessages(messages);
-    ErrorManager errors;
-    errors.Initialize();
     SystemClock clock;
-    DataFileSettings settings;
-    settings.folder = folder;
-    settings.cipherKey = PrepareCipherKey();
-    Dictionary dictionary;
-    dictionary.Initialize(errors, settings, clock);
-    SettingsStore store(dictionary.Access(DataFileId::Configuration));
-    Settings loaded;
-    if (!LoadSettings(store, loaded)) {
-        return false;
-    }
-    store.PutConfigNumber(cph::kBlowfish, "EncType");
-    const bool made = AddUser(dictionary) && AddPasswords(dictionary, settings.cipherKey, records);
-    dictionary.Shutdown();
-    if (!made) {
-        return false;
+    {
+        BenchFiles files(clock, folder);
+        if (!files.AddUser("alice") || !AddPasswords(files, records)) {
+            return false;
+        }
     }
     std::ofstream(folder / kCompleteMark) << records << '\n';
     return true;
 }
 
 }  // namespace
+
+BenchFiles::BenchFiles(const Clock& clock, std::filesystem::path folder) {
+    if (folder.empty()) {
+        temporary_ = std::make_unique<QTemporaryDir>();
+        if (!temporary_->isValid()) {
+            std::abort();
+        }
+        folder = temporary_->path().toStdString();
+    }
+    settings_.folder = folder;
+    settings_.cipherKey = PrepareCipherKey();
+    settings_.syncFile = folder / "quillock.syn";
+    settings_.seefFile = folder / "SEEF";
+    errors_.Initialize();
+    dictionary_.Initialize(errors_, settings_, clock);
+    store_ = std::make_unique<SettingsStore>(dictionary_.Access(DataFileId::Configuration));
+    Settings loaded;
+    if (!LoadSettings(*store_, loaded)) {
+        std::abort();
+    }
+    store_->PutConfigNumber(cph::kBlowfish, "EncType");
+    if (dictionary_.Access(DataFileId::Users).EnsureFileOpen() != CompletionLevel::Benign ||
+        Passwords().EnsureFileOpen() != CompletionLevel::Benign) {
+        std::abort();
+    }
+}
+
+BenchFiles::~BenchFiles() {
+    dictionary_.Shutdown();
+}
+
+bool BenchFiles::AddUser(const std::string& name, const char* password) {
+    FileManager& users = dictionary_.Access(DataFileId::Users);
+    Record user = users.NewRecord();
+    users.ClearAndPrime(user);
+    user.SetText("U_:Name", name);
+    if (password != nullptr) {
+        if (!SetUserPassword(user, password)) {
+            return false;
+        }
+    } else {
+        SetNoPassword(user);
+    }
+    return users.StorePrimedRecordSilently(user) == CompletionLevel::Benign;
+}
+
+std::string BenchFiles::Enciphered(const std::string& plain) const {
+    PasswordFields fields;
+    std::string padded = plain;
+    padded.resize(kCipherFieldSize, ' ');
+    std::copy(padded.begin(), padded.end(), fields.password.begin());
+    fields.confirmPassword = fields.password;
+    if (!EncryptPassword(settings_.cipherKey, cph::kBlowfish, fields.password,
+                         fields.confirmPassword)
+             .Succeeded()) {
+        std::abort();
+    }
+    return std::string(fields.password.begin(), fields.password.end());
+}
 
 std::filesystem::path BenchDataRoot() {
     const char* root = std::getenv("QL_BENCH_DATA");

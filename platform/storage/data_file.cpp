@@ -253,6 +253,7 @@ void DataFile::Close() {
     delete_ = SqlStatement();
     highest_.clear();
     fieldUpdates_.clear();
+    keyReads_.clear();
     db_.reset();
 }
 
@@ -351,7 +352,7 @@ bool DataFile::Get(std::string_view keyName, Record& record) {
         return Fail(MakeStorageError(StorageErrorCode::BadExpression,
                                      "unknown key '" + std::string(keyName) + "'"));
     }
-    View view(*this);
+    View view(*this, &keyReads_);
     view.SetOrderKey(keyName);
     std::vector<FieldValue> values;
     for (const OrderPart& part : view.order()) {

@@ -130,6 +130,9 @@ class DataFile {
     SqlStatement delete_;
     std::map<std::string, SqlStatement> highest_;       // auto-number queries by SQL text
     std::map<std::string, SqlStatement> fieldUpdates_;  // PutFields statements by SQL text
+    // Get's statements by SQL text (one per key): a read by key is prepared once, not at every
+    // record written under an owner or fetched by a batch.
+    std::map<std::string, SqlStatement> keyReads_;
     std::unique_ptr<View> cursor_;
     std::optional<ViewPosition> cursorPosition_;
     bool cursorInclusive_ = false;

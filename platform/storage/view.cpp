@@ -41,7 +41,8 @@ std::string LikeEscaped(std::string_view text) {
 
 }  // namespace
 
-View::View(DataFile& file) : file_(file) {}
+View::View(DataFile& file, std::map<std::string, SqlStatement>* statements)
+    : file_(file), sharedStatements_(statements) {}
 
 bool View::Fail(StorageError error) {
     lastError_ = error;
@@ -187,8 +188,10 @@ std::string View::RangeAndFilter(std::vector<Binding>& bindings) {
 }
 
 SqlStatement* View::Statement(const std::string& sql) {
-    auto it = statements_.find(sql);
-    if (it != statements_.end()) {
+    std::map<std::string, SqlStatement>& statements =
+        sharedStatements_ != nullptr ? *sharedStatements_ : statements_;
+    auto it = statements.find(sql);
+    if (it != statements.end()) {
         it->second.Reset();
         return &it->second;
     }
@@ -198,7 +201,7 @@ SqlStatement* View::Statement(const std::string& sql) {
         Fail(ErrorFromSqlite(file_.database()->handle(), rc));
         return nullptr;
     }
-    return &statements_.emplace(sql, std::move(statement)).first->second;
+    return &statements.emplace(sql, std::move(statement)).first->second;
 }
 
 bool View::Bind(SqlStatement& statement, const std::vector<Binding>& bindings) {

@@ -35,7 +35,11 @@ struct ViewPosition {
 // The DataFile must stay open while the view is used.
 class View {
   public:
-    explicit View(DataFile& file);
+    // `statements`: where the view keeps its prepared statements (by SQL text) when they are to
+    // outlive it, so that the same read made again by a new view is not prepared again; by
+    // default the view keeps its own. A view never holds a statement past its read, so views
+    // that share them may follow one another and nest.
+    explicit View(DataFile& file, std::map<std::string, SqlStatement>* statements = nullptr);
 
     // The order: a declared key's, or an order expression. Unknown names → 801.
     bool SetOrderKey(std::string_view keyName);
@@ -92,7 +96,8 @@ class View {
     std::vector<OrderPart> order_;
     std::vector<std::pair<OrderPart, FieldValue>> range_;  // field, case rule, value
     Filter filter_;
-    std::map<std::string, SqlStatement> statements_;  // by SQL text
+    std::map<std::string, SqlStatement> statements_;         // by SQL text
+    std::map<std::string, SqlStatement>* sharedStatements_;  // or nullptr: statements_
     StorageError lastError_;
 };
 

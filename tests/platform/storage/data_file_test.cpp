@@ -99,6 +99,37 @@ TEST_F(DataFileTest, GetPutDeleteWorkOnTheRecordRead) {
     EXPECT_EQ(file_.LastError().code, Code::NotOpen);
 }
 
+// Every write under an owner and every record a batch fetches reads by key: the read is
+// prepared once and serves the next reads with their own values, hit or miss.
+TEST_F(DataFileTest, ReadsByAKeyShareOnePreparedStatementAndFindTheirOwnRecords) {
+    for (const char* service : {"Bank", "Mail", "Shop"}) {
+        Record record = Password("alice", service, "me");
+        record.SetText("P_:URL", std::string("https://") + service + ".example");
+        ASSERT_TRUE(file_.Add(record));
+    }
+    sqlite3* db = file_.database()->handle();
+    const auto statements = [db] {
+        std::vector<std::string> sql;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+            sql.emplace_back(sqlite3_sql(s));
+        }
+        return sql;
+    };
+    const size_t before = statements().size();
+    const std::vector<std::pair<std::string, std::string>> reads = {
+        {"mail", "https://Mail.example"}, {"BANK", "https://Bank.example"}, {"Forum", ""},
+        {"shop", "https://Shop.example"}, {"Mail", "https://Mail.example"},
+    };
+    for (const auto& [service, url] : reads) {
+        Record key = Password("alice", service, "me");
+        EXPECT_EQ(file_.Get("P_:KEYSERVICE", key), !url.empty()) << service;
+        EXPECT_EQ(key.Clipped("P_:URL"), url) << service;
+    }
+    const std::vector<std::string> after = statements();
+    ASSERT_EQ(after.size(), before + 1) << "one statement prepared for all the reads, and kept";
+    EXPECT_EQ(after.front().rfind("SELECT ", 0), 0u) << after.front();
+}
+
 // Writing chosen fields leaves every other column as stored, whatever the buffer holds.
 TEST_F(DataFileTest, PutFieldsWritesOnlyTheFieldsNamed) {
     Record record = Password("alice", "Mail", "me");
