@@ -63,6 +63,10 @@ class FormatList : public QObject {
     int DluFromPixels(int pixels) const;
     // The width, in dialog units, at which list column n's header cell shows its whole caption.
     int CaptionDlu(int listColumn) const;
+    // The width, in dialog units, at which list column n's cells show the widest value its
+    // picture makes, for pictures whose values have a bounded width (dates and times); 0 for
+    // the others.
+    int WidestValueDlu(int listColumn) const;
     // Pixel place of a list column inside the list (scrolling counted).
     int ColumnLeft(int listColumn) const;
     int ColumnWidthPixels(int listColumn) const;
