@@ -237,10 +237,25 @@ int FormatList::DluFromPixels(int pixels) const {
     return (pixels * 4 + average / 2) / average;
 }
 
-int FormatList::CaptionDlu(int listColumn) const {
+int FormatList::DluCovering(int pixels) const {
     const int average = qMax(1, QFontMetrics(view_->font()).averageCharWidth());
-    // Rounded up, so that the pixels of the width are never fewer than the caption needs.
-    return (header_->CaptionWidth(Column(listColumn).qnos - 1) * 4 + average - 1) / average;
+    // Rounded up, so that the pixels of the width are never fewer than the text needs.
+    return (pixels * 4 + average - 1) / average;
+}
+
+int FormatList::CaptionDlu(int listColumn) const {
+    return DluCovering(header_->CaptionWidth(Column(listColumn).qnos - 1));
+}
+
+int FormatList::CellDlu(const ColumnLayout& layout, const QString& text) const {
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    option.font = view_->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = IndentedText(layout, text);
+    return DluCovering(
+        view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view_).width());
 }
 
 int FormatList::WidestValueDlu(int listColumn) const {
@@ -262,22 +277,13 @@ int FormatList::WidestValueDlu(int listColumn) const {
         default:
             return 0;
     }
-    QStyleOptionViewItem option;
-    option.initFrom(view_);
-    option.font = view_->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.features = QStyleOptionViewItem::HasDisplay;
     int widest = 0;
     for (double value : samples) {
-        option.text = IndentedText(
-            layout, QString::fromStdString(ql::Format(value, picture).value_or(std::string())));
         widest =
-            qMax(widest, view_->style()
-                             ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view_)
-                             .width());
+            qMax(widest, CellDlu(layout, QString::fromStdString(
+                                             ql::Format(value, picture).value_or(std::string()))));
     }
-    const int average = qMax(1, QFontMetrics(view_->font()).averageCharWidth());
-    return (widest * 4 + average - 1) / average;
+    return widest;
 }
 
 int FormatList::ColumnLeft(int listColumn) const {
