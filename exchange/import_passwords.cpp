@@ -529,6 +529,19 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
         // the batch is written.
         batchCipher_ = app_.CipherInUse();
     }
+    if (storedPassword &&
+        !DeciphersToText(app_.CipherKey(), batchCipher_, record_.Text("P_:Password"))) {
+        TellStop(QStringLiteral("Import Stopped"),
+                 QStringLiteral("Line ") + QString::number(csv_->LineNumber()) +
+                     QStringLiteral(" of ") + csv_->FileName() +
+                     QStringLiteral(": its password was enciphered with another encryption type "
+                                    "than this installation's (") +
+                     QString::fromLatin1(CipherMethodName(batchCipher_)) +
+                     QStringLiteral("). Set the exporting installation's encryption type in "
+                                    "Edit, Options and import the file again.") +
+                     HowFar());
+        return AddResult::Failed;
+    }
     if (!storedPassword) {
         PasswordFields fields;
         std::string typed = record_.Text("P_:Password");

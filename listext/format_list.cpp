@@ -12,8 +12,12 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "listext/list_format.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/picture.h"
 
 namespace ql {
 
@@ -34,6 +38,15 @@ Qt::Alignment AlignmentOf(QChar justification) {
 // Pixels within which a press counts as on the edge between two header cells, where it
 // resizes rather than presses the cell.
 constexpr int kEdgeMargin = 4;
+
+// A data cell's text with the column's indent on the side it is justified to.
+QString IndentedText(const ColumnLayout& layout, const QString& text) {
+    if (layout.foffset <= 0 || layout.fjust == u'C') {
+        return text;
+    }
+    const QString indent(layout.foffset, u' ');
+    return layout.fjust == u'L' ? indent + text : text + indent;
+}
 
 }  // namespace
 
@@ -107,10 +120,7 @@ class FormatList::Delegate : public QStyledItemDelegate {
         }
         const ColumnLayout& layout = list_.Column(column);
         option->displayAlignment = AlignmentOf(layout.fjust);
-        if (layout.foffset > 0 && layout.fjust != u'C') {
-            const QString indent(layout.foffset, u' ');
-            option->text = layout.fjust == u'L' ? indent + option->text : option->text + indent;
-        }
+        option->text = IndentedText(layout, option->text);
         if (layout.nfg != -1) {
             option->palette.setColor(QPalette::Text, ColorFromValue(layout.nfg));
         }
@@ -227,10 +237,53 @@ int FormatList::DluFromPixels(int pixels) const {
     return (pixels * 4 + average / 2) / average;
 }
 
-int FormatList::CaptionDlu(int listColumn) const {
+int FormatList::DluCovering(int pixels) const {
     const int average = qMax(1, QFontMetrics(view_->font()).averageCharWidth());
-    // Rounded up, so that the pixels of the width are never fewer than the caption needs.
-    return (header_->CaptionWidth(Column(listColumn).qnos - 1) * 4 + average - 1) / average;
+    // Rounded up, so that the pixels of the width are never fewer than the text needs.
+    return (pixels * 4 + average - 1) / average;
+}
+
+int FormatList::CaptionDlu(int listColumn) const {
+    return DluCovering(header_->CaptionWidth(Column(listColumn).qnos - 1));
+}
+
+int FormatList::CellDlu(const ColumnLayout& layout, const QString& text) const {
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    option.font = view_->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = IndentedText(layout, text);
+    return DluCovering(
+        view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view_).width());
+}
+
+int FormatList::WidestValueDlu(int listColumn) const {
+    const ColumnLayout& layout = Column(listColumn);
+    const std::string picture = layout.picture.toStdString();
+    std::vector<double> samples;
+    switch (PictureKindLetter(picture)) {
+        case 'd':
+            // Every month name the picture may spell, with two-digit days and a four-digit year.
+            for (int month = 1; month <= 12; ++month) {
+                samples.push_back(DayNumberFromDate({2088, month, 28}));
+            }
+            break;
+        case 't':
+            for (int hour = 0; hour < 24; ++hour) {
+                samples.push_back(((hour * 60 + 58) * 60 + 58) * 100 + 1);
+            }
+            break;
+        default:
+            return 0;
+    }
+    int widest = 0;
+    for (double value : samples) {
+        widest =
+            qMax(widest, CellDlu(layout, QString::fromStdString(
+                                             ql::Format(value, picture).value_or(std::string()))));
+    }
+    return widest;
 }
 
 int FormatList::ColumnLeft(int listColumn) const {

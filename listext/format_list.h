@@ -63,6 +63,13 @@ class FormatList : public QObject {
     int DluFromPixels(int pixels) const;
     // The width, in dialog units, at which list column n's header cell shows its whole caption.
     int CaptionDlu(int listColumn) const;
+    // The width, in dialog units, at which a cell of a column laid out as `layout` shows `text`
+    // whole: its indent and the item view's margins counted, rounded up.
+    int CellDlu(const ColumnLayout& layout, const QString& text) const;
+    // The width, in dialog units, at which list column n's cells show the widest value its
+    // picture makes, for pictures whose values have a bounded width (dates and times); 0 for
+    // the others.
+    int WidestValueDlu(int listColumn) const;
     // Pixel place of a list column inside the list (scrolling counted).
     int ColumnLeft(int listColumn) const;
     int ColumnWidthPixels(int listColumn) const;
@@ -107,6 +114,8 @@ class FormatList : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The dialog units that cover `pixels` of the list's font, rounded up.
+    int DluCovering(int pixels) const;
     class Header;
     class Delegate;
 

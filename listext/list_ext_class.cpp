@@ -733,12 +733,17 @@ void ListExtClass::ToggleItem(const QString& name) {
 int ListExtClass::MeasureColumn(const ListColumn& column) const {
     const QAbstractItemModel* model = list_->View()->model();
     const QFontMetrics metrics(list_->View()->font());
-    int widest = 0;
+    int widest = -1;
+    QString widestText;
     for (int r = 0; r < model->rowCount(); ++r) {
         const QString text = model->data(model->index(r, column.qnos - 1)).toString().trimmed();
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+        if (const int width = metrics.horizontalAdvance(text); width > widest) {
+            widest = width;
+            widestText = text;
+        }
     }
-    return list_->DluFromPixels(widest);
+    // The width its cell needs to show it whole, as the list draws it (indent and margins).
+    return widest < 0 ? 0 : list_->CellDlu(column, widestText);
 }
 
 int ListExtClass::Extras(const ListColumn& column) {

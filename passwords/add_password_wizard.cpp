@@ -32,6 +32,7 @@
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/message_service.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/drop_list.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
 #include "platform/ui/wipe_entry.h"
@@ -573,12 +574,11 @@ void AddPasswordWizard::RefreshTarget() {
             break;
         }
     }
-    const QString title = windowTitle_->currentText();
-    windowTitle_->clear();
+    QStringList titles;
     for (const WindowInfo& window : windows_) {
-        windowTitle_->addItem(Q(window.text));
+        titles << Q(window.text);
     }
-    windowTitle_->setEditText(title);
+    RefillDropList(*windowTitle_, titles);
     // Another application's controls take a moment to read: the list is filled when they come,
     // and holds nothing of the window chosen before meanwhile.
     ShowChildWindows({});
@@ -593,11 +593,14 @@ void AddPasswordWizard::RefreshTarget() {
 
 void AddPasswordWizard::ShowChildWindows(std::vector<WindowInfo> children) {
     childWindows_ = std::move(children);
-    const QString contents = windowContents_->currentText();
-    windowContents_->clear();
+    QStringList texts;
     for (const WindowInfo& child : childWindows_) {
-        windowContents_->addItem(Q(child.text));
+        texts << Q(child.text);
     }
+    if (!RefillDropList(*windowContents_, texts)) {
+        return;
+    }
+    const QString contents = windowContents_->currentText();
     // Without the desktop's accessibility service most windows show no contents here; the list
     // says why, in a line that cannot be chosen, and so does the empty entry.
     const QString problem = Q(services_.form.desktop.WindowContentsProblem());

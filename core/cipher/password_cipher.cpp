@@ -43,6 +43,23 @@ CipherOutcome DecryptPassword(std::string_view cipherKey, int32_t encType, Ciphe
     return CryptPassword(false, cipherKey, encType, password, confirmPassword, library);
 }
 
+bool DeciphersToText(std::string_view cipherKey, int32_t encType, std::string_view field,
+                     CipherLibrary& library) {
+    if (field.size() != kCipherFieldSize) {
+        return false;
+    }
+    PasswordFields work;
+    std::copy(field.begin(), field.end(), work.password.begin());
+    work.confirmPassword = work.password;
+    bool text = DecryptPassword(cipherKey, encType, work.password, work.confirmPassword, library)
+                    .Succeeded();
+    for (const uint8_t byte : work.password) {
+        text = text && (byte >= 0x20 || byte == '\t') && byte != 0x7f;
+    }
+    cph::SecureWipe(&work, sizeof work);
+    return text;
+}
+
 std::string_view CipherMethodName(int32_t method) {
     static constexpr std::string_view kNames[] = {"Normal",  "Blowfish", "Triple DES", "DES",
                                                   "MDH/SHS", "RC4",      "Safer"};

@@ -29,6 +29,13 @@ CipherOutcome DecryptPassword(std::string_view cipherKey, int32_t encType, Ciphe
                               CipherField confirmPassword,
                               CipherLibrary& library = SystemCipherLibrary());
 
+// Whether a stored password field (kCipherFieldSize bytes, as an export carries it) was
+// enciphered with encType under cipherKey: deciphered, it is text as every entered password
+// is, with no control character but a tab. A field enciphered with another algorithm or key
+// deciphers to bytes that all but certainly hold some.
+bool DeciphersToText(std::string_view cipherKey, int32_t encType, std::string_view field,
+                     CipherLibrary& library = SystemCipherLibrary());
+
 // The name of an algorithm for messages: "Normal", "Blowfish", "Triple DES", "DES",
 // "MDH/SHS", "RC4", "Safer"; empty for an unknown number.
 std::string_view CipherMethodName(int32_t method);

@@ -78,13 +78,14 @@ int PasswordList::Open() {
     ext_.clock = setup_.clock;
     ext_.Init(window_, *this, popup_, setup_.iniFileName, ListExtClass::kUnderline, false, kMask);
     // The list is designed narrower than the columns are described, but never narrower than a
-    // column's caption in the font the list shows it in.
+    // column's caption, nor than its widest date or time, in the font the list shows them in.
     std::vector<ColumnLayout> designed(ext_.ShownColumns().begin(), ext_.ShownColumns().end());
     for (size_t i = 0; i < designed.size(); ++i) {
         if (i < setup_.designedWidths.size()) {
             designed[i].widthDlu = setup_.designedWidths[i];
         }
-        designed[i].widthDlu = std::max(designed[i].widthDlu, ext_.List().CaptionDlu(int(i) + 1));
+        designed[i].widthDlu = std::max({designed[i].widthDlu, ext_.List().CaptionDlu(int(i) + 1),
+                                         ext_.List().WidestValueDlu(int(i) + 1)});
     }
     ext_.SetDesignedFormat(BuildFormat(designed));
 

@@ -42,6 +42,7 @@
 #include "platform/runtime/wipe_text.h"
 #include "platform/storage/view.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/drop_list.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
 #include "platform/ui/wipe_entry.h"
@@ -679,12 +680,11 @@ void UpdatePasswordsWindow::RefreshClipboardBox() {
 
 void UpdatePasswordsWindow::RefreshWindowList() {
     windows_ = ListTopWindows(services_.desktop);
-    const QString current = windowTitle_->currentText();
-    windowTitle_->clear();
+    QStringList titles;
     for (const WindowInfo& window : windows_) {
-        windowTitle_->addItem(Q(window.text));
+        titles << Q(window.text);
     }
-    windowTitle_->setEditText(current);
+    RefillDropList(*windowTitle_, titles);
 }
 
 void UpdatePasswordsWindow::ShowLastChanged() {

@@ -135,6 +135,20 @@ class ExchangeTest : public BrowseFixture {
         ASSERT_TRUE(WaitUntil([&] { return !open; }));
     }
 
+    // Imports the file's first three columns as service, name and password; the message that
+    // stopped the import, or nullptr when it ran to the end.
+    const ScriptedMessageService::ShownMessage* ImportStopped(const std::string& path) {
+        messages_ = {};
+        ImportPasswords* importer = StartImport(path);
+        EXPECT_NE(importer, nullptr);
+        if (importer == nullptr) {
+            return nullptr;
+        }
+        AssignServiceNameAndPassword(importer);
+        RunImport(importer);
+        return Message("Import Stopped");
+    }
+
     std::vector<Record> Records() {
         std::vector<Record> rows;
         View view(Access(DataFileId::Passwords).file());
@@ -401,13 +415,8 @@ TEST_F(ExchangeTest, AMalformedLineIsToldByWhatIsWrongWithIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        messages_ = {};
         const std::string path = WriteCsv("bad.csv", "svc1,n1,pw1\r\n" + c.line + "\r\n");
-        ImportPasswords* importer = StartImport(path);
-        ASSERT_NE(importer, nullptr);
-        AssignServiceNameAndPassword(importer);
-        RunImport(importer);
-        const auto* stopped = Message("Import Stopped");
+        const auto* stopped = ImportStopped(path);
         ASSERT_NE(stopped, nullptr);
         EXPECT_EQ(stopped->request.text.toStdString(),
                   "Line 2 of " + path + " is not a valid comma-separated line: " + c.problem +
@@ -434,6 +443,45 @@ TEST_F(ExchangeTest, ImportedPasswordsTakeTheCipherInUse) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(PlainPassword(records[0], cph::kTripleDes), "pw1");
     EXPECT_EQ(PlainPassword(records[1], cph::kTripleDes), "pw2");
+}
+
+// An export carries passwords as they are stored, enciphered: imported where another
+// encryption type is in use (a fresh installation has none) they could never be read again.
+// The import stops at the first such line, adding nothing of it.
+TEST_F(ExchangeTest, AnExportedPasswordUnderAnotherEncryptionTypeStopsTheImport) {
+    PasswordFields blowfish;
+    const std::string plain = Padded("pw1");
+    std::copy(plain.begin(), plain.end(), blowfish.password.begin());
+    blowfish.confirmPassword = blowfish.password;
+    ASSERT_TRUE(EncryptPassword(app_->CipherKey(), cph::kBlowfish, blowfish.password,
+                                blowfish.confirmPassword)
+                    .Succeeded());
+    const std::string stored = EncodeStoredPassword(
+        std::string_view(reinterpret_cast<const char*>(blowfish.password.data()), plain.size()));
+    const std::string line = "svc1,n1,\"" + stored + "\"\r\n";
+
+    // Under the cipher it was written with, the line imports as it was.
+    EXPECT_EQ(ImportStopped(WriteCsv("same.csv", line)), nullptr);
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(PlainPassword(Records()[0]), "pw1");
+
+    for (const int32_t other : {int32_t(cph::kTripleDes), int32_t(0)}) {
+        SCOPED_TRACE(std::string(CipherMethodName(other)));
+        MoveToFreshFolder();
+        ChangeCipherElsewhere(dictionary_, app_->CipherKey(), cph::kBlowfish, other);
+        const std::string path = WriteCsv("other.csv", line);
+        const auto* stopped = ImportStopped(path);
+        ASSERT_NE(stopped, nullptr);
+        EXPECT_EQ(stopped->request.text.toStdString(),
+                  "Line 1 of " + path +
+                      ": its password was enciphered with another encryption type than this "
+                      "installation's (" +
+                      std::string(CipherMethodName(other)) +
+                      "). Set the exporting installation's encryption type in Edit, Options "
+                      "and import the file again.||Line 1 was not imported; 0 record(s) were "
+                      "added before it.");
+        EXPECT_TRUE(Records().empty());
+    }
 }
 
 TEST_F(ExchangeTest, ADuplicateIsRefusedAfterThreeTriesAndEndsTheRun) {

@@ -582,16 +582,32 @@ TEST(ListExtClass, ATildeInACaptionCannotCorruptTheSavedLayout) {
     again.close();
 }
 
+// Best fit shows the widest value of a column whole: its cell's text, as the list draws it
+// (indent and margins counted), fits the column ("Caro..." when only the text was measured).
 TEST(ListExtClass, BestFitWidensAColumnToItsWidestValue) {
     Fixture f;
     BrowseWindow& w = *f.Open();
     ListExtClass& ext = w.ext;
+    const QHeaderView* header = w.list->horizontalHeader();
+    const auto showsWhole = [&](int listColumn, const char* widest) {
+        const int logical = ext.List().Column(listColumn).qnos - 1;
+        QStyleOptionViewItem option;
+        option.initFrom(w.list);
+        option.font = w.list->font();
+        const QAbstractItemModel* model = w.list->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, logical);
+            EXPECT_GE(header->sectionSize(logical),
+                      w.list->itemDelegate()->sizeHint(option, cell).width())
+                << cell.data().toString().toStdString();
+        }
+        // Wide enough, and not much more: the widest value and its two dialog units of extras.
+        const ColumnLayout& layout = ext.List().Column(listColumn);
+        EXPECT_EQ(layout.widthDlu, ext.List().CellDlu(layout, widest) + layout.foffset + 1);
+    };
     ext.HandleEvent(ListExtClass::kBestFitAll);
-    const QFontMetrics metrics(w.list->font());
-    const int widest = metrics.horizontalAdvance("Carol");
-    const ColumnLayout& name = ext.List().Column(2);
-    EXPECT_EQ(name.widthDlu, ext.List().DluFromPixels(widest) + name.foffset + 1);
-    EXPECT_EQ(ext.ShownColumns()[1].maxWidth, ext.List().DluFromPixels(widest));
+    showsWhole(2, "Carol");
+    EXPECT_EQ(ext.ShownColumns()[1].maxWidth, ext.List().CellDlu(ext.List().Column(2), "Carol"));
 
     // A double-click on the right edge of a header cell fits that column alone.
     ColumnLayout wide = ext.List().Column(1);
@@ -599,11 +615,14 @@ TEST(ListExtClass, BestFitWidensAColumnToItsWidestValue) {
     ext.List().SetColumn(1, wide);
     const int edge = ext.List().ColumnLeft(1) + ext.List().ColumnWidthPixels(1) - 2;
     QTest::mouseDClick(HeaderArea(w), Qt::LeftButton, {}, QPoint(edge, 5));
-    int widestService = 0;
+    const QFontMetrics metrics(w.list->font());
+    const char* widestService = "";
     for (const Row& row : Rows()) {
-        widestService = std::max(widestService, metrics.horizontalAdvance(row.service));
+        if (metrics.horizontalAdvance(row.service) > metrics.horizontalAdvance(widestService)) {
+            widestService = row.service;
+        }
     }
-    EXPECT_EQ(ext.List().Column(1).widthDlu, ext.List().DluFromPixels(widestService) + 2);
+    showsWhole(1, widestService);
     w.close();
 }
 

@@ -53,6 +53,8 @@ struct SamplePassword {
     const char* url = "";
     const char* paste = "[Name][Tab][Password][Enter]";
     const char* windowTitle = "";
+    int32_t expiryDate = 0;  // day numbers; 0 none
+    int32_t lastChangeDate = 0;
 };
 
 // Users and password records in a fresh data folder, the application object over a fake
@@ -106,6 +108,8 @@ class BrowseFixture : public DictionaryFixture {
         record.SetText("P_:URL", p.url);
         record.SetText("P_:Paste", p.paste);
         record.SetText("P_:WindowTitleToLocate", p.windowTitle);
+        record.SetNumber("P_:ExpiryDate", p.expiryDate);
+        record.SetNumber("P_:LastChangeDate", p.lastChangeDate);
         PasswordFields fields;
         const std::string plain = Padded(p.password);
         std::copy(plain.begin(), plain.end(), fields.password.begin());

@@ -17,6 +17,7 @@
 #include "passwords/form/update_passwords.h"
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
+#include "platform/runtime/clock.h"
 #include "platform/ui/text_file_viewer.h"
 #include "support/cipher_change.h"
 #include "support/double_click.h"
@@ -312,7 +313,15 @@ TEST_F(Browse, ACipherChangedByAnotherProgramIsTakenUpBySaves) {
 TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
     StartApplication();
     AddUser("alice");
-    AddPassword({"alice", "Mail", "me@example.com", "s3cret pass"});
+    // A date in every month, with a two-digit day: the widest dates the date columns show.
+    static const char* const kServices[] = {"s01", "s02", "s03", "s04", "s05", "s06",
+                                            "s07", "s08", "s09", "s10", "s11", "s12"};
+    for (int month = 1; month <= 12; ++month) {
+        SamplePassword p{"alice", kServices[month - 1], "me@example.com", "s3cret pass"};
+        p.expiryDate = DayNumberFromDate({2010, month, 28});
+        p.lastChangeDate = DayNumberFromDate({2026, month, 28});
+        AddPassword(p);
+    }
     BrowsePasswords* browse = OpenLoggedIn(1);
     ASSERT_NE(browse, nullptr);
     QTableView* list = browse->List()->List();
@@ -321,10 +330,24 @@ TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
     int right = 0;
     for (int i = 0; i < header->count(); ++i) {
         if (!header->isSectionHidden(i)) {
+            const std::string caption =
+                header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
             right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
             // Each column is as wide as its caption needs ("Expiry Da", "Last Chan" before).
-            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
-                << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << caption;
+            // The date columns show whole dates ("10 Nov 20..." before): every cell's text, as
+            // the list's delegate lays it out (indent and margins), fits.
+            if (caption.find("Date") != std::string::npos) {
+                QStyleOptionViewItem option;
+                option.initFrom(list);
+                option.font = list->font();
+                for (int row = 0; row < list->model()->rowCount(); ++row) {
+                    const QModelIndex cell = list->model()->index(row, i);
+                    EXPECT_GE(header->sectionSize(i),
+                              list->itemDelegate()->sizeHint(option, cell).width())
+                        << caption << ": " << cell.data().toString().toStdString();
+                }
+            }
         }
     }
     // The dates, the last columns, are not pushed off to the right.

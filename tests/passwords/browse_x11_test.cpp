@@ -1,6 +1,10 @@
 // A browse's Send as a user meets it: the program's windows are real windows on Xvfb under a
 // window manager (openbox), beside the recorder windows of other applications.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <cstdlib>
 
 #include "browse_fixture.h"
@@ -110,6 +114,51 @@ TEST_F(BrowseX11, ABlankTitleSendReachesTheApplicationThatHadTheFocusBefore) {
                  "[Name][Tab][Password][Enter]", ""});
     SendAndExpect("Mail", *editor, "alice@mail.example\tPa55 w0rd\r");
     EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
+}
+
+// The password form's window list chosen from with the mouse, as a user does: the title picked
+// in the drop list is the one the form shows and stores. Under X11 the list is filled again
+// while it opens (the box has the focus again); the pick was then lost and the record stored
+// without a title.
+TEST_F(BrowseX11, ATitlePickedFromTheFormsWindowListIsKept) {
+    auto recorder = Recorder::Start(*gServer, "Bank Log-in");
+    ASSERT_TRUE(recorder);
+    AddPassword({"alice", "Bank", "alice@bank.example", "S3cret!x"});
+    BrowsePasswords* browse = BrowseInFront("Bank");
+    ASSERT_NE(browse, nullptr);
+    Press(browse, "changeButton");
+    UpdatePasswordsWindow* form = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (form = Showing<UpdatePasswordsWindow>()) != nullptr; }));
+    auto* sheet = form->findChild<QTabWidget*>("sheet");
+    auto* title = form->findChild<QComboBox*>("windowTitleCombo");
+    ASSERT_TRUE(sheet && title);
+    sheet->setCurrentIndex(3);  // Settings for Send
+    ASSERT_TRUE(WaitUntil([&] { return title->isVisible(); }));
+    const auto click = [&](QWidget* on, QPoint at) {
+        const QPoint global = on->mapToGlobal(at);
+        desktop_->MoveMouse({global.x(), global.y()});
+        desktop_->PressButton(MouseButton::Left);
+        desktop_->ReleaseButton(MouseButton::Left);
+    };
+    QStyleOptionComboBox option;
+    option.initFrom(title);
+    option.editable = true;
+    const QRect arrow = title->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxArrow, title);
+    click(title, arrow.center());
+    QAbstractItemView* list = title->view();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }, 5000));
+    const int row = title->findText("Bank Log-in");
+    ASSERT_GE(row, 0);
+    // A moment for the list to settle where it opens, as a user's eye needs one too.
+    WaitUntil([] { return false; }, 300);
+    click(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+    ASSERT_TRUE(WaitUntil([&] { return !list->isVisible(); }, 5000));
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(title->currentText(), "Bank Log-in");
+    Press(form, "okButton");
+    ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
+    EXPECT_EQ(Stored("alice", "Bank")->Clipped("P_:WindowTitleToLocate"), "Bank Log-in");
 }
 
 }  // namespace
