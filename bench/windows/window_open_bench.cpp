@@ -17,12 +17,12 @@
 #include <optional>
 
 #include "bench_data_folder.h"
-#include "event_loop.h"
 #include "core/cipher/cipher_key.h"
 #include "core/dictionary/dictionary.h"
 #include "core/dictionary/dictionary_schemas.h"
 #include "core/options/options_window.h"
 #include "core/program_startup.h"
+#include "event_loop.h"
 #include "passwords/application.h"
 #include "passwords/browse_passwords.h"
 #include "passwords/form/generate_password.h"
