@@ -2,8 +2,8 @@
 
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <fstream>
-#include <regex>
 
 #include "core/login/update_users.h"
 #include "passwords/form/form_fixture.h"
@@ -15,6 +15,15 @@ namespace {
 
 bool AllFrom(const std::string& text, std::string_view set) {
     return text.find_first_not_of(set) == std::string::npos;
+}
+
+// Whether `password` is two of the test's four-to-seven-letter words with `between` (a pattern)
+// between them.
+bool TwoWordsJoinedBy(const std::string& password, const QString& between) {
+    const QString word = QStringLiteral("(lion|horse|giraffe)");
+    return QRegularExpression(QRegularExpression::anchoredPattern(word + between + word))
+        .match(QString::fromStdString(password))
+        .hasMatch();
 }
 
 TEST(PasswordGenerator, RandomKindsGiveTheSizeFromTheirSet) {
@@ -62,23 +71,20 @@ TEST(PasswordGenerator, WordKindsDrawFromTheListAndNeverLoop) {
     EXPECT_EQ(noSize.password, "");
     EXPECT_EQ(noSize.problem, "There are no words that size in the database.");
 
-    const std::regex plus("(lion|horse|giraffe)\\+(lion|horse|giraffe)");
-    const std::regex hyphen("(lion|horse|giraffe)-(lion|horse|giraffe)");
-    const std::regex number("(lion|horse|giraffe)[1-9](lion|horse|giraffe)");
     for (int i = 0; i < 50; ++i) {
         const std::string p =
             GeneratePasswordByType(kTypeConcatenatedWords, 0, kSeparatorPlusSign, words).password;
-        EXPECT_TRUE(std::regex_match(p, plus)) << p;
+        EXPECT_TRUE(TwoWordsJoinedBy(p, "\\+")) << p;
         EXPECT_GE(p.size(), 9u);
         EXPECT_LE(p.size(), 15u);
-        EXPECT_TRUE(std::regex_match(
+        EXPECT_TRUE(TwoWordsJoinedBy(
             GeneratePasswordByType(kTypeConcatenatedWords, 0, kSeparatorHyphen, words).password,
-            hyphen));
-        EXPECT_TRUE(std::regex_match(
+            "-"));
+        EXPECT_TRUE(TwoWordsJoinedBy(
             GeneratePasswordByType(kTypeConcatenatedWords, 0, kSeparatorNumber, words).password,
-            number));
-        EXPECT_TRUE(std::regex_match(
-            GeneratePasswordByType(kTypeConcatenatedWords, 0, "", words).password, number));
+            "[1-9]"));
+        EXPECT_TRUE(TwoWordsJoinedBy(
+            GeneratePasswordByType(kTypeConcatenatedWords, 0, "", words).password, "[1-9]"));
     }
 
     const WordList shortAndLong({"cat", "elephant"});
@@ -213,8 +219,7 @@ TEST_F(GeneratePasswordTest, OkMakesThePasswordAndRemembersTheChoices) {
     Choose(window, "separatorPlusSign");
     Child<QPushButton>(window, "okButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
-    EXPECT_TRUE(std::regex_match(passwords_.Clipped("P_:Password"),
-                                 std::regex("(lion|horse|giraffe)\\+(lion|horse|giraffe)")));
+    EXPECT_TRUE(TwoWordsJoinedBy(passwords_.Clipped("P_:Password"), "\\+"));
     EXPECT_EQ(StoredUser().Clipped("U_:ConcatenationType"), "Plus Sign");
 }
 
