@@ -134,6 +134,9 @@ TEST_F(BrowseX11, ATitlePickedFromTheFormsWindowListIsKept) {
     ASSERT_TRUE(sheet && title);
     sheet->setCurrentIndex(3);  // Settings for Send
     ASSERT_TRUE(WaitUntil([&] { return title->isVisible(); }));
+    // The window manager places the form before it gives it the focus: until then the form's
+    // place on the screen may not be known yet, and a click would land beside the box.
+    ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }, 5000));
     const auto click = [&](QWidget* on, QPoint at) {
         const QPoint global = on->mapToGlobal(at);
         desktop_->MoveMouse({global.x(), global.y()});
