@@ -1,5 +1,6 @@
 #include "core/dictionary/damaged_file.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <filesystem>
 
@@ -48,9 +49,15 @@ QString DataFileName(const FileManager& file) {
     return QString::fromStdString(file.location().path.filename().string());
 }
 
-QString CheckingText(const QStringList& fileNames) {
+QString CheckingText(const std::vector<const FileManager*>& files) {
+    QStringList names;
+    for (const FileManager* file : files) {
+        if (!names.contains(DataFileName(*file))) {
+            names << DataFileName(*file);
+        }
+    }
     return QStringLiteral("Reading every record and key of %1...")
-        .arg(fileNames.join(QStringLiteral(", ")));
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 QString RebuildingText(const QString& fileName) {
@@ -59,13 +66,7 @@ QString RebuildingText(const QString& fileName) {
 
 std::vector<FileCheck> CheckDataFiles(const std::vector<const FileManager*>& files) {
     std::vector<FileCheck> checks(files.size());
-    QStringList names;
-    for (const FileManager* file : files) {
-        if (!names.contains(DataFileName(*file))) {
-            names << DataFileName(*file);
-        }
-    }
-    WorkBehindProgress(QStringLiteral("Checking Data Files"), CheckingText(names),
+    WorkBehindProgress(QStringLiteral("Checking Data Files"), CheckingText(files),
                        [&](const WorkProgress& progress) {
                            const double count = double(files.size());
                            for (size_t i = 0; i < files.size(); ++i) {
@@ -99,8 +100,7 @@ bool OfferKeyRebuild(FileManager& file, const StorageError& error) {
 
 void CheckProgramFiles(Dictionary& dictionary) {
     std::vector<FileManager*> files;
-    for (const DataFileId id : {DataFileId::Configuration, DataFileId::Passwords, DataFileId::Users,
-                                DataFileId::Levels, DataFileId::ScriptPaste, DataFileId::Words}) {
+    for (const DataFileId id : kProgramFileIds) {
         std::error_code ec;
         if (dictionary.Has(id) &&
             std::filesystem::exists(dictionary.Access(id).location().path, ec)) {
@@ -150,13 +150,7 @@ DamageWatch::~DamageWatch() {
 }
 
 FileManager* DamageWatch::ManagerOf(const DataFile& file) {
-    for (size_t i = 0; i < kDataFileCount; ++i) {
-        const auto id = static_cast<DataFileId>(i);
-        // Synchronisation and sealed files come from outside: the windows that read them
-        // refuse a damaged one; they are never rebuilt as the program's own.
-        if (id == DataFileId::SyncFile || id == DataFileId::Seef) {
-            continue;
-        }
+    for (const DataFileId id : kProgramFileIds) {
         if (dictionary_.Has(id) && &dictionary_.Access(id).file() == &file) {
             return &dictionary_.Access(id);
         }

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QObject>
-#include <QStringList>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/dictionary/dictionary.h"
 #include "core/dictionary/file_manager.h"
 #include "platform/storage/damage.h"
 
 namespace ql {
-
-class Dictionary;
 
 // What a full check of one data file's table found.
 enum class CheckResult {
@@ -26,10 +25,18 @@ struct FileCheck {
     StorageError error;  // what the check met
 };
 
+// The program's own data files, in the order a check tells them: not the synchronisation and
+// sealed files, which come from outside (the windows that read them refuse a damaged one) and
+// are never rebuilt as the program's own.
+inline constexpr std::array<DataFileId, 6> kProgramFileIds = {
+    DataFileId::Configuration, DataFileId::Passwords,   DataFileId::Users,
+    DataFileId::Levels,        DataFileId::ScriptPaste, DataFileId::Words};
+
 // The data file's own name, without its folder: what the progress windows name.
 QString DataFileName(const FileManager& file);
-// What the progress windows of the check and of a key rebuild say.
-QString CheckingText(const QStringList& fileNames);
+// What the progress windows of the check (each data file of `files` named once) and of a key
+// rebuild say.
+QString CheckingText(const std::vector<const FileManager*>& files);
 QString RebuildingText(const QString& fileName);
 
 // Reads every record and every key of each file's table (DataFile::CheckKeys) on a connection

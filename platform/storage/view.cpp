@@ -226,16 +226,14 @@ bool View::Bind(SqlStatement& statement, const std::vector<Binding>& bindings) {
 
 bool View::Fetch(bool forward, const ViewPosition* position, bool inclusive, size_t count,
                  std::vector<Record>& rows) {
-    return Mending([&] { return FetchOnce(forward, position, inclusive, count, rows); });
+    return FetchOnce(forward, position, inclusive, count, rows) ||
+           (MendedDamage() && FetchOnce(forward, position, inclusive, count, rows));
 }
 
-bool View::Mending(const std::function<bool()>& read) {
-    if (read()) {
-        return true;
-    }
+bool View::MendedDamage() {
     const bool damaged = lastError_.code == StorageErrorCode::KeyDamaged &&
                          file_.database() != nullptr && file_.database()->shared();
-    return damaged && MendDamage(file_) && read();
+    return damaged && MendDamage(file_);
 }
 
 bool View::FetchOnce(bool forward, const ViewPosition* position, bool inclusive, size_t count,
@@ -372,7 +370,7 @@ ViewPosition View::PositionOf(const Record& record) const {
 }
 
 bool View::Count(int64_t& count) {
-    return Mending([&] { return CountOnce(count); });
+    return CountOnce(count) || (MendedDamage() && CountOnce(count));
 }
 
 bool View::CountOnce(int64_t& count) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,9 +80,9 @@ class View {
     bool FetchOnce(bool forward, const ViewPosition* position, bool inclusive, size_t count,
                    std::vector<Record>& rows);
     bool CountOnce(int64_t& count);
-    // Runs the read; when it meets damage, the program may mend the file (MendDamage), and
-    // the read is made once more.
-    bool Mending(const std::function<bool()>& read);
+    // After a failed read: whether it met damage that the program then mended (MendDamage),
+    // so that the read is made once more.
+    bool MendedDamage();
     std::vector<OrderPart> FreeParts() const;
     std::string RangeAndFilter(std::vector<Binding>& bindings);
     bool FilterSql(const Filter& filter, std::string& sql, std::vector<Binding>& bindings,

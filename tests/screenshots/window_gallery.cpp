@@ -411,8 +411,7 @@ QWidget* ShowWorkProgress(const QString& title, const QString& text) {
 // The program's own data files, as File > Tools > Check Data Files reads them.
 std::vector<const FileManager*> ProgramFiles(Dictionary& dictionary) {
     std::vector<const FileManager*> files;
-    for (const DataFileId id : {DataFileId::Configuration, DataFileId::Passwords, DataFileId::Users,
-                                DataFileId::Levels, DataFileId::ScriptPaste, DataFileId::Words}) {
+    for (const DataFileId id : kProgramFileIds) {
         files.push_back(&dictionary.Access(id));
     }
     return files;
@@ -715,13 +714,8 @@ std::vector<Shot> WindowGallery::Shots() {
              if (s.app == nullptr) {
                  return nullptr;
              }
-             QStringList names;
-             for (const FileManager* file : ProgramFiles(s.app->dictionary())) {
-                 if (!names.contains(DataFileName(*file))) {
-                     names << DataFileName(*file);
-                 }
-             }
-             return ShowWorkProgress(QStringLiteral("Checking Data Files"), CheckingText(names));
+             return ShowWorkProgress(QStringLiteral("Checking Data Files"),
+                                     CheckingText(ProgramFiles(s.app->dictionary())));
          }},
         {"RebuildingKeys",
          [&s](QWidget&, const QDir&) -> QWidget* {
