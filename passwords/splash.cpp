@@ -11,7 +11,10 @@
 namespace ql {
 
 Splash::Splash(QWidget* parent) : WindowManager(QStringLiteral("Splash"), parent) {
-    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    // Above the others: the frame opens at the same time, at its first start centred on the
+    // screen as the splash is, and a window manager raises it over the splash as it takes the
+    // focus.
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     SetKeepsPosition(false);
 }
 

@@ -1,18 +1,25 @@
-// The Window menu's Tile and Cascade of the real program, under a window manager as users
-// have one: two open windows are moved.
+// Window arrangement of the real program under a window manager, as users have one: the
+// Window menu's Tile and Cascade move two open windows, and the loading splash of the first
+// start shows above the frame that opens with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop/x11/x11_desktop.h"
 #include "x_session.h"
 
 // Last: Xlib's macros (Status, None) break Qt's and GoogleTest's headers.
 #include <QTemporaryDir>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
 
 namespace ql::testing {
 namespace {
@@ -97,6 +104,103 @@ bool Overlap(const ScreenRect& a, const ScreenRect& b) {
            b.top < a.top + a.height;
 }
 
+// Windows come and go while the test looks at the tree; a vanished one is simply passed over.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// The splash's background (passwords/splash.cpp).
+constexpr unsigned long kSplashBackground = 0x1f4e8c;
+
+// What a person sees of a window: the server's own stacking of the root's children (the frames
+// the window manager puts around its clients) and the pixels of the screen.
+class ScreenLook {
+  public:
+    explicit ScreenLook(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
+        XSetErrorHandler(IgnoreXError);
+    }
+    ~ScreenLook() {
+        if (dpy_ != nullptr) {
+            XCloseDisplay(dpy_);
+        }
+    }
+    bool open() const { return dpy_ != nullptr; }
+
+    // The shown children of the root that are stacked above the one holding `window` and
+    // overlap `area`; empty also when `window` is gone.
+    std::vector<Window> CoveringWindows(Window window, const ScreenRect& area) {
+        std::vector<Window> covering;
+        const Window root = DefaultRootWindow(dpy_);
+        const Window top = TopLevel(window);
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (top == 0 || XQueryTree(dpy_, root, &rootReturn, &parent, &children, &count) == 0) {
+            return covering;
+        }
+        bool above = false;  // the children come bottom first
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == top) {
+                above = true;
+                continue;
+            }
+            XWindowAttributes a{};
+            if (above && XGetWindowAttributes(dpy_, children[i], &a) != 0 &&
+                a.map_state == IsViewable &&
+                Overlap(area, ScreenRect{a.x, a.y, a.width + 2 * a.border_width,
+                                         a.height + 2 * a.border_width})) {
+                covering.push_back(children[i]);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return covering;
+    }
+
+    // The share of the screen's pixels in `area` that have the colour `rgb`.
+    double ShareOfColour(const ScreenRect& area, unsigned long rgb) {
+        XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), area.left, area.top,
+                                  static_cast<unsigned>(area.width),
+                                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return 0;
+        }
+        long same = 0;
+        for (int y = 0; y < area.height; ++y) {
+            for (int x = 0; x < area.width; ++x) {
+                same += (XGetPixel(image, x, y) & 0xffffff) == rgb ? 1 : 0;
+            }
+        }
+        XDestroyImage(image);
+        return static_cast<double>(same) / (static_cast<double>(area.width) * area.height);
+    }
+
+  private:
+    // The child of the root that holds `window`: the window manager's frame around it.
+    Window TopLevel(Window window) {
+        const Window root = DefaultRootWindow(dpy_);
+        while (window != 0) {
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(dpy_, window, &rootReturn, &parent, &children, &count) == 0) {
+                return 0;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (parent == root) {
+                return window;
+            }
+            window = parent;
+        }
+        return 0;
+    }
+
+    Display* dpy_;
+};
+
 bool OnScreen(const ScreenRect& r) {
     return r.left >= 0 && r.top >= 0 && r.left + r.width <= 1280 && r.top + r.height <= 1024;
 }
@@ -132,6 +236,52 @@ TEST_F(WindowArrangement, TileAndCascadeMoveTheOpenWindows) {
     EXPECT_NE(a->left, b->left);
     EXPECT_NE(a->top, b->top);
     EXPECT_TRUE(OnScreen(*a) && OnScreen(*b));
+}
+
+// At the first start the frame opens centred on the screen, and so does the loading splash it
+// shows: the splash must stay above the frame, its whole area in sight, for as long as it shows.
+TEST_F(WindowArrangement, FirstStartSplashShowsAboveTheFrame) {
+    const WindowHandle frame = WaitForWindow("Quillock");
+    ASSERT_NE(frame, 0u);
+    const WindowHandle splash = WaitForWindow("Quillock Loading");
+    ASSERT_NE(splash, 0u);
+    ScreenLook look(server_->display());
+    ASSERT_TRUE(look.open());
+    const std::optional<ScreenRect> frameArea = desktop_->ClientArea(frame);
+    const std::optional<ScreenRect> splashArea = desktop_->ClientArea(splash);
+    ASSERT_TRUE(frameArea && splashArea);
+    // Otherwise there would be nothing the frame could cover.
+    ASSERT_TRUE(Overlap(*frameArea, *splashArea));
+
+    // The frame takes the focus after the splash has come up; a second settles what the window
+    // manager does about it (the splash lasts five).
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Looked at for another second, each time as long as the splash is still there.
+    for (int sample = 0; sample < 10; ++sample) {
+        const std::vector<WindowInfo> windows = desktop_->TopLevelWindows();  // the top first
+        const auto position = [&](WindowHandle w) {
+            return std::find_if(windows.begin(), windows.end(),
+                                [&](const WindowInfo& i) { return i.handle == w; }) -
+                   windows.begin();
+        };
+        const auto splashAt = position(splash);
+        if (splashAt == static_cast<long>(windows.size())) {
+            ASSERT_GT(sample, 0) << "the splash was gone before it was looked at";
+            break;
+        }
+        ASSERT_LT(position(frame), static_cast<long>(windows.size()));
+        EXPECT_LT(splashAt, position(frame))
+            << "the window manager stacks the frame above the splash";
+        EXPECT_TRUE(look.CoveringWindows(splash, *splashArea).empty())
+            << "a window covers the splash";
+        // Its own background shows, not the frame's: most of the area but the logo and name.
+        EXPECT_GT(look.ShareOfColour(*splashArea, kSplashBackground), 0.5)
+            << "the splash's area does not show the splash";
+        if (HasFailure()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 }  // namespace
