@@ -41,18 +41,13 @@ constexpr const char* kTitle = "Quillock Monitor";
 const char* const kSendChoices[] = {"Preset",  "Password", "Name",      "URL",
                                     "Service", "Notes",    "More Notes"};
 
-bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
-    if (a.size() != b.size()) {
+bool SameRecord(const Record& a, const Record& b) {
+    if (a.RowId() != b.RowId() || a.FieldCount() != b.FieldCount()) {
         return false;
     }
-    for (size_t r = 0; r < a.size(); ++r) {
-        if (a[r].RowId() != b[r].RowId() || a[r].FieldCount() != b[r].FieldCount()) {
+    for (size_t f = 0; f < a.FieldCount(); ++f) {
+        if (a.Text(f) != b.Text(f)) {
             return false;
-        }
-        for (size_t f = 0; f < a[r].FieldCount(); ++f) {
-            if (a[r].Text(f) != b[r].Text(f)) {
-                return false;
-            }
         }
     }
     return true;
@@ -597,7 +592,7 @@ std::optional<Record> MonitorWindow::CurrentRecord() {
         RefreshFromFile(true);
         return std::nullopt;
     }
-    if (!SameRecords({fresh}, {*row})) {
+    if (!SameRecord(fresh, *row)) {
         RefreshFromFile(true);
     }
     return fresh;

@@ -267,14 +267,7 @@ TEST_F(MonitorTest, SendQueuesAOneShotEntryThatTheNextPassSends) {
 TEST_F(MonitorTest, ASendWithoutTitleGoesToTheWindowTheUserWasInBefore) {
     MainProgramHasRun();
     AddPassword("Notes", false, 0);
-    {
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        View view(passwords.file());
-        std::vector<Record> rows;
-        ASSERT_TRUE(view.First(1, rows));
-        rows[0].SetText("P_:WindowTitleToLocate", "");
-        ASSERT_EQ(passwords.UpdateRecordSilently(rows[0]), CompletionLevel::Benign);
-    }
+    ChangeStored("Notes", [](Record& r) { r.SetText("P_:WindowTitleToLocate", ""); });
     const WindowHandle editor = desktop_.AddWindow("Notes - Editor");
     desktop_.Focus(editor);
     ASSERT_TRUE(Open());
@@ -353,16 +346,11 @@ TEST_F(MonitorTest, AskingForTheUserEveryTimeLeavesOnlyRestoreInTheTray) {
 TEST_F(MonitorTest, PresetSendWithNoProgramSendsTheRecordsOwnScript) {
     MainProgramHasRun();
     AddPassword("Bank", false, 0);
-    {
-        // A record whose program is "n/a" starts nothing.
-        FileManager& passwords = dictionary_.Access(DataFileId::Passwords);
-        View view(passwords.file());
-        std::vector<Record> rows;
-        ASSERT_TRUE(view.SetOrderKey("P_:KEYSERVICE") && view.First(1, rows));
-        rows[0].SetText("P_:Filename", "n/a");
-        rows[0].SetText("P_:Paste", "[NAME]x");
-        ASSERT_EQ(passwords.UpdateRecordSilently(rows[0]), CompletionLevel::Benign);
-    }
+    // A record whose program is "n/a" starts nothing.
+    ChangeStored("Bank", [](Record& r) {
+        r.SetText("P_:Filename", "n/a");
+        r.SetText("P_:Paste", "[NAME]x");
+    });
     desktop_.AddWindow("Bank log-in");
     ASSERT_TRUE(Open());
     window_->findChild<QPushButton*>("Send")->click();

@@ -321,10 +321,10 @@ void KeyCodes::Restore(std::chrono::milliseconds limit) {
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // KeysRead is the last call of the wait: the codes' unread windows are those of now.
     while (!KeysRead() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ForgetRead();
     std::vector<KeySym> empty(symsPerCode_, NoSymbol);
     for (const auto& b : borrowed_) {
         // A window that has not told that it read its keys would read them wrong under a code

@@ -441,8 +441,8 @@ WindowHandle X11Desktop::ForegroundWindow() {
             return static_cast<WindowHandle>(active[0]);
         }
     }
-    const Window focus = d_->FocusedWindow();
-    return focus == 0 ? 0 : static_cast<WindowHandle>(d_->TopLevelOf(focus));
+    // Without the window manager's word, the window the keys go to is the one in front.
+    return static_cast<WindowHandle>(d_->Reader());
 }
 
 bool X11Desktop::Activate(WindowHandle window) {
