@@ -123,9 +123,9 @@ void QtPrintService::Print(std::shared_ptr<const ReportPages> pages, const Print
                            const QString& jobName, PrintDone done) {
     const std::vector<int> sequence = PageSequence(pages->Count(), choice);
     if (settings_->outputFormat() == QPrinter::PdfFormat) {
-        QString error;
         const QString file = settings_->outputFileName();
-        const bool written = !file.isEmpty() && WritePdf(*pages, file, sequence, &error);
+        // The user is told which file failed in the set-up's words, not WritePdf's.
+        const bool written = !file.isEmpty() && WritePdf(*pages, file, sequence);
         done(written, written ? QString() : PrintFailedText(*settings_));
         return;
     }
