@@ -20,6 +20,26 @@ QString FixedReportTitle(FixedReport which) {
     return QStringLiteral("Passwords by Last Date Changed");
 }
 
+report::ReportLayout FixedReportLayout(FixedReport which, const QString& user) {
+    switch (which) {
+        case FixedReport::Master: {
+            report::ReportLayout layout = MasterReportLayout();
+            layout.FindControl(QStringLiteral("title"))->text =
+                QStringLiteral("Master Password Report for ") + user;
+            return layout;
+        }
+        case FixedReport::ByName:
+            return PasswordsByNameLayout();
+        case FixedReport::ByUrl:
+            return PasswordsByServiceLayout(true);
+        case FixedReport::ByService:
+            return PasswordsByServiceLayout(false);
+        case FixedReport::ByDateChanged:
+            break;
+    }
+    return PasswordsByDateChangedLayout();
+}
+
 PasswordReport* PasswordReport::Start(Application& app, FixedReport which,
                                       PasswordReportSetup setup) {
     auto* run = new PasswordReport(app, which, std::move(setup));
@@ -69,24 +89,7 @@ std::string PasswordReport::Order() const {
 }
 
 report::ReportLayout PasswordReport::Layout() {
-    switch (which_) {
-        case FixedReport::Master: {
-            report::ReportLayout layout = MasterReportLayout();
-            layout.FindControl(QStringLiteral("title"))->text =
-                QStringLiteral("Master Password Report for ") +
-                QString::fromStdString(session()->Name());
-            return layout;
-        }
-        case FixedReport::ByName:
-            return PasswordsByNameLayout();
-        case FixedReport::ByUrl:
-            return PasswordsByServiceLayout(true);
-        case FixedReport::ByService:
-            return PasswordsByServiceLayout(false);
-        case FixedReport::ByDateChanged:
-            break;
-    }
-    return PasswordsByDateChangedLayout();
+    return FixedReportLayout(which_, QString::fromStdString(session()->Name()));
 }
 
 void PasswordReport::ReportOpened(report::ReportWriter& writer) {

@@ -38,6 +38,9 @@ class PasswordReport : public ReportRun {
 // The report's title as the preview window shows it.
 QString FixedReportTitle(FixedReport which);
 
+// The report's layout (fixed_report_layouts.h); the master report's title names `user`.
+report::ReportLayout FixedReportLayout(FixedReport which, const QString& user);
+
 // The five report procedures of the Print menu.
 void PrintMasterReport(Application& app);
 void PrintPasswordsByName(Application& app);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "platform/report/print_jobs.h"
 #include "platform/ui/help.h"
@@ -22,8 +23,14 @@ std::atomic<PrintService*> current{nullptr};
 // page set, server-side page ranges, banners, priority): key, value, key, value, ...
 constexpr auto kSetupJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-QStringList SetupJobOptions(const QPrinter& printer) {
-    return printer.printEngine()->property(kSetupJobOptions).toStringList();
+// The dialog's job options as (key, value) pairs.
+std::vector<std::pair<QString, QString>> SetupJobOptions(const QPrinter& printer) {
+    const QStringList list = printer.printEngine()->property(kSetupJobOptions).toStringList();
+    std::vector<std::pair<QString, QString>> options;
+    for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+        options.emplace_back(list[i], list[i + 1]);
+    }
+    return options;
 }
 
 // The set-up's job options for the print system, without those the stored pages already
@@ -36,10 +43,9 @@ std::vector<std::pair<QByteArray, QByteArray>> JobOptions(const QPrinter& setup,
         QStringLiteral("collate"),     QStringLiteral("media"),
         QStringLiteral("landscape"),   QStringLiteral("orientation-requested")};
     std::vector<std::pair<QByteArray, QByteArray>> options;
-    const QStringList list = SetupJobOptions(setup);
-    for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
-        if (!kDoneHere.contains(list[i])) {
-            options.emplace_back(list[i].toUtf8(), list[i + 1].toUtf8());
+    for (const auto& [key, value] : SetupJobOptions(setup)) {
+        if (!kDoneHere.contains(key)) {
+            options.emplace_back(key.toUtf8(), value.toUtf8());
         }
     }
     const QPageSize paper = PageLayoutFor(pages.PageSize()).pageSize();
@@ -103,13 +109,11 @@ PrinterChoice QtPrintService::Choice() const {
         choice.pageRanges = settings_->pageRanges().toString();
     }
     // The page set the dialog keeps counts from the first page of the range.
-    const QStringList options = SetupJobOptions(*settings_);
-    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
-        if (options[i] == QLatin1String("page-set")) {
-            choice.pageSet = options[i + 1] == QLatin1String("odd") ? PrinterChoice::PageSet::Odd
-                             : options[i + 1] == QLatin1String("even")
-                                 ? PrinterChoice::PageSet::Even
-                                 : PrinterChoice::PageSet::All;
+    for (const auto& [key, value] : SetupJobOptions(*settings_)) {
+        if (key == QLatin1String("page-set")) {
+            choice.pageSet = value == QLatin1String("odd")    ? PrinterChoice::PageSet::Odd
+                             : value == QLatin1String("even") ? PrinterChoice::PageSet::Even
+                                                              : PrinterChoice::PageSet::All;
         }
     }
     return choice;
@@ -119,9 +123,9 @@ void QtPrintService::Print(std::shared_ptr<const ReportPages> pages, const Print
                            const QString& jobName, PrintDone done) {
     const std::vector<int> sequence = PageSequence(pages->Count(), choice);
     if (settings_->outputFormat() == QPrinter::PdfFormat) {
-        QString error;
         const QString file = settings_->outputFileName();
-        const bool written = !file.isEmpty() && WritePdf(*pages, file, sequence, &error);
+        // The user is told which file failed in the set-up's words, not WritePdf's.
+        const bool written = !file.isEmpty() && WritePdf(*pages, file, sequence);
         done(written, written ? QString() : PrintFailedText(*settings_));
         return;
     }

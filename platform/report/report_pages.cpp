@@ -223,8 +223,7 @@ QByteArray PdfBytes(const ReportPages& pages, const std::vector<int>& sequence) 
 bool WritePdf(const ReportPages& pages, const QString& path, const std::vector<int>& sequence,
               QString* error) {
     const QByteArray bytes = PdfBytes(pages, sequence);
-    QString why;
-    if (bytes.isEmpty() || !WriteFileAtomically(path, bytes, &why, true)) {
+    if (bytes.isEmpty() || !WriteFileAtomically(path, bytes, nullptr, true)) {
         if (error != nullptr) {
             *error =
                 QStringLiteral("The file %1 could not be written.").arg(QFileInfo(path).fileName());

@@ -29,46 +29,36 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButton QtButton(MessageButton button) {
-    switch (button) {
-        case MessageButton::Ok:
-            return QMessageBox::Ok;
-        case MessageButton::Cancel:
-            return QMessageBox::Cancel;
-        case MessageButton::Yes:
-            return QMessageBox::Yes;
-        case MessageButton::No:
-            return QMessageBox::No;
-        case MessageButton::Retry:
-            return QMessageBox::Retry;
-        case MessageButton::Abort:
-            return QMessageBox::Abort;
-        case MessageButton::Ignore:
-            return QMessageBox::Ignore;
-    }
-    return QMessageBox::Ok;
-}
+// A button as the desktop's box has it, with its own text: each text has its keyboard mark
+// (the desktop's defaults leave some without one, "Ignore" among them), and the marks of any
+// one button set differ.
+struct QtButtonFace {
+    QMessageBox::StandardButton button;
+    const char* text;
+};
 
-// The buttons' own texts, each with its keyboard mark (the desktop's defaults leave some
-// without one, "Ignore" among them); the marks of any one button set differ.
-QString ButtonText(MessageButton button) {
+QtButtonFace FaceOf(MessageButton button) {
     switch (button) {
         case MessageButton::Ok:
-            return QStringLiteral("&OK");
+            return {QMessageBox::Ok, "&OK"};
         case MessageButton::Cancel:
-            return QStringLiteral("&Cancel");
+            return {QMessageBox::Cancel, "&Cancel"};
         case MessageButton::Yes:
-            return QStringLiteral("&Yes");
+            return {QMessageBox::Yes, "&Yes"};
         case MessageButton::No:
-            return QStringLiteral("&No");
+            return {QMessageBox::No, "&No"};
         case MessageButton::Retry:
-            return QStringLiteral("&Retry");
+            return {QMessageBox::Retry, "&Retry"};
         case MessageButton::Abort:
-            return QStringLiteral("&Abort");
+            return {QMessageBox::Abort, "&Abort"};
         case MessageButton::Ignore:
             break;
     }
-    return QStringLiteral("&Ignore");
+    return {QMessageBox::Ignore, "&Ignore"};
+}
+
+QMessageBox::StandardButton QtButton(MessageButton button) {
+    return FaceOf(button).button;
 }
 
 // A short message under a longer title would leave the title cut in the title bar: the
@@ -107,7 +97,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidg
     box->setText(MessageDisplayText(request.text));
     box->setTextFormat(Qt::PlainText);
     for (MessageButton button : ButtonsOf(request.buttons)) {
-        box->addButton(QtButton(button))->setText(ButtonText(button));
+        const QtButtonFace face = FaceOf(button);
+        box->addButton(face.button)->setText(QString::fromLatin1(face.text));
     }
     box->setDefaultButton(QtButton(request.defaultButton));
     box->setEscapeButton(QtButton(EscapeButtonOf(request.buttons)));

@@ -25,6 +25,7 @@
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/showing.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -348,14 +349,7 @@ struct Fixture {
         QCoreApplication::processEvents();
     }
 
-    static GraphWindow* Graph() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* g = qobject_cast<GraphWindow*>(w); g != nullptr && g->isVisible()) {
-                return g;
-            }
-        }
-        return nullptr;
-    }
+    static GraphWindow* Graph() { return testing::Showing<GraphWindow>(); }
 
     // Chooses "Graph on" for a list column as the popup does: its event is posted to the
     // list window.

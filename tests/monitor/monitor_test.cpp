@@ -62,6 +62,7 @@
 #include "support/help_page.h"
 #include "support/help_shown.h"
 #include "support/sample_data.h"
+#include "support/showing.h"
 #include "support/stored_user.h"
 #include "support/test_application.h"
 #include "support/typed_record.h"
@@ -439,17 +440,6 @@ TEST_F(MonitorTest, RestoreWithoutAUserAsksForOneFirst) {
     EXPECT_EQ(window_->queues().Entries().size(), 1u);
     EXPECT_EQ(Rows(), 1);
     EXPECT_TRUE(window_->isVisible());
-}
-
-// The visible top-level window of type T, if any.
-template <class T>
-T* Showing() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
-            return t;
-        }
-    }
-    return nullptr;
 }
 
 // What ends a running qlmon besides Exit: kill's SIGTERM, Ctrl+C, the end of its terminal, and

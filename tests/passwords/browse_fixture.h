@@ -28,21 +28,11 @@
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
 #include "support/fake_launcher.h"
+#include "support/showing.h"
 #include "support/stored_user.h"
 #include "support/wait_until.h"
 
 namespace ql::testing {
-
-// The visible window of that kind, anywhere, or nullptr.
-template <class Window>
-Window* Showing() {
-    for (QWidget* w : QApplication::allWidgets()) {
-        if (auto* window = qobject_cast<Window*>(w); window != nullptr && window->isVisible()) {
-            return window;
-        }
-    }
-    return nullptr;
-}
 
 struct SamplePassword {
     const char* user;

@@ -4,7 +4,6 @@
 #include "passwords/main_frame.h"
 #include "platform/runtime/picture.h"
 #include "reports/connect_reports.h"
-#include "reports/fixed_report_layouts.h"
 #include "reports/report_fixture.h"
 #include "reports/report_settings.h"
 #include "support/preview_capture.h"
@@ -112,24 +111,7 @@ QString WithoutBlanks(QString text) {
 // font: on each page they come first and last in drawing order.
 std::pair<qsizetype, qsizetype> HeaderAndFooterLines(FixedReport which, const Settings& settings,
                                                      const Clock& clock) {
-    report::ReportLayout layout;
-    switch (which) {
-        case FixedReport::Master:
-            layout = MasterReportLayout();
-            layout.FindControl(QStringLiteral("title"))->text =
-                QStringLiteral("Master Password Report for alice");
-            break;
-        case FixedReport::ByName:
-            layout = PasswordsByNameLayout();
-            break;
-        case FixedReport::ByUrl:
-        case FixedReport::ByService:
-            layout = PasswordsByServiceLayout(which == FixedReport::ByUrl);
-            break;
-        case FixedReport::ByDateChanged:
-            layout = PasswordsByDateChangedLayout();
-            break;
-    }
+    report::ReportLayout layout = FixedReportLayout(which, QStringLiteral("alice"));
     ApplyReportFont(layout, settings);
     report::ReportWriter writer(layout);
     writer.SetDateTime(clock.Today(), clock.Hundredths());

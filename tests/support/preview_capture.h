@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -15,6 +14,7 @@
 #include "platform/report/preview_service.h"
 #include "platform/report/report_preview.h"
 #include "support/pdf_text.h"
+#include "support/showing.h"
 #include "support/wait_until.h"
 
 namespace ql::testing {
@@ -39,13 +39,7 @@ class CapturingPreviewService final : public report::PreviewService {
                             *answered = true;
                             done(result);
                         });
-        report::ReportPreview* preview = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<report::ReportPreview*>(widget);
-                found != nullptr && found->isVisible()) {
-                preview = found;
-            }
-        }
+        report::ReportPreview* preview = Showing<report::ReportPreview>();
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return preview->View()->pageCount() > 0; }));
         const QString path =

@@ -22,6 +22,7 @@
 #include "platform/runtime/ini_file_manager.h"
 #include "support/pdf_text.h"
 #include "support/report_sheets.h"
+#include "support/showing.h"
 #include "support/wait_until.h"
 
 namespace ql::report {
@@ -245,12 +246,7 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndAnswersPrintOrClose) {
         WindowPreviewService service;
         service.Preview(pages, PreviewRequest{QStringLiteral("Passwords by Name")},
                         [&](PreviewResult result) { answer = result; });
-        ReportPreview* preview = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<ReportPreview*>(widget); found && found->isVisible()) {
-                preview = found;
-            }
-        }
+        ReportPreview* preview = testing::Showing<ReportPreview>();
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->windowTitle(), "Passwords by Name");
         QTRY_COMPARE(preview->View()->pageCount(), 3);
@@ -297,16 +293,6 @@ TEST(ReportPreviewWindow, ThePageNumberFollowsThePageShown) {
     }
 }
 
-// The visible preview window, or nullptr.
-ReportPreview* ShownPreview() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<ReportPreview*>(widget); found && found->isVisible()) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 TEST(ReportPreviewWindow, OpensOnTheScreenWithItsTitleBarAndThenWhereItWasLeft) {
     QTemporaryDir dir;
     GlobalIniManager().Initialize(dir.filePath(QStringLiteral("POSITION.INI")));
@@ -322,7 +308,7 @@ TEST(ReportPreviewWindow, OpensOnTheScreenWithItsTitleBarAndThenWhereItWasLeft) 
     std::optional<PreviewResult> answer;
     service.Preview(pages, PreviewRequest{QStringLiteral("Sheets")},
                     [&](PreviewResult result) { answer = result; });
-    ReportPreview* preview = ShownPreview();
+    ReportPreview* preview = testing::Showing<ReportPreview>();
     ASSERT_NE(preview, nullptr);
     const QRect first = preview->geometry();
     EXPECT_TRUE(screen.contains(first))
@@ -340,7 +326,7 @@ TEST(ReportPreviewWindow, OpensOnTheScreenWithItsTitleBarAndThenWhereItWasLeft) 
     answer.reset();
     service.Preview(pages, PreviewRequest{QStringLiteral("Sheets")},
                     [&](PreviewResult result) { answer = result; });
-    preview = ShownPreview();
+    preview = testing::Showing<ReportPreview>();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->geometry(), left) << "it opens where it was left";
     QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+#include <QWidget>
+
+namespace ql::testing {
+
+// The visible window of that kind, anywhere, or nullptr.
+template <class Window>
+Window* Showing() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* window = qobject_cast<Window*>(w); window != nullptr && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace ql::testing
