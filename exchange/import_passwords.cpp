@@ -83,9 +83,7 @@ ImportPasswords::ImportPasswords(Application& app, UserSession user, std::unique
       closePasswords_(closePasswords),
       record_(app.dictionary().Access(DataFileId::Passwords).NewRecord()) {
     for (Column& column : columns_) {
-        if (column.found.isEmpty()) {
-            column.found = column.picture;
-        }
+        column.found = column.picture;
     }
 }
 

@@ -36,6 +36,18 @@ class SyncWindowTest : public SyncFixture {
         return window;
     }
 
+    // One run of the window from each of two installations at once, the first one's file
+    // dialog answered `firstFile` and the second's `secondFile`; false when they have not both
+    // ended in time.
+    bool RunAtOnce(Installation& first, const char* firstButton, const QString& firstFile,
+                   Installation& second, const char* secondButton, const QString& secondFile) {
+        messages_.AnswerFile(firstFile);
+        messages_.AnswerFile(secondFile);
+        const QPointer<Synchronize> one = Press(first, firstButton);
+        const QPointer<Synchronize> other = Press(second, secondButton);
+        return WaitUntil([&] { return one.isNull() && other.isNull(); }, 60000);
+    }
+
     // Types into the password window of that kind, once it shows under the window.
     template <class PasswordWindow>
     void Type(QWidget* window, const QString& typed) {
@@ -139,11 +151,7 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
     const QString other = media_.filePath("other.SYN");
     const QString sent = QString("Records added to the synchonization file:  %1").arg(kRecords);
 
-    messages_.AnswerFile(file_);
-    messages_.AnswerFile(other);
-    QPointer<Synchronize> first = Press(a_, "sendButton");
-    QPointer<Synchronize> second = Press(a_, "sendButton");
-    ASSERT_TRUE(WaitUntil([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_TRUE(RunAtOnce(a_, "sendButton", file_, a_, "sendButton", other));
     ASSERT_EQ(Shown().size(), 2U);
     EXPECT_EQ(Shown()[0], std::pair(QString("Done"), sent));
     EXPECT_EQ(Shown()[1], std::pair(QString("Done"), sent));
@@ -151,11 +159,7 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
     EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
 
     // B receives the first file while A sends the second again.
-    messages_.AnswerFile(file_);
-    messages_.AnswerFile(other);
-    first = Press(b_, "receiveButton");
-    second = Press(a_, "sendButton");
-    ASSERT_TRUE(WaitUntil([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_TRUE(RunAtOnce(b_, "receiveButton", file_, a_, "sendButton", other));
     ASSERT_EQ(Shown().size(), 4U);
     EXPECT_TRUE((std::set<std::pair<QString, QString>>{Shown()[2], Shown()[3]}) ==
                 (std::set<std::pair<QString, QString>>{
@@ -165,11 +169,7 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
     EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
 
     // Both choose the same file: the second is refused while the first writes it whole.
-    messages_.AnswerFile(other);
-    messages_.AnswerFile(other);
-    first = Press(a_, "sendButton");
-    second = Press(a_, "sendButton");
-    ASSERT_TRUE(WaitUntil([&] { return first.isNull() && second.isNull(); }, 60000));
+    ASSERT_TRUE(RunAtOnce(a_, "sendButton", other, a_, "sendButton", other));
     ASSERT_EQ(Shown().size(), 6U);
     EXPECT_EQ(Shown()[4].first, "File Open Error");
     EXPECT_TRUE(Shown()[4].second.contains("the file is open in another window of the program"))

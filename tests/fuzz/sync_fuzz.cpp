@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cipher/cipher_manager.h"
 #include "core/dictionary/dictionary.h"
 #include "core/dictionary/dictionary_schemas.h"
 #include "core/login/user_password.h"
@@ -31,6 +32,9 @@ using namespace ql;
 
 constexpr const char* kPassword = "secret";
 constexpr int kSeeded = 2;
+// The field cipher of both installations: the file's own record of it lets every run through
+// to its rows.
+constexpr int32_t kFieldCipher = kCipherNone;
 
 // The receiver's data folder and the file that arrives, opened once: opening an encrypted
 // file derives its key, which would cost more than the run itself.
@@ -47,7 +51,7 @@ class Rig {
         if (!SetUserPassword(receiver_, kPassword) ||
             dictionary_.Relate(DataFileId::Passwords).OpenWithRelated() !=
                 CompletionLevel::Benign ||
-            !OpenSyncFileForSend(syncFile(), settings.syncFile)) {
+            !OpenSyncFileForSend(syncFile(), settings.syncFile, kFieldCipher)) {
             std::abort();
         }
         // Scratch files: a run need not wait for the disk.
@@ -181,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ScriptedMessageService messages;
     ScopedMessageService shown(messages);
-    SyncReceiver receiver(rig.passwords(), rig.syncFile(), rig.receiver(), kPassword);
+    SyncReceiver receiver(rig.passwords(), rig.syncFile(), rig.receiver(), kPassword, kFieldCipher);
     if (receiver.Total() >= 0) {
         while (receiver.Step()) {
         }
