@@ -47,10 +47,16 @@ class Rig {
         settings.syncFile = settings.folder / "fuzz.syn";
         errors_.Initialize();
         dictionary_.Initialize(errors_, settings, clock_);
+        // The receiver is a stored user: password records are kept only for one.
+        FileManager& users = dictionary_.Access(DataFileId::Users);
+        if (dictionary_.Relate(DataFileId::Passwords).OpenWithRelated() !=
+            CompletionLevel::Benign) {
+            std::abort();
+        }
+        users.ClearAndPrime(receiver_);
         receiver_.SetText("U_:Name", "receiver");
         if (!SetUserPassword(receiver_, kPassword) ||
-            dictionary_.Relate(DataFileId::Passwords).OpenWithRelated() !=
-                CompletionLevel::Benign ||
+            users.StorePrimedRecordSilently(receiver_) != CompletionLevel::Benign ||
             !OpenSyncFileForSend(syncFile(), settings.syncFile, kFieldCipher)) {
             std::abort();
         }
