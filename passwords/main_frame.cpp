@@ -241,7 +241,7 @@ void Main::BuildToolBar() {
                         .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setContentsMargins(4, 0, 6, 0);
     bar->addWidget(logo);
-    auto button = [bar, this](const char* objectName, const QString& text) {
+    auto button = [bar](const char* objectName, const QString& text) {
         auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(objectName));
         b->setText(text);
