@@ -25,11 +25,7 @@
 // Last: Xlib's macros (Status, None) break Qt's and GoogleTest's headers.
 #include <QFile>
 #include <QTemporaryDir>
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-// clang-format on
+#include "x_look.h"
 
 namespace ql::testing {
 namespace {
@@ -54,150 +50,6 @@ std::optional<T> WaitFor(const std::function<std::optional<T>()>& found,
     } while (steady_clock::now() < deadline);
     return std::nullopt;
 }
-
-// One window of the X server as the test looks at it.
-struct XWindow {
-    Window id = 0;
-    std::string name;
-    std::string instance;  // WM_CLASS's instance: the program's name
-    bool viewable = false;
-    bool overrideRedirect = false;
-    bool tooltip = false;
-    bool embedded = false;  // somewhere below another client's window, as in a tray
-    int x = 0, y = 0, width = 0, height = 0;  // on the screen
-};
-
-// Windows come and go while the test walks the tree; a vanished one is simply passed over.
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-class XLook {
-  public:
-    explicit XLook(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
-        XSetErrorHandler(IgnoreXError);
-    }
-    ~XLook() {
-        if (dpy_ != nullptr) {
-            XCloseDisplay(dpy_);
-        }
-    }
-    Display* dpy() const { return dpy_; }
-
-    // Every window of the program `instance`, in the whole tree.
-    std::vector<XWindow> WindowsOf(const std::string& instance) {
-        std::vector<XWindow> found;
-        Walk(DefaultRootWindow(dpy_), 0, instance, found);
-        return found;
-    }
-
-    // What the window manager does when the user minimises a window.
-    void Iconify(Window window) {
-        XIconifyWindow(dpy_, window, DefaultScreen(dpy_));
-        XFlush(dpy_);
-    }
-
-    // The window the window manager has made the active one.
-    Window ActiveWindow() {
-        const Atom active = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Window window = 0;
-        if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), active, 0, 1, False, XA_WINDOW,
-                               &actual, &format, &count, &after, &data) == Success &&
-            data != nullptr && count == 1) {
-            window = *reinterpret_cast<const Window*>(data);
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return window;
-    }
-
-    // Whether the window manager keeps the window above the others.
-    bool KeptAbove(Window window) {
-        return HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
-    }
-
-  private:
-    bool IsTooltip(Window window) {
-        return HasAtom(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP");
-    }
-
-    // Whether the window's list of atoms `property` holds `value`.
-    bool HasAtom(Window window, const char* property, const char* value) {
-        const Atom list = XInternAtom(dpy_, property, False);
-        const Atom wanted = XInternAtom(dpy_, value, False);
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool found = false;
-        if (XGetWindowProperty(dpy_, window, list, 0, 16, False, XA_ATOM, &actual, &format, &count,
-                               &after, &data) == Success &&
-            data != nullptr) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i) {
-                found |= atoms[i] == wanted;
-            }
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return found;
-    }
-
-    void Walk(Window window, int depth, const std::string& instance, std::vector<XWindow>& found) {
-        XClassHint hint = {};
-        if (XGetClassHint(dpy_, window, &hint) != 0) {
-            const bool ours = hint.res_name != nullptr && instance == hint.res_name;
-            if (hint.res_name != nullptr) {
-                XFree(hint.res_name);
-            }
-            if (hint.res_class != nullptr) {
-                XFree(hint.res_class);
-            }
-            XWindowAttributes attributes;
-            if (ours && XGetWindowAttributes(dpy_, window, &attributes) != 0) {
-                XWindow w;
-                w.id = window;
-                char* name = nullptr;
-                if (XFetchName(dpy_, window, &name) != 0 && name != nullptr) {
-                    w.name = name;
-                    XFree(name);
-                }
-                w.instance = instance;
-                w.viewable = attributes.map_state == IsViewable;
-                w.overrideRedirect = attributes.override_redirect != 0;
-                w.tooltip = IsTooltip(window);
-                // Below the root a window manager puts a frame; below that, a tray its icons.
-                w.embedded = depth > 2;
-                Window child = 0;
-                XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), 0, 0, &w.x, &w.y,
-                                      &child);
-                w.width = attributes.width;
-                w.height = attributes.height;
-                found.push_back(w);
-            }
-        }
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(dpy_, window, &root, &parent, &children, &count) == 0) {
-            return;
-        }
-        for (unsigned int i = 0; i < count; ++i) {
-            Walk(children[i], depth + 1, instance, found);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-    }
-
-    Display* dpy_;
-};
 
 // A shown menu: an override-redirect window that is neither a tooltip nor the tray icon.
 bool IsPopupMenu(const XWindow& w) {
@@ -315,15 +167,26 @@ class MonitorTray : public ::testing::Test {
         ASSERT_NE(monitor_, nullptr);
     }
 
-    // The monitor's icon in the tray, once it is there.
+    // The monitor's icon in the tray, once it is there and the tray has laid it out: it has kept
+    // its place and size for a moment (a click on a place it is leaving is lost).
     std::optional<XWindow> TrayIcon() {
+        std::optional<XWindow> seen;
+        auto since = steady_clock::now();
         return WaitFor<XWindow>([&]() -> std::optional<XWindow> {
+            std::optional<XWindow> now;
             for (const XWindow& w : look_->WindowsOf("qlmon")) {
                 if (w.embedded && w.viewable && w.width > 0 && w.width < 64) {
-                    return w;
+                    now = w;
                 }
             }
-            return std::nullopt;
+            if (!now || !seen || now->id != seen->id || now->x != seen->x || now->y != seen->y ||
+                now->width != seen->width || now->height != seen->height) {
+                seen = now;
+                since = steady_clock::now();
+                return std::nullopt;
+            }
+            return steady_clock::now() - since >= std::chrono::milliseconds(300) ? now
+                                                                                 : std::nullopt;
         });
     }
     // A menu of the monitor, once one shows.

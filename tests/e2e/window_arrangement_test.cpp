@@ -16,10 +16,7 @@
 
 // Last: Xlib's macros (Status, None) break Qt's and GoogleTest's headers.
 #include <QTemporaryDir>
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// clang-format on
+#include "x_look.h"
 
 namespace ql::testing {
 namespace {
@@ -99,108 +96,6 @@ class WindowArrangement : public ::testing::Test {
     std::unique_ptr<ChildProcess> program_;
 };
 
-bool Overlap(const ScreenRect& a, const ScreenRect& b) {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-}
-
-// Windows come and go while the test looks at the tree; a vanished one is simply passed over.
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// The splash's background (passwords/splash.cpp).
-constexpr unsigned long kSplashBackground = 0x1f4e8c;
-
-// What a person sees of a window: the server's own stacking of the root's children (the frames
-// the window manager puts around its clients) and the pixels of the screen.
-class ScreenLook {
-  public:
-    explicit ScreenLook(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
-        XSetErrorHandler(IgnoreXError);
-    }
-    ~ScreenLook() {
-        if (dpy_ != nullptr) {
-            XCloseDisplay(dpy_);
-        }
-    }
-    bool open() const { return dpy_ != nullptr; }
-
-    // The shown children of the root that are stacked above the one holding `window` and
-    // overlap `area`; empty also when `window` is gone.
-    std::vector<Window> CoveringWindows(Window window, const ScreenRect& area) {
-        std::vector<Window> covering;
-        const Window root = DefaultRootWindow(dpy_);
-        const Window top = TopLevel(window);
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (top == 0 || XQueryTree(dpy_, root, &rootReturn, &parent, &children, &count) == 0) {
-            return covering;
-        }
-        bool above = false;  // the children come bottom first
-        for (unsigned int i = 0; i < count; ++i) {
-            if (children[i] == top) {
-                above = true;
-                continue;
-            }
-            XWindowAttributes a{};
-            if (above && XGetWindowAttributes(dpy_, children[i], &a) != 0 &&
-                a.map_state == IsViewable &&
-                Overlap(area, ScreenRect{a.x, a.y, a.width + 2 * a.border_width,
-                                         a.height + 2 * a.border_width})) {
-                covering.push_back(children[i]);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return covering;
-    }
-
-    // The share of the screen's pixels in `area` that have the colour `rgb`.
-    double ShareOfColour(const ScreenRect& area, unsigned long rgb) {
-        XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), area.left, area.top,
-                                  static_cast<unsigned>(area.width),
-                                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return 0;
-        }
-        long same = 0;
-        for (int y = 0; y < area.height; ++y) {
-            for (int x = 0; x < area.width; ++x) {
-                same += (XGetPixel(image, x, y) & 0xffffff) == rgb ? 1 : 0;
-            }
-        }
-        XDestroyImage(image);
-        return static_cast<double>(same) / (static_cast<double>(area.width) * area.height);
-    }
-
-  private:
-    // The child of the root that holds `window`: the window manager's frame around it.
-    Window TopLevel(Window window) {
-        const Window root = DefaultRootWindow(dpy_);
-        while (window != 0) {
-            Window rootReturn = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree(dpy_, window, &rootReturn, &parent, &children, &count) == 0) {
-                return 0;
-            }
-            if (children != nullptr) {
-                XFree(children);
-            }
-            if (parent == root) {
-                return window;
-            }
-            window = parent;
-        }
-        return 0;
-    }
-
-    Display* dpy_;
-};
-
 bool OnScreen(const ScreenRect& r) {
     return r.left >= 0 && r.top >= 0 && r.left + r.width <= 1280 && r.top + r.height <= 1024;
 }
@@ -238,6 +133,9 @@ TEST_F(WindowArrangement, TileAndCascadeMoveTheOpenWindows) {
     EXPECT_TRUE(OnScreen(*a) && OnScreen(*b));
 }
 
+// The splash's background (passwords/splash.cpp).
+constexpr unsigned long kSplashBackground = 0x1f4e8c;
+
 // At the first start the frame opens centred on the screen, and so does the loading splash it
 // shows: the splash must stay above the frame, its whole area in sight, for as long as it shows.
 TEST_F(WindowArrangement, FirstStartSplashShowsAboveTheFrame) {
@@ -245,7 +143,7 @@ TEST_F(WindowArrangement, FirstStartSplashShowsAboveTheFrame) {
     ASSERT_NE(frame, 0u);
     const WindowHandle splash = WaitForWindow("Quillock Loading");
     ASSERT_NE(splash, 0u);
-    ScreenLook look(server_->display());
+    XLook look(server_->display());
     ASSERT_TRUE(look.open());
     const std::optional<ScreenRect> frameArea = desktop_->ClientArea(frame);
     const std::optional<ScreenRect> splashArea = desktop_->ClientArea(splash);

@@ -49,21 +49,12 @@
 #include "support/help_shown.h"
 #include "support/raw_database.h"
 #include "support/sample_data.h"
+#include "support/showing.h"
 #include "support/stored_user.h"
 #include "support/test_application.h"
 
 namespace ql::testing {
 namespace {
-
-template <typename W>
-W* OpenWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<W*>(w); window != nullptr && window->isVisible()) {
-            return window;
-        }
-    }
-    return nullptr;
-}
 
 void Process() {
     for (int i = 0; i < 3; ++i) {
@@ -204,7 +195,7 @@ TEST_F(FrameTest, UserButtonsLogInTheFirstThreeUsers) {
     AddUser("alice");
     AddUser("bob with a name longer than twenty");
     Open();
-    EXPECT_NE(OpenWindow<Splash>(), nullptr);
+    EXPECT_NE(Showing<Splash>(), nullptr);
     EXPECT_FALSE(Control<QToolButton>("User1Button")->isEnabled());  // nothing to open yet
 
     std::vector<int> opened;
@@ -216,8 +207,8 @@ TEST_F(FrameTest, UserButtonsLogInTheFirstThreeUsers) {
     EXPECT_FALSE(Control<QToolButton>("User3Button")->isEnabled());
 
     Click("User2Button");
-    EXPECT_EQ(OpenWindow<Splash>(), nullptr);  // the first choice puts the splash away
-    Click("PasswordsButton");                  // leaves the chosen user as it is
+    EXPECT_EQ(Showing<Splash>(), nullptr);  // the first choice puts the splash away
+    Click("PasswordsButton");               // leaves the chosen user as it is
     EXPECT_EQ(opened, (std::vector<int>{2, 2}));
 }
 
@@ -242,7 +233,7 @@ TEST_F(FrameTest, UserSetupClosesThePasswordListsOfAUserItDeletesOrRenames) {
     }
     Control<QAction>("UserSetup")->trigger();
     Process();
-    BrowseUsers* users = OpenWindow<BrowseUsers>();
+    BrowseUsers* users = Showing<BrowseUsers>();
     ASSERT_NE(users, nullptr);
     auto* userList = users->findChild<QTableView*>("userList");
     const auto highlight = [&](const char* name) {
@@ -266,7 +257,7 @@ TEST_F(FrameTest, UserSetupClosesThePasswordListsOfAUserItDeletesOrRenames) {
     highlight("carol");
     users->findChild<QPushButton*>("changeButton")->click();
     UpdateUsers* form = nullptr;
-    for (int i = 0; i < 100 && (form = OpenWindow<UpdateUsers>()) == nullptr; ++i) {
+    for (int i = 0; i < 100 && (form = Showing<UpdateUsers>()) == nullptr; ++i) {
         Process();
     }
     ASSERT_NE(form, nullptr);
@@ -324,10 +315,10 @@ TEST_F(FrameTest, InactivityStartsTheCountdownAndCancelKeepsTheProgram) {
     app_->RestartInactivityTimer();
     clock_.Advance(5999);
     Tick();
-    EXPECT_EQ(OpenWindow<Countdown>(), nullptr);
+    EXPECT_EQ(Showing<Countdown>(), nullptr);
     clock_.Advance(1);
     Tick();
-    Countdown* countdown = OpenWindow<Countdown>();
+    Countdown* countdown = Showing<Countdown>();
     ASSERT_NE(countdown, nullptr);
     Process();
     EXPECT_EQ(countdown->windowTitle(), "Automatic Close Down");
@@ -336,7 +327,7 @@ TEST_F(FrameTest, InactivityStartsTheCountdownAndCancelKeepsTheProgram) {
 
     countdown->findChild<QPushButton*>("Cancel")->click();
     Process();
-    EXPECT_EQ(OpenWindow<Countdown>(), nullptr);
+    EXPECT_EQ(Showing<Countdown>(), nullptr);
     ASSERT_TRUE(frame_);
     EXPECT_TRUE(frame_->isVisible());
 }
@@ -351,7 +342,7 @@ TEST_F(FrameTest, ACountdownThatRunsOutClosesTheProgramAlsoOverMidnight) {
     app_->RestartInactivityTimer();
     clock_.Advance(6000);
     Tick();
-    Countdown* countdown = OpenWindow<Countdown>();
+    Countdown* countdown = Showing<Countdown>();
     ASSERT_NE(countdown, nullptr);
     Process();
     clock_.Advance(999);
@@ -376,7 +367,7 @@ TEST_F(FrameTest, WithoutInactivityShutdownNoCountdownEverStarts) {
     clock_.Set(clock_.Today() + 3, 100);
     Tick();
     EXPECT_EQ(app_->inactivityDeadline, 0);
-    EXPECT_EQ(OpenWindow<Countdown>(), nullptr);
+    EXPECT_EQ(Showing<Countdown>(), nullptr);
     EXPECT_FALSE(Zone2().contains("shutdown"));
 }
 
@@ -599,7 +590,7 @@ TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChang
         windows += qobject_cast<OptionsWindow*>(w) != nullptr && w->isVisible() ? 1 : 0;
     }
     EXPECT_EQ(windows, 1);
-    QPointer<OptionsWindow> window = OpenWindow<OptionsWindow>();
+    QPointer<OptionsWindow> window = Showing<OptionsWindow>();
     ASSERT_TRUE(window);
 
     QTemporaryDir programs;
@@ -663,7 +654,7 @@ TEST_F(FrameTest, GroupSettingsChangedInOptionsReachTheSendEngineOnOk) {
     ConnectFrameProcedures(*frame_, *app_);
     Control<QAction>("Options")->trigger();
     Process();
-    QPointer<OptionsWindow> window = OpenWindow<OptionsWindow>();
+    QPointer<OptionsWindow> window = Showing<OptionsWindow>();
     ASSERT_TRUE(window);
     window->findChild<QSpinBox*>("groupSize")->setValue(2);
     window->findChild<QSpinBox*>("sendInterval")->setValue(40);
