@@ -211,26 +211,63 @@ class MonitorTray : public ::testing::Test {
             return std::nullopt;
         });
     }
-    void Click(const XWindow& w, MouseButton button, int times = 1) {
+    // Clicks the monitor's icon as a user does, on the icon where it is when the button goes
+    // down: the tray may still be moving it into place, and a click on the place it has left
+    // is lost. False when there is no icon to click.
+    bool ClickIcon(MouseButton button, int times = 1) {
         // Two single clicks on one place within the double-click time would read as one
         // double click; a user's clicks on the icon lie further apart.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        desktop_->MoveMouse({w.x + w.width / 2, w.y + w.height / 2});
-        for (int i = 0; i < times; ++i) {
-            desktop_->PressButton(button);
-            desktop_->ReleaseButton(button);
+        const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+        while (steady_clock::now() < deadline) {
+            const auto icon = TrayIcon();
+            if (!icon) {
+                return false;
+            }
+            desktop_->MoveMouse({icon->x + icon->width / 2, icon->y + icon->height / 2});
+            const auto over = WaitFor<bool>(
+                [&]() -> std::optional<bool> {
+                    if (!look_->PointerIn(icon->id)) {
+                        return std::nullopt;
+                    }
+                    return true;
+                },
+                std::chrono::milliseconds(500));
+            if (over) {
+                for (int i = 0; i < times; ++i) {
+                    desktop_->PressButton(button);
+                    desktop_->ReleaseButton(button);
+                }
+                return true;
+            }
         }
+        return false;
     }
     // Minimises a window as a user does, once it has come up: a restored window asks to be
-    // activated, and the window manager's activation would undo a minimise that came first.
+    // activated, and a minimise that the window manager handles before the program's request
+    // is undone by it; a user whose window came back minimises it again.
     void Minimise(const XWindow& window) {
-        EXPECT_TRUE(WaitFor<bool>([&]() -> std::optional<bool> {
+        const auto gone = WaitFor<bool>([&]() -> std::optional<bool> {
             if (look_->ActiveWindow() != window.id) {
                 return std::nullopt;
             }
+            look_->Iconify(window.id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            if (Viewable(window.id)) {
+                return std::nullopt;
+            }
             return true;
-        })) << "the window did not become active";
-        look_->Iconify(window.id);
+        });
+        EXPECT_TRUE(gone) << "the window did not go to the tray";
+    }
+    // Whether a window of the monitor is in sight.
+    bool Viewable(Window id) {
+        for (const XWindow& w : look_->WindowsOf("qlmon")) {
+            if (w.id == id) {
+                return w.viewable;
+            }
+        }
+        return false;
     }
     void Key(uint8_t key) {
         desktop_->PressKey(key);
@@ -238,12 +275,10 @@ class MonitorTray : public ::testing::Test {
     }
     // Whether the monitor still answers its user: its tray menu opens and closes again.
     bool Answers() {
-        const auto icon = TrayIcon();
-        if (!icon) {
+        if (!ClickIcon(MouseButton::Right)) {
             ADD_FAILURE() << "no icon";
             return false;
         }
-        Click(*icon, MouseButton::Right);
         if (!Popup()) {
             ADD_FAILURE() << "no popup";
             return false;
@@ -294,9 +329,7 @@ TEST_F(MonitorTray, EveryTrayMenuItemWorksAndTheProgramLivesOn) {
     };
     for (const TrayItem& row : items) {
         SCOPED_TRACE(row.item);
-        const auto icon = TrayIcon();
-        ASSERT_TRUE(icon.has_value()) << "no tray icon";
-        Click(*icon, MouseButton::Right);
+        ASSERT_TRUE(ClickIcon(MouseButton::Right)) << "no tray icon";
         ASSERT_TRUE(Popup().has_value()) << "no tray menu";
         for (int i = 0; i < row.place; ++i) {
             Key(kDown);
@@ -320,9 +353,7 @@ TEST_F(MonitorTray, EveryTrayMenuItemWorksAndTheProgramLivesOn) {
 
 TEST_F(MonitorTray, ExitFromTheTrayMenuEndsTheProgramCleanly) {
     StartMonitor();
-    const auto icon = TrayIcon();
-    ASSERT_TRUE(icon.has_value()) << "no tray icon";
-    Click(*icon, MouseButton::Right);
+    ASSERT_TRUE(ClickIcon(MouseButton::Right)) << "no tray icon";
     ASSERT_TRUE(Popup().has_value()) << "no tray menu";
     for (int i = 0; i < 6; ++i) {
         Key(kDown);
@@ -334,9 +365,7 @@ TEST_F(MonitorTray, ExitFromTheTrayMenuEndsTheProgramCleanly) {
 
 TEST_F(MonitorTray, ADoubleClickOnTheIconRestoresTheWindow) {
     StartMonitor();
-    const auto icon = TrayIcon();
-    ASSERT_TRUE(icon.has_value()) << "no tray icon";
-    Click(*icon, MouseButton::Left, 2);
+    ASSERT_TRUE(ClickIcon(MouseButton::Left, 2)) << "no tray icon";
     const auto window = Shown("Quillock Monitor");
     ASSERT_TRUE(window.has_value());
     Minimise(*window);
@@ -372,9 +401,7 @@ TEST_F(MonitorTray, StayOnTopShowsTheWindowAboveTheOthersAndKeepsItInSight) {
     ini.write("[Main]\nXPos=200\nYPos=150\nWidth=540\nHeight=280\nMaximized=0\n");
     ini.close();
     StartMonitor(data->path().toStdString());
-    const auto icon = TrayIcon();
-    ASSERT_TRUE(icon.has_value()) << "no tray icon";
-    Click(*icon, MouseButton::Left, 2);
+    ASSERT_TRUE(ClickIcon(MouseButton::Left, 2)) << "no tray icon";
     auto window = Shown("Quillock Monitor");
     ASSERT_TRUE(window.has_value()) << "the window did not show";
     EXPECT_TRUE(Reachable(*look_));

@@ -84,6 +84,24 @@ class XLook {
         return window;
     }
 
+    // Whether the pointer rests on `window` or on a window inside it.
+    bool PointerIn(Window window) {
+        Window at = DefaultRootWindow(dpy_);
+        while (at != 0) {
+            if (at == window) {
+                return true;
+            }
+            Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            if (XQueryPointer(dpy_, at, &root, &child, &rootX, &rootY, &x, &y, &mask) == 0) {
+                return false;
+            }
+            at = child;
+        }
+        return false;
+    }
+
     // Whether the window manager keeps the window above the others.
     bool KeptAbove(Window window) {
         return HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
