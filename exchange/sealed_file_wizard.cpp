@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/runtime/clip_right.h"
 #include "platform/runtime/message_service.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
@@ -137,11 +138,7 @@ std::filesystem::path SealedFileWizard::FileName() const {
 }
 
 QString SealedFileWizard::FileText() const {
-    QString text = file_->text();
-    while (!text.isEmpty() && text.back().isSpace()) {
-        text.chop(1);
-    }
-    return text;
+    return ClipRight(file_->text());
 }
 
 std::string SealedFileWizard::Password() const {

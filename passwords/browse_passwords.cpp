@@ -25,6 +25,7 @@
 #include "passwords/record_launcher.h"
 #include "passwords/select_keys.h"
 #include "passwords/watched_passwords.h"
+#include "platform/runtime/clip_right.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/wipe_text.h"
@@ -45,17 +46,6 @@ const char* const kTabs[] = {"Service", "URL", "Name", "Date", "Expired"};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// The text without its trailing blanks and line ends: the padding of a field, never part of
-// the value.
-QString Trimmed(QString text) {
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1].isSpace()) {
-        --n;
-    }
-    text.truncate(n);
-    return text;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text,
@@ -549,7 +539,8 @@ void BrowsePasswords::RefreshClipboardBox() {
     clipboardBox_->setText(text);
     clipboardBox_->setModified(false);
     // The tip shows what the box shows: under "Hide Clipboard Contents" a mask.
-    const QString shown = hide ? QString(Trimmed(text).size(), QLatin1Char('*')) : Trimmed(text);
+    const QString shown =
+        hide ? QString(ClipRight(text).size(), QLatin1Char('*')) : ClipRight(text);
     clipboardBox_->setToolTip(tr("Clipboard contains:") + QLatin1Char('\n') + shown);
 }
 
@@ -629,7 +620,7 @@ void BrowsePasswords::CopyPassword() {
 }
 
 void BrowsePasswords::PutOnClipboard(const QString& text) {
-    app_.clipboard().SetText(Trimmed(text).trimmed());
+    app_.clipboard().SetText(ClipRight(text).trimmed());
 }
 
 void BrowsePasswords::Insert() {

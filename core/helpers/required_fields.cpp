@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/helpers/form_controls.h"
+#include "platform/runtime/clip_right.h"
 #include "platform/runtime/message_service.h"
 
 namespace ql {
@@ -13,14 +14,6 @@ namespace {
 
 bool IsRequired(const QWidget* control) {
     return control->property("required").toBool();
-}
-
-QString TrimmedRight(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace()) {
-        --end;
-    }
-    return text.left(end);
 }
 
 }  // namespace
@@ -96,7 +89,7 @@ void RequiredFieldsClass::Kill() {
 QString RequiredFieldsClass::MessageFor(const QString& textTemplate, const Field& field) {
     QString text = textTemplate;
     const QString quote = QStringLiteral("\"");
-    text.replace(QStringLiteral("@PROMPT"), quote + TrimmedRight(field.prompt) + quote,
+    text.replace(QStringLiteral("@PROMPT"), quote + ClipRight(field.prompt) + quote,
                  Qt::CaseInsensitive);
     text.replace(QStringLiteral("@MSG"), field.message, Qt::CaseInsensitive);
     text.replace(QStringLiteral("@TIP"), field.tip, Qt::CaseInsensitive);

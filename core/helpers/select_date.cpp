@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/runtime/clip_right.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/picture.h"
 
@@ -54,10 +55,7 @@ int SelectDateWindow::Initialize() {
     }
     const CivilDate start = DateFromDayNumber(given_ != 0 ? given_ : clock_.Today());
     shown_ = {WrapYear(start.year), start.month};
-    QString title = title_;
-    while (!title.isEmpty() && title.back().isSpace()) {
-        title.chop(1);
-    }
+    const QString title = ClipRight(title_);
     setWindowTitle(title.isEmpty() ? tr("Select Date") : title);
 
     auto* layout = new QVBoxLayout(this);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/runtime/clip_right.h"
+
 namespace ql::report {
 namespace {
 
@@ -433,15 +435,6 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
 }
 
 }  // namespace
-
-QString ClipRight(QString text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace()) {
-        --end;
-    }
-    text.truncate(end);
-    return text;
-}
 
 const BandFonts::Font& BandFonts::Of(const QFont& font, ReportPages& pages) {
     for (const auto& [layoutFont, made] : fonts_) {

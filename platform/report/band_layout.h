@@ -46,9 +46,6 @@ class BandFonts {
     std::vector<std::pair<QFont, std::unique_ptr<Font>>> fonts_;
 };
 
-// The text without its trailing blanks.
-QString ClipRight(QString text);
-
 // Lays a band out for whatever font its controls have, so that nothing overprints and no text
 // is cut:
 // - A text that does not wrap (a caption, a date, a number, a page number) keeps one line while

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/clip_right.h"
 #include "platform/runtime/picture.h"
 
 namespace ql::report {
