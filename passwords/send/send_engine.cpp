@@ -6,6 +6,7 @@
 #include "passwords/send/send_plan.h"
 #include "platform/desktop/window_search.h"
 #include "platform/runtime/message_service.h"
+#include "platform/storage/schema.h"
 
 namespace ql {
 namespace {
@@ -14,16 +15,9 @@ bool IsBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 // A message about the entry's window: `reason`, the title, and a closing bracket.
 QString AboutWindow(const char* reason, const std::string& title) {
-    return QString::fromUtf8(reason) + QString::fromStdString(Trimmed(title)) +
+    return QString::fromUtf8(reason) + QString::fromStdString(ClipRight(title)) +
            QStringLiteral(").");
 }
 

@@ -6,16 +6,10 @@
 
 #include "passwords/send/send_events.h"
 #include "platform/runtime/message_service.h"
+#include "platform/storage/schema.h"
 
 namespace ql {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -58,7 +52,7 @@ std::optional<SendRecord> SendQueues::Deciphered(const SendRecord& record) {
         plain.storedPassword.reset();
         if (!result.ok) {
             // Nothing is typed with a password that could not be read: the user hears why.
-            Messages().Show(Q(Trimmed(record.service)),
+            Messages().Show(Q(ClipRight(record.service)),
                             Q("Error decrypting for this service.|" + result.failure + "."),
                             MessageIcon::Stop, MessageButtons::Ok);
             return std::nullopt;
@@ -108,7 +102,7 @@ bool SendQueues::AddWatched(const SendRecord& record, bool secondLook) {
         return false;
     }
     SendEntry& e = Add(*plain);
-    e.user = std::string(Trimmed(record.user));
+    e.user = ClipRight(record.user);
     e.interval = static_cast<ClockInstant>(record.doNotRepeatSeconds) * 100;
     e.immediate = false;
     e.secondsToWait = secondLook ? record.secondsToWait : 0;
@@ -131,7 +125,7 @@ void SendQueues::MonitorAddUser(const std::string& user) {
 }
 
 void SendQueues::SetUserStatus(std::string_view user, char status, bool changedWhenPresent) {
-    const std::string name(Trimmed(user));
+    const std::string name = ClipRight(user);
     for (MonitorUser& u : users_) {
         if (u.user == name) {
             u.status = changedWhenPresent ? 'C' : status;
