@@ -59,12 +59,6 @@ class FileManager {
     // (where "%1" stands for the owner's value).
     void SetOwner(FileManager& owner, std::string field, std::string ownerField,
                   std::string ownerKey, QString missingText);
-    // Adds (`add`) or writes back the record without a message, its owner checked first in
-    // the same transaction when the file has one (the caller's transaction, else one of its
-    // own). False, with LastError() (OwnerMissing when the owner is gone), when it was not
-    // written. Every store and update of the file, its relations' cascades too, goes through
-    // here.
-    bool Write(Record& record, bool add);
 
     // The open file, for views, BLOBs and transactions.
     DataFile& file() { return file_; }
@@ -139,6 +133,12 @@ class FileManager {
 
     CompletionLevel Report(int number, const StorageError& error, const QString& message);
     DataFileOptions OpenOptions(bool create) const;
+    // Adds (`add`) or writes back the record without a message, its owner checked first in
+    // the same transaction when the file has one (the caller's transaction, else one of its
+    // own). False, with LastError() (OwnerMissing when the owner is gone), when it was not
+    // written. Every store and update of the file, its relations' cascades too, goes through
+    // here.
+    bool Write(Record& record, bool add);
     // Why the record may not be written because of its owner (OwnerMissing, or the error of
     // reading the owner); none when it may, or when the file has no owner. Called inside the
     // write's transaction.

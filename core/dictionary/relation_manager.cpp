@@ -151,7 +151,7 @@ bool RelationManager::ApplyUpdate(Record& record, const Record& before, Failure&
             return false;
         }
     }
-    if (!file_->Write(record, false)) {
+    if (file_->UpdateRecordSilently(record) != CompletionLevel::Benign) {
         failure = {file_, kErrorRecordNotUpdated, file_->LastError(), record};
         return false;
     }
