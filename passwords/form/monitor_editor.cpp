@@ -13,10 +13,11 @@ namespace ql {
 
 void UpdatePasswordsWindow::ReduceForMonitorEditor() {
     // The paste and copy buttons of the one-line fields, the script list's helpers, Direct Send
-    // (a record's DirectSend stays as it is), the clipboard display and the last-changed line,
-    // and the expiry and the program or stored-file pages, whose fields the editor leaves as
-    // they are. Taken out before the window is sized, so that it opens no larger than what it
-    // shows; the form's own handling is unchanged.
+    // (a record's DirectSend stays as it is), the last-changed line, and the expiry and the
+    // program or stored-file pages, whose fields the editor leaves as they are (the clipboard
+    // display the form keeps hidden itself for the editor). Taken out before the window is
+    // sized, so that it opens no larger than what it shows; the form's own handling is
+    // unchanged.
     for (const TextField& field : textFields_) {
         if (qobject_cast<QLineEdit*>(field.entry) != nullptr) {
             field.paste->hide();
