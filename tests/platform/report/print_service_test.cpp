@@ -24,20 +24,12 @@
 namespace ql::report {
 namespace {
 
-using testing::PdfPageTexts;
+using testing::PrintedSheets;
 using testing::ScopedPrintServer;
 using testing::Sheets;
 
 std::shared_ptr<const ReportPages> Pages(int count) {
     return std::make_shared<const ReportPages>(Sheets(count));
-}
-
-QStringList PrintedSheets(const QString& path) {
-    QStringList sheets;
-    for (const QString& page : PdfPageTexts(path)) {
-        sheets << page.trimmed();
-    }
-    return sheets;
 }
 
 unsigned ModeOf(const QString& path) {

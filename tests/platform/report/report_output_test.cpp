@@ -29,8 +29,8 @@ namespace ql::report {
 namespace {
 
 using testing::FindWord;
-using testing::PdfPageTexts;
 using testing::PdfWords;
+using testing::PrintedSheets;
 using testing::Sheets;
 
 TEST(ReportOutput, PageSequenceForCopiesCollationRangesPageSetAndOrder) {
@@ -101,11 +101,7 @@ TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
         QString error;
         ASSERT_TRUE(print({.copies = c.copies, .collate = c.collate}, error))
             << error.toStdString();
-        QStringList printed;
-        for (const QString& page : PdfPageTexts(printer.Jobs().back().path)) {
-            printed << page.trimmed();
-        }
-        EXPECT_EQ(printed, c.sequence);
+        EXPECT_EQ(PrintedSheets(printer.Jobs().back().path), c.sequence);
         EXPECT_EQ(printer.Jobs().back().choice.copies, c.copies);
     }
     printer.SetFailing(true);
