@@ -10,6 +10,7 @@
 #include "exchange/sync_password.h"
 #include "exchange/sync_window.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "support/showing.h"
 #include "support/wait_until.h"
 
 namespace ql::testing {
@@ -53,15 +54,7 @@ class SyncWindowTest : public SyncFixture {
     void Type(QWidget* window, const QString& typed) {
         PasswordWindow* asking = nullptr;
         ASSERT_TRUE(WaitUntil(
-            [&] {
-                for (PasswordWindow* found : window->findChildren<PasswordWindow*>()) {
-                    if (found->isVisible()) {
-                        asking = found;
-                    }
-                }
-                return asking != nullptr;
-            },
-            kRunMs));
+            [&] { return (asking = Showing<PasswordWindow>(*window)) != nullptr; }, kRunMs));
         EXPECT_EQ(asking->windowTitle(), "Security Check");
         asking->template findChild<QLineEdit*>("confirmPassword")->setText(typed);
         asking->template findChild<QPushButton*>("okButton")->click();

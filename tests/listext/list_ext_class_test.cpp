@@ -16,6 +16,7 @@
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/cells_fit.h"
 #include "support/help_page.h"
 
 // Failures show texts as text.
@@ -588,19 +589,8 @@ TEST(ListExtClass, BestFitWidensAColumnToItsWidestValue) {
     Fixture f;
     BrowseWindow& w = *f.Open();
     ListExtClass& ext = w.ext;
-    const QHeaderView* header = w.list->horizontalHeader();
     const auto showsWhole = [&](int listColumn, const char* widest) {
-        const int logical = ext.List().Column(listColumn).qnos - 1;
-        QStyleOptionViewItem option;
-        option.initFrom(w.list);
-        option.font = w.list->font();
-        const QAbstractItemModel* model = w.list->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex cell = model->index(row, logical);
-            EXPECT_GE(header->sectionSize(logical),
-                      w.list->itemDelegate()->sizeHint(option, cell).width())
-                << cell.data().toString().toStdString();
-        }
+        testing::ExpectCellsFit(*w.list, ext.List().Column(listColumn).qnos - 1, "");
         // Wide enough, and not much more: the widest value and its two dialog units of extras.
         const ColumnLayout& layout = ext.List().Column(listColumn);
         EXPECT_EQ(layout.widthDlu, ext.List().CellDlu(layout, widest) + layout.foffset + 1);

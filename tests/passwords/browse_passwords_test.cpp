@@ -19,6 +19,7 @@
 #include "passwords/send/key_names.h"
 #include "platform/runtime/clock.h"
 #include "platform/ui/text_file_viewer.h"
+#include "support/cells_fit.h"
 #include "support/cipher_change.h"
 #include "support/double_click.h"
 #include "support/help_page.h"
@@ -338,15 +339,7 @@ TEST_F(Browse, EveryColumnShowsAtTheDefaultSize) {
             // The date columns show whole dates ("10 Nov 20..." before): every cell's text, as
             // the list's delegate lays it out (indent and margins), fits.
             if (caption.find("Date") != std::string::npos) {
-                QStyleOptionViewItem option;
-                option.initFrom(list);
-                option.font = list->font();
-                for (int row = 0; row < list->model()->rowCount(); ++row) {
-                    const QModelIndex cell = list->model()->index(row, i);
-                    EXPECT_GE(header->sectionSize(i),
-                              list->itemDelegate()->sizeHint(option, cell).width())
-                        << caption << ": " << cell.data().toString().toStdString();
-                }
+                ExpectCellsFit(*list, i, caption + ": ");
             }
         }
     }

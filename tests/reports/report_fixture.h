@@ -108,7 +108,8 @@ class ReportFixture : public BrowseFixture {
 
 // Reads through the real reader; after `failAfter` records it fails as the storage would, and
 // at record `actAt` it posts `act` (a press of Cancel, Escape) to run between two ticks, or
-// runs it at once when asked for a direct call.
+// runs it at once when asked for a direct call. `beforeRead`, when set, is called ahead of
+// every read with the number of records read so far.
 class ScriptedReader final : public PasswordReader {
   public:
     ScriptedReader(DataFile& file, int failAfter, int actAt, std::function<void()> act,
@@ -126,6 +127,9 @@ class ScriptedReader final : public PasswordReader {
     }
     int64_t Count() override { return real_.Count(); }
     Step Next(Record& record) override {
+        if (beforeRead) {
+            beforeRead(read_);
+        }
         if (failAfter_ >= 0 && read_ >= failAfter_) {
             error_.code = StorageErrorCode::DriverError;
             error_.driverText = "disk I/O error";
@@ -139,6 +143,7 @@ class ScriptedReader final : public PasswordReader {
         return step;
     }
     bool failOpen = false;
+    std::function<void(int)> beforeRead;
     const StorageError& Error() const override { return error_ ? error_ : real_.Error(); }
 
   private:

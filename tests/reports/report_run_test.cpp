@@ -113,30 +113,6 @@ TEST_F(ReportRuns, CancelBranches) {
     EXPECT_TRUE(printer_.Jobs().empty());
 }
 
-// Reads through the real reader and calls `before` ahead of every read with the number of
-// records read so far.
-class WatchedReader final : public PasswordReader {
-  public:
-    WatchedReader(DataFile& file, std::function<void(int)> before)
-        : real_(file), before_(std::move(before)) {}
-    bool Open(const std::string& key, const std::string& user) override {
-        return real_.Open(key, user);
-    }
-    int64_t Count() override { return real_.Count(); }
-    Step Next(Record& record) override {
-        before_(read_);
-        const Step step = real_.Next(record);
-        read_ += step == Step::Record ? 1 : 0;
-        return step;
-    }
-    const StorageError& Error() const override { return real_.Error(); }
-
-  private:
-    ViewPasswordReader real_;
-    std::function<void(int)> before_;
-    int read_ = 0;
-};
-
 TEST_F(ReportRuns, AfterACancelRequestTheWalkGoesOnOneRecordPerTick) {
     AddMany(80);
     struct Case {
@@ -163,7 +139,8 @@ TEST_F(ReportRuns, AfterACancelRequestTheWalkGoesOnOneRecordPerTick) {
         bool counting = false;
         PasswordReportSetup setup;
         setup.reader = [&](DataFile& file) {
-            return std::make_unique<WatchedReader>(file, [&](int read) {
+            auto reader = std::make_unique<ScriptedReader>(file, -1, -1, nullptr);
+            reader->beforeRead = [&](int read) {
                 if (read == 30) {
                     QMetaObject::invokeMethod(qApp, PressCancel, Qt::QueuedConnection);
                 }
@@ -174,7 +151,8 @@ TEST_F(ReportRuns, AfterACancelRequestTheWalkGoesOnOneRecordPerTick) {
                         qApp, [&] { counting = false; }, Qt::QueuedConnection);
                 }
                 ++ticks.back();
-            });
+            };
+            return reader;
         };
         Run(FixedReport::ByService, "alice", std::move(setup));
         EXPECT_EQ(messages_.PendingAnswers(), 0u);
@@ -189,12 +167,14 @@ TEST_F(ReportRuns, EveryRecordReadMovesTheInactivityDeadline) {
     std::vector<int> late;  // the reads after which the deadline had not moved
     PasswordReportSetup setup;
     setup.reader = [&](DataFile& file) {
-        return std::make_unique<WatchedReader>(file, [&](int read) {
+        auto reader = std::make_unique<ScriptedReader>(file, -1, -1, nullptr);
+        reader->beforeRead = [&](int read) {
             if (read > 0 && app_->inactivityDeadline != Now(clock_) + 5 * 6000) {
                 late.push_back(read);
             }
             clock_.Advance(7);  // each read takes a moment
-        });
+        };
+        return reader;
     };
     messages_.Answer(MessageButton::No);
     EXPECT_EQ(Run(FixedReport::ByName, "alice", std::move(setup)), 1);

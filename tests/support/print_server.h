@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdlib>
 #include <optional>
 
@@ -111,7 +110,9 @@ class PrintScheduler {
                 *why = QStringLiteral("cupsd did not open its socket: ") + Log();
                 return false;
             }
-            QThread::msleep(50);
+            // Waiting on the process rather than sleeping sees a scheduler that died at start
+            // at once: a QProcess learns of its child's end only while it waits or runs events.
+            daemon_.waitForFinished(50);
         }
         if (!Admin(admin,
                    {QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-v"),

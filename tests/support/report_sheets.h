@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/report_writer.h"
+#include "support/pdf_text.h"
 
 namespace ql::testing {
 
@@ -26,6 +27,15 @@ inline report::ReportPages Sheets(int count) {
         writer.EndPage();
     }
     return writer.TakePages();
+}
+
+// The sheets a printed PDF shows, one text per page ("Sheet1", ...).
+inline QStringList PrintedSheets(const QString& path) {
+    QStringList sheets;
+    for (const QString& page : PdfPageTexts(path)) {
+        sheets << page.trimmed();
+    }
+    return sheets;
 }
 
 }  // namespace ql::testing

@@ -16,4 +16,15 @@ Window* Showing() {
     return nullptr;
 }
 
+// The window of that kind under `root` that is showing, or nullptr.
+template <class Window>
+Window* Showing(QObject& root) {
+    for (Window* window : root.findChildren<Window*>()) {
+        if (window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace ql::testing

@@ -11,21 +11,11 @@
 #include "core/login/user_password.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/storage/view.h"
+#include "support/showing.h"
 #include "support/stored_user.h"
 #include "support/wait_until.h"
 
 namespace ql::testing {
-
-// The window of that kind under `root` that is showing, or nullptr.
-template <class Window>
-Window* Showing(QObject& root) {
-    for (Window* window : root.findChildren<Window*>()) {
-        if (window->isVisible()) {
-            return window;
-        }
-    }
-    return nullptr;
-}
 
 // Users and their password records in a real data folder, a settings file for window
 // positions and list layouts, and a shown window for the log-in windows to belong to.

@@ -17,6 +17,7 @@
 #include "platform/report/print_service.h"
 #include "platform/report/report_writer.h"
 #include "support/pdf_text.h"
+#include "support/print_at_once.h"
 #include "support/print_server.h"
 #include "support/report_sheets.h"
 #include "support/wait_until.h"
@@ -24,20 +25,12 @@
 namespace ql::report {
 namespace {
 
-using testing::PdfPageTexts;
+using testing::PrintedSheets;
 using testing::ScopedPrintServer;
 using testing::Sheets;
 
 std::shared_ptr<const ReportPages> Pages(int count) {
     return std::make_shared<const ReportPages>(Sheets(count));
-}
-
-QStringList PrintedSheets(const QString& path) {
-    QStringList sheets;
-    for (const QString& page : PdfPageTexts(path)) {
-        sheets << page.trimmed();
-    }
-    return sheets;
 }
 
 unsigned ModeOf(const QString& path) {
@@ -50,16 +43,8 @@ class QtPrintServiceTest : public ::testing::Test {
     // Prints with the service's own choice and answers whether it printed.
     bool Print(QtPrintService& service, const std::shared_ptr<const ReportPages>& pages,
                QString* error = nullptr) {
-        std::optional<bool> printed;
-        service.Print(pages, service.Choice(), QStringLiteral("Sheets"),
-                      [&](bool ok, const QString& why) {
-                          printed = ok;
-                          if (error != nullptr) {
-                              *error = why;
-                          }
-                      });
-        EXPECT_TRUE(printed.has_value()) << "a file is written at once";
-        return printed.value_or(false);
+        return testing::PrintAtOnce(service, pages, service.Choice(), QStringLiteral("Sheets"),
+                                    "a file is written at once", error);
     }
 
     // Nothing here may reach the machine's printers.

@@ -21,6 +21,7 @@
 #include "platform/report/report_writer.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "support/pdf_text.h"
+#include "support/print_at_once.h"
 #include "support/report_sheets.h"
 #include "support/showing.h"
 #include "support/wait_until.h"
@@ -29,8 +30,8 @@ namespace ql::report {
 namespace {
 
 using testing::FindWord;
-using testing::PdfPageTexts;
 using testing::PdfWords;
+using testing::PrintedSheets;
 using testing::Sheets;
 
 TEST(ReportOutput, PageSequenceForCopiesCollationRangesPageSetAndOrder) {
@@ -89,23 +90,14 @@ TEST(ReportOutput, TestPrinterReplaysTheStoredPagesPerCopy) {
         {1, false, {"Sheet1", "Sheet2"}},
     };
     const auto print = [&](const PrinterChoice& choice, QString& error) {
-        std::optional<bool> printed;
-        printer.Print(pages, choice, QStringLiteral("job"), [&](bool ok, const QString& why) {
-            printed = ok;
-            error = why;
-        });
-        EXPECT_TRUE(printed.has_value()) << "the test printer answers at once";
-        return printed.value_or(false);
+        return testing::PrintAtOnce(printer, pages, choice, QStringLiteral("job"),
+                                    "the test printer answers at once", &error);
     };
     for (const Case& c : cases) {
         QString error;
         ASSERT_TRUE(print({.copies = c.copies, .collate = c.collate}, error))
             << error.toStdString();
-        QStringList printed;
-        for (const QString& page : PdfPageTexts(printer.Jobs().back().path)) {
-            printed << page.trimmed();
-        }
-        EXPECT_EQ(printed, c.sequence);
+        EXPECT_EQ(PrintedSheets(printer.Jobs().back().path), c.sequence);
         EXPECT_EQ(printer.Jobs().back().choice.copies, c.copies);
     }
     printer.SetFailing(true);
