@@ -22,12 +22,6 @@ constexpr int kTextGap = 25;
 // The largest side of a check box's box.
 constexpr int kCheckBoxSide = 120;
 
-bool IsText(ControlKind kind) {
-    return kind == ControlKind::Text || kind == ControlKind::Field || kind == ControlKind::Memo ||
-           kind == ControlKind::PageNumber || kind == ControlKind::Date ||
-           kind == ControlKind::Time || kind == ControlKind::CheckBox;
-}
-
 bool Wraps(const Control& control) {
     return control.kind == ControlKind::Memo ||
            ((control.kind == ControlKind::Field || control.kind == ControlKind::Text) &&
@@ -435,6 +429,12 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
 }
 
 }  // namespace
+
+bool IsText(ControlKind kind) {
+    return kind == ControlKind::Text || kind == ControlKind::Field || kind == ControlKind::Memo ||
+           kind == ControlKind::PageNumber || kind == ControlKind::Date ||
+           kind == ControlKind::Time || kind == ControlKind::CheckBox;
+}
 
 const BandFonts::Font& BandFonts::Of(const QFont& font, ReportPages& pages) {
     for (const auto& [layoutFont, made] : fonts_) {
