@@ -365,10 +365,8 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
     if (!piece.text) {
         PageItem item;
         item.kind = control.kind == ControlKind::Box ? PageItem::Kind::Box : PageItem::Kind::Line;
-        const bool vertical = control.kind == ControlKind::Line && control.rect.w == 0;
-        const bool horizontal = control.kind == ControlKind::Line && !vertical;
-        item.rect = QRect(piece.x, y, horizontal || !vertical ? control.rect.w : 0,
-                          horizontal ? 0 : control.rect.h);
+        const bool horizontal = control.kind == ControlKind::Line && control.rect.w != 0;
+        item.rect = QRect(piece.x, y, control.rect.w, horizontal ? 0 : control.rect.h);
         if (control.stretch) {
             // It keeps its distance from the band's bottom.
             item.rect.setHeight(
