@@ -34,7 +34,7 @@ QStringList Wrapped(const QString& text, const QFont& font, const QFontMetricsF&
     QString unified = text;
     unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), '\n');
     for (const QString& paragraph : unified.split(QLatin1Char('\n'))) {
-        if (width <= 0 || metrics.horizontalAdvance(paragraph) <= width) {
+        if (metrics.horizontalAdvance(paragraph) <= width) {
             lines.append(ClipRight(paragraph));
             continue;
         }
