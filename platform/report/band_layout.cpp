@@ -22,12 +22,6 @@ constexpr int kTextGap = 25;
 // The largest side of a check box's box.
 constexpr int kCheckBoxSide = 120;
 
-bool IsText(ControlKind kind) {
-    return kind == ControlKind::Text || kind == ControlKind::Field || kind == ControlKind::Memo ||
-           kind == ControlKind::PageNumber || kind == ControlKind::Date ||
-           kind == ControlKind::Time || kind == ControlKind::CheckBox;
-}
-
 bool Wraps(const Control& control) {
     return control.kind == ControlKind::Memo ||
            ((control.kind == ControlKind::Field || control.kind == ControlKind::Text) &&
@@ -40,7 +34,7 @@ QStringList Wrapped(const QString& text, const QFont& font, const QFontMetricsF&
     QString unified = text;
     unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), '\n');
     for (const QString& paragraph : unified.split(QLatin1Char('\n'))) {
-        if (width <= 0 || metrics.horizontalAdvance(paragraph) <= width) {
+        if (metrics.horizontalAdvance(paragraph) <= width) {
             lines.append(ClipRight(paragraph));
             continue;
         }
@@ -67,8 +61,6 @@ struct Piece {
     bool wraps = false;
     QString value;
     const BandFonts::Font* font = nullptr;
-    int ascent = 0;
-    int lineHeight = 0;
     int x = 0;
     int w = 0;
     int need = 0;        // a text on one line, indent and check box included
@@ -83,7 +75,9 @@ struct Piece {
     int Top() const { return control->rect.y; }
     int DesignedHeight() const { return std::max(control->rect.h, 0); }
     // A text without a height of its own is one line tall.
-    int BaseHeight() const { return text && control->rect.h <= 0 ? lineHeight : DesignedHeight(); }
+    int BaseHeight() const {
+        return text && control->rect.h <= 0 ? font->lineHeight : DesignedHeight();
+    }
     int Width() const { return std::max(w, control->penWidth); }
     // How much taller than laid out it became.
     int Growth() const { return text ? std::max(0, height - BaseHeight()) : 0; }
@@ -91,7 +85,7 @@ struct Piece {
 };
 
 int CheckBoxSide(const Piece& piece) {
-    return std::min(piece.DesignedHeight() > 0 ? piece.DesignedHeight() : piece.lineHeight,
+    return std::min(piece.DesignedHeight() > 0 ? piece.DesignedHeight() : piece.font->lineHeight,
                     kCheckBoxSide);
 }
 
@@ -109,14 +103,14 @@ Piece MakePiece(const Control& control, const ReportLayout& layout, const BandTe
     piece.value = texts.text(control);
     piece.font = &fonts.Of(control.font.value_or(layout.font), pages);
     const QFontMetricsF& metrics = piece.font->metrics;
-    piece.ascent = piece.font->ascent;
-    piece.lineHeight = piece.font->lineHeight;
     if (!piece.wraps) {
         piece.value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        piece.need = int(std::ceil(metrics.horizontalAdvance(piece.value))) + control.indent;
+        const int advance = int(std::ceil(metrics.horizontalAdvance(piece.value)));
         if (control.kind == ControlKind::CheckBox) {
             const int side = CheckBoxSide(piece);
-            piece.need = side + side / 2 + int(std::ceil(metrics.horizontalAdvance(piece.value)));
+            piece.need = side + side / 2 + advance;
+        } else {
+            piece.need = advance + control.indent;
         }
         piece.sized = piece.w <= 0 || piece.need > piece.w;
     }
@@ -329,7 +323,7 @@ void SetLines(Piece& piece) {
     } else if (!piece.value.isEmpty()) {
         piece.lines = {piece.value};
     }
-    piece.height = std::max(piece.BaseHeight(), int(piece.lines.size()) * piece.lineHeight);
+    piece.height = std::max(piece.BaseHeight(), int(piece.lines.size()) * piece.font->lineHeight);
 }
 
 void Flow(std::vector<Piece>& pieces, const std::vector<std::vector<size_t>>& rows) {
@@ -371,10 +365,8 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
     if (!piece.text) {
         PageItem item;
         item.kind = control.kind == ControlKind::Box ? PageItem::Kind::Box : PageItem::Kind::Line;
-        const bool vertical = control.kind == ControlKind::Line && control.rect.w == 0;
-        const bool horizontal = control.kind == ControlKind::Line && !vertical;
-        item.rect = QRect(piece.x, y, horizontal || !vertical ? control.rect.w : 0,
-                          horizontal ? 0 : control.rect.h);
+        const bool horizontal = control.kind == ControlKind::Line && control.rect.w != 0;
+        item.rect = QRect(piece.x, y, control.rect.w, horizontal ? 0 : control.rect.h);
         if (control.stretch) {
             // It keeps its distance from the band's bottom.
             item.rect.setHeight(
@@ -391,7 +383,7 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
         item.font = piece.font->index;
         item.colour = colour;
         item.text = piece.lines[n];
-        const int lineY = y + int(n) * piece.lineHeight;
+        const int lineY = y + int(n) * piece.font->lineHeight;
         const int lineWidth = int(std::ceil(metrics.horizontalAdvance(item.text)));
         if (control.kind == ControlKind::CheckBox) {
             const int side = CheckBoxSide(piece);
@@ -402,9 +394,10 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
                 item.penWidth = control.penWidth;
             } else {
                 item.kind = PageItem::Kind::Text;
-                item.rect = QRect(piece.x + side + side / 2, lineY, lineWidth, piece.lineHeight);
+                item.rect =
+                    QRect(piece.x + side + side / 2, lineY, lineWidth, piece.font->lineHeight);
             }
-            item.baseline = lineY + piece.ascent;
+            item.baseline = lineY + piece.font->ascent;
             items.push_back(item);
             continue;
         }
@@ -416,8 +409,8 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
             x = piece.x + width - control.indent - lineWidth;
         }
         item.kind = PageItem::Kind::Text;
-        item.rect = QRect(x, lineY, lineWidth, piece.lineHeight);
-        item.baseline = lineY + piece.ascent;
+        item.rect = QRect(x, lineY, lineWidth, piece.font->lineHeight);
+        item.baseline = lineY + piece.font->ascent;
         items.push_back(item);
     }
     if (control.kind == ControlKind::CheckBox && piece.lines.isEmpty()) {
@@ -425,7 +418,7 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
         item.kind = PageItem::Kind::CheckBox;
         item.rect = QRect(piece.x, y, std::max(piece.w, CheckBoxSide(piece)),
                           std::max(piece.DesignedHeight(), CheckBoxSide(piece)));
-        item.baseline = y + piece.ascent;
+        item.baseline = y + piece.font->ascent;
         item.font = piece.font->index;
         item.colour = colour;
         item.penWidth = control.penWidth;
@@ -435,6 +428,12 @@ void Draw(Piece& piece, int bandGrowth, const ReportLayout& layout, const BandTe
 }
 
 }  // namespace
+
+bool IsText(ControlKind kind) {
+    return kind == ControlKind::Text || kind == ControlKind::Field || kind == ControlKind::Memo ||
+           kind == ControlKind::PageNumber || kind == ControlKind::Date ||
+           kind == ControlKind::Time || kind == ControlKind::CheckBox;
+}
 
 const BandFonts::Font& BandFonts::Of(const QFont& font, ReportPages& pages) {
     for (const auto& [layoutFont, made] : fonts_) {

@@ -26,6 +26,10 @@ struct BandTexts {
     std::function<bool(const Control&)> checked;
 };
 
+// Whether a control of that kind shows a text (a check box its caption), in lines of its font;
+// only lines and boxes do not.
+bool IsText(ControlKind kind);
+
 // The fonts a report's bands are drawn in, each made into its device font and measured once:
 // a report lays out many thousands of bands in a handful of fonts. The indices are those of
 // one ReportPages; Clear when the pages are handed over.

@@ -9,12 +9,6 @@
 namespace ql::report {
 namespace {
 
-constexpr int kJobHeld = 4;
-constexpr int kJobStopped = 6;
-constexpr int kJobCanceled = 7;
-constexpr int kJobAborted = 8;
-constexpr int kJobCompleted = 9;
-constexpr int kPrinterStopped = 5;
 constexpr auto kPollStep = std::chrono::milliseconds(100);
 constexpr auto kPollEvery = std::chrono::milliseconds(400);
 
@@ -112,13 +106,14 @@ int Send(const PrintJob& job, QString& error) {
 }  // namespace
 
 QString JobFailureText(const QString& printer, const QString& title, const PrintJobState& state) {
-    if (state.job == kJobCanceled || state.job == kJobAborted) {
+    if (state.job == IPP_JSTATE_CANCELED || state.job == IPP_JSTATE_ABORTED) {
         const QString why = !state.jobMessage.isEmpty() ? state.jobMessage : state.printerMessage;
         return QStringLiteral("The printer %1 did not print the report \"%2\"%3.")
             .arg(printer, title, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
     }
-    if (state.job == kJobStopped || (state.printer == kPrinterStopped && state.job != kJobHeld &&
-                                     state.job != kJobCompleted && state.job != 0)) {
+    if (state.job == IPP_JSTATE_STOPPED ||
+        (state.printer == IPP_PSTATE_STOPPED && state.job != IPP_JSTATE_HELD &&
+         state.job != IPP_JSTATE_COMPLETED && state.job != 0)) {
         return QStringLiteral(
                    "The printer %1 is stopped%3: the report \"%2\" waits in its queue until the "
                    "printer is started again.")
@@ -131,7 +126,7 @@ QString JobFailureText(const QString& printer, const QString& title, const Print
 }
 
 bool JobStateIsFinal(const PrintJobState& state) {
-    return state.job >= kJobCanceled;
+    return state.job >= IPP_JSTATE_CANCELED;
 }
 
 PrintJobs::PrintJobs(std::chrono::milliseconds followFor) : followFor_(followFor) {}

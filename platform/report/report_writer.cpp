@@ -158,8 +158,7 @@ int ReportWriter::TallestLine() const {
     int tallest = 0;
     if (const Band* detail = layout_.FindBand(BandKind::Detail)) {
         for (const Control& control : detail->controls) {
-            if (!control.hidden && control.kind != ControlKind::Line &&
-                control.kind != ControlKind::Box) {
+            if (!control.hidden && IsText(control.kind)) {
                 tallest = std::max(tallest, LineHeight(control.font.value_or(layout_.font)));
             }
         }
