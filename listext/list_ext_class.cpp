@@ -857,7 +857,7 @@ void ListExtClass::PrepareMenu() {
         check(name, row->fjust == QLatin1Char(name[2]));
     }
     const QString value = CurrentValue(*row, true);
-    const QString d = row->description.trimmed();
+    const QString d = ColumnName(*row);
     const QString eq = filterEqual ? QStringLiteral("=") : QString();
     popup_->SetItemText(QStringLiteral("ADDF1"), "Add Filter of (" + d + "=" + value + ")");
     popup_->SetItemText(QStringLiteral("ADDF4"), "Add Filter of (" + d + "<>" + value + ")");

@@ -265,6 +265,13 @@ class ListExtClass {
     // The FORMAT the list was designed with (as RestoreLayout compares it).
     const QString& DesignedFormat() const { return defFormat_; }
 
+    // A column's name in every window of the list: the caption the list's header shows for
+    // it (without the ">Header" sort mark), else its description when it has no caption.
+    QString ColumnName(const ListColumn& column) const;
+    // The filters in force as "Service=abc AND Name>=b", each field named as ColumnName
+    // names it; empty while no filter is set.
+    QString FilterText() const;
+
   protected:
     // Hands over the column descriptions: calls AddField, then AddSavedFormat once per
     // column set (at least once).

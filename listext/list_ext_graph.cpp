@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QProgressDialog>
-#include <map>
 #include <memory>
 
 #include "listext/list_ext_class.h"
@@ -53,17 +52,13 @@ void ListExtClass::Graph() {
         return;
     }
     const ListColumn column = *row;
-    const QString description = column.description.trimmed();
+    const QString description = ColumnName(column);
     const QString title = QString::fromLatin1(kListExtTitle);
     int64_t total = 1;
     if (!PrepareViewWalk(total)) {
         return;
     }
-    std::map<QString, QString> names;
-    for (const ListColumn& c : all_) {
-        names[c.field.trimmed().toUpper()] = c.description.trimmed();
-    }
-    const QString filterText = QueryFilterText(query_, names);
+    const QString filterText = FilterText();
 
     const std::unique_ptr<QProgressDialog> shown =
         OpenProgress(QStringLiteral("listGraphProgress"), Qt::ApplicationModal);
@@ -145,7 +140,8 @@ void ListExtClass::Graph() {
     }
     progress.close();
 
-    const QString caption = (QString::number(categories.Rows()) +
+    // The caption counts the bars drawn, not the records read.
+    const QString caption = (QString::number(categories.Size()) +
                              QStringLiteral(" Categories of Field: ") + description)
                                 .left(40);
     auto* graph = new GraphWindow(categories.Categories(), caption,

@@ -21,8 +21,6 @@ namespace {
 
 // Records read from the view at a time.
 constexpr size_t kExportPage = 200;
-// The launch error told when the desktop has no program for an exported file.
-constexpr int kNoAssociation = 31;
 
 }  // namespace
 
@@ -158,15 +156,16 @@ void ListExtClass::Export(bool html) {
                         MessageIcon::Stop, MessageButtons::Ok);
         return;
     }
-    if (shellExecute &&
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()))) {
+    // Told as Start URL tells it: what could not be opened, where it is, and why.
+    const QString place = QFileInfo(fileName).absoluteFilePath();
+    if (shellExecute && !QDesktopServices::openUrl(QUrl::fromLocalFile(place))) {
         Messages().Show(QString::fromLatin1(kListExtTitle),
-                        QStringLiteral("Shell launching error:") + QString::number(kNoAssociation) +
-                            QStringLiteral("|you may need to specify a file type in Win95|Go to "
-                                           "Explorer; View; Options; File Types|and the specify "
-                                           "a type for ") +
-                            fileName,
-                        MessageIcon::None, MessageButtons::Ok);
+                        QStringLiteral("Nothing could open this address:|") + place +
+                            QStringLiteral("|No program that opens this kind of file could be "
+                                           "started. The file is written and stays there; "
+                                           "install a program for it and the desktop's opener "
+                                           "(xdg-open, in xdg-utils) to have it opened."),
+                        MessageIcon::Exclamation, MessageButtons::Ok);
     }
 }
 

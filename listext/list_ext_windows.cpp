@@ -168,7 +168,7 @@ void ListExtClass::RunColumnColors(QWidget* caller) {
             PutLayoutOnList(column);
         }
     };
-    (new ColumnColorsWindow(row->description, colors, window_->font(), QCursor::pos(),
+    (new ColumnColorsWindow(ColumnName(*row), colors, window_->font(), QCursor::pos(),
                             std::move(apply)))
         ->Run(caller, {});
 }

@@ -46,6 +46,11 @@ class GraphCategories {
 // A colour value as a QColor (black for -1).
 QColor ColorOfValue(int32_t value);
 
+// The colour to write text in on `background`: `preferred` where it stands out clearly
+// enough (a contrast ratio of at least 4.5 to 1), else black or white, whichever stands out
+// more.
+QColor ReadableTextOn(const QColor& background, const QColor& preferred);
+
 // Category texts a list may group its values by. The leading number keeps them in
 // calendar order; a bar shows such a text from its fifth character on.
 // " 1 =Sunday" .. " 7 =Saturday"; an empty text for a day outside 1..7.

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace ql {
 
@@ -58,7 +60,10 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
     const int n = int(categories_.size());
     QPainter painter(this);
     painter.setFont(preferences_.Font());
-    const QColor textColor = ColorOfValue(preferences_.fontColor);
+    // The chosen font colour wherever it can be read; a bar too dark or too light for it
+    // takes black or white text instead, and so does the white ground.
+    const QColor chosen = ColorOfValue(preferences_.fontColor);
+    const QColor textColor = ReadableTextOn(palette().color(QPalette::Window), chosen);
     const QFontMetrics metrics(painter.font());
     const int lineHeight = metrics.height();
 
@@ -73,20 +78,28 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
         const GraphCategory& c = categories_[size_t(i - 1)];
         const int x = g.BarX(i);
         const int height = int(int64_t(c.count) * (g.axisY - 30) / largest_);
-        painter.fillRect(QRect(x, g.axisY - height + 2, g.barWidth, height),
-                         ColorOfValue(preferences_.colors[(i - 1) % 8]));
+        const QRect bar(x, g.axisY - height + 2, g.barWidth, height);
+        const QColor barColor = ColorOfValue(preferences_.colors[(i - 1) % 8]);
+        painter.fillRect(bar, barColor);
 
         // The value stands upright on the bar, read from the bottom up, ending 10 pixels
-        // above the axis.
+        // above the axis. Where it runs past the top of a short bar it stands on the white
+        // ground, so each part is written in the colour that reads on what is behind it.
         const QString text = BarText(c.value);
         const int w = metrics.horizontalAdvance(text);
         const int h = metrics.height();
-        painter.save();
-        painter.translate(x + (g.barWidth - h) / 2, g.axisY - 6);
-        painter.rotate(-90);
-        painter.setPen(textColor);
-        painter.drawText(QRect(0, 0, w + 4, h), Qt::AlignLeft | Qt::AlignVCenter, text);
-        painter.restore();
+        const std::pair<QRegion, QColor> grounds[] = {
+            {QRegion(bar), ReadableTextOn(barColor, chosen)},
+            {QRegion(rect()) - QRegion(bar), textColor}};
+        for (const auto& [ground, color] : grounds) {
+            painter.save();
+            painter.setClipRegion(ground);
+            painter.translate(x + (g.barWidth - h) / 2, g.axisY - 6);
+            painter.rotate(-90);
+            painter.setPen(color);
+            painter.drawText(QRect(0, 0, w + 4, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.restore();
+        }
 
         painter.setPen(textColor);
         painter.drawText(QRect(x, g.axisY + 4, g.barWidth, lineHeight), Qt::AlignHCenter,

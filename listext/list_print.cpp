@@ -164,8 +164,10 @@ QString OrderText(const std::vector<OrderPart>& order, const TableSchema& schema
 void SendToPrinter(std::shared_ptr<const report::ReportPages> pages, const QString& jobName) {
     report::Printing().Print(std::move(pages), report::Printing().Choice(), jobName,
                              [](bool printed, const QString& error) {
+                                 // Told as the reports tell it: one title for every
+                                 // print failure.
                                  if (!printed) {
-                                     Messages().Show(QStringLiteral("ListExt"), error,
+                                     Messages().Show(QStringLiteral("Print Error"), error,
                                                      MessageIcon::Stop, MessageButtons::Ok);
                                  }
                              });
@@ -252,11 +254,7 @@ void ListExtClass::PrintList(const QString& mode) {
     }
     ViewManager& views = browse_->Views();
     const QString orderText = OrderText(views.view().order(), views.file().schema());
-    std::map<QString, QString> names;
-    for (const ListColumn& c : all_) {
-        names[c.field.trimmed().toUpper()] = c.description.trimmed();
-    }
-    const QString filterText = QueryFilterText(query_, names);
+    const QString filterText = FilterText();
 
     // Fonts: the list's own, at the fitted size.
     const QFont listFont = list_->View()->font();

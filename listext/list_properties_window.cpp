@@ -78,16 +78,18 @@ int ListPropertiesWindow::Initialize() {
         return b;
     };
     QStyle* style = this->style();
+    // The column list runs top to bottom as the list's columns run left to right: the up
+    // arrow moves the column left, the down arrow right, and each tip says so.
     QPushButton* left = button({}, "moveLeft", QStringLiteral("Move Column Left"));
-    left->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    left->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
     QPushButton* right = button({}, "moveRight", QStringLiteral("Move Column Right"));
-    right->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    right->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
     QPushButton* add = button({}, "add", QStringLiteral("Add Column to display list"));
     add->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
     QPushButton* hide = button({}, "hide", QStringLiteral("Hide column from display list"));
     hide->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
-    grid->addWidget(right, 1, 1);
-    grid->addWidget(left, 2, 1);
+    grid->addWidget(left, 1, 1);
+    grid->addWidget(right, 2, 1);
     grid->addWidget(add, 3, 1);
     grid->addWidget(hide, 4, 1);
 
@@ -249,12 +251,12 @@ void ListPropertiesWindow::FillLists(int columnRow, int fieldRow) {
     binding_ = true;
     columns_->clear();
     for (const ListColumn& c : ext_.shown_) {
-        columns_->addItem(c.description.trimmed());
+        columns_->addItem(ext_.ColumnName(c));
     }
     fields_->clear();
     const QIcon check = style()->standardIcon(QStyle::SP_DialogApplyButton);
     for (const ListColumn& f : ext_.all_) {
-        auto* item = new QListWidgetItem(f.description.trimmed(), fields_);
+        auto* item = new QListWidgetItem(ext_.ColumnName(f), fields_);
         if (f.icon == 1) {
             item->setIcon(check);
         }
@@ -397,6 +399,9 @@ void ListPropertiesWindow::HideField() {
 }
 
 void ListPropertiesWindow::MoveColumn(bool towardsEnd) {
+    // As a header drag does: the sort column is remembered by its field and found again
+    // where the field now stands, so the sort and its mark stay on the same column.
+    ext_.SyncColumnsFromList(false);
     ext_.currentCol_ = columns_->currentRow() + 1;
     if (towardsEnd) {
         ext_.MoveColumnRight();
@@ -404,6 +409,7 @@ void ListPropertiesWindow::MoveColumn(bool towardsEnd) {
         ext_.MoveColumnLeft();
     }
     ext_.BuildFormat();
+    ext_.SyncColumnsFromList(true);
     FillLists(ext_.currentCol_ - 1, fields_->currentRow());
 }
 
@@ -426,10 +432,10 @@ bool ListPropertiesWindow::HandleFieldEvent(QWidget* control, QEvent* event) {
         if (key->modifiers() == Qt::AltModifier) {
             switch (key->key()) {
                 case Qt::Key_Down:
-                    PostAccepted(buttons_[QStringLiteral("moveLeft")]);
+                    PostAccepted(buttons_[QStringLiteral("moveRight")]);
                     return true;
                 case Qt::Key_Up:
-                    PostAccepted(buttons_[QStringLiteral("moveRight")]);
+                    PostAccepted(buttons_[QStringLiteral("moveLeft")]);
                     return true;
                 case Qt::Key_Left:
                     PostAccepted(buttons_[QStringLiteral("hide")]);
@@ -457,9 +463,9 @@ void ListPropertiesWindow::HandleAcceptedControl(QWidget* control) {
         AddField();
     } else if (name == QLatin1String("hide")) {
         HideField();
-    } else if (name == QLatin1String("moveLeft")) {
-        MoveColumn(true);
     } else if (name == QLatin1String("moveRight")) {
+        MoveColumn(true);
+    } else if (name == QLatin1String("moveLeft")) {
         MoveColumn(false);
     } else if (name == QLatin1String("colors")) {
         if (const ListColumn* row = ext_.ShownRow(columns_->currentRow() + 1); row != nullptr) {

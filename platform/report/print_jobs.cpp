@@ -22,6 +22,16 @@ QString LastError() {
     return QString::fromUtf8(cupsLastErrorString()).trimmed();
 }
 
+// A reason put after ": " in one of our sentences, which ends with its own full stop: the
+// print system's texts often end with one too ("... is not accepting jobs.").
+QString Reason(QString why) {
+    why = why.trimmed();
+    while (why.endsWith(u'.')) {
+        why.chop(1);
+    }
+    return why.isEmpty() ? QString() : QStringLiteral(": ") + why;
+}
+
 QString TextOf(ipp_t* response, const char* name) {
     ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
     const char* text = attribute != nullptr ? ippGetString(attribute, 0, nullptr) : nullptr;
@@ -70,6 +80,15 @@ PrintJobState StateOf(const QString& printer, int jobId) {
     return state;
 }
 
+// Whether the print system answers that it has no queue of that name.
+bool QueueMissing(const QString& printer) {
+    if (ipp_t* queue = Ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri",
+                           "/printers/" + printer.toUtf8(), {"printer-state"})) {
+        ippDelete(queue);
+    }
+    return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+}
+
 // Creates the job and sends its document; the job's number, or 0 with `error` set.
 int Send(const PrintJob& job, QString& error) {
     const QByteArray printer = job.printer.toUtf8();
@@ -83,7 +102,13 @@ int Send(const PrintJob& job, QString& error) {
         cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), count, options);
     cupsFreeOptions(count, options);
     if (id == 0) {
-        error = LastError();
+        // A queue removed since Print Setup chose it is told as such; the client library's
+        // own text is then the error of a local file it looked for.
+        error = QueueMissing(job.printer)
+                    ? QStringLiteral(
+                          "there is no such printer (it may have been removed); "
+                          "choose one with Print Setup")
+                    : LastError();
         return 0;
     }
     bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, printer.constData(), id, title.constData(),
@@ -109,7 +134,7 @@ QString JobFailureText(const QString& printer, const QString& title, const Print
     if (state.job == IPP_JSTATE_CANCELED || state.job == IPP_JSTATE_ABORTED) {
         const QString why = !state.jobMessage.isEmpty() ? state.jobMessage : state.printerMessage;
         return QStringLiteral("The printer %1 did not print the report \"%2\"%3.")
-            .arg(printer, title, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+            .arg(printer, title, Reason(why));
     }
     if (state.job == IPP_JSTATE_STOPPED ||
         (state.printer == IPP_PSTATE_STOPPED && state.job != IPP_JSTATE_HELD &&
@@ -170,8 +195,7 @@ void PrintJobs::Run(const QByteArray& server, const PrintJob& job, const Submitt
     if (id == 0) {
         const QString text =
             QStringLiteral("The report \"%1\" could not be sent to the printer %2%3.")
-                .arg(job.title, job.printer,
-                     error.isEmpty() ? QString() : QStringLiteral(": ") + error);
+                .arg(job.title, job.printer, Reason(error));
         OnGuiThread([submitted, text] { submitted(false, text); });
         return;
     }

@@ -22,6 +22,7 @@
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_page.h"
 
 namespace ql {
 namespace {
@@ -193,17 +194,27 @@ TEST(ListExport, TheWrittenFileIsOpenedAsALocalFileOnlyWhenAsked) {
     EXPECT_EQ(opener.opened[0].toLocalFile(), QDir(f.dir.path()).absoluteFilePath("XPort.HTM"));
     EXPECT_TRUE(f.messages.Shown().empty());
 
-    // Without a program for the file (the offscreen desktop has none) the user is told and
-    // the file stays written.
+    // Without a program for the file (the offscreen desktop has none) the user is told what
+    // happened and where the file is, in the words Start URL uses, and the file stays written.
     ext.HandleEvent(ListExtClass::kExportHtml);
     ASSERT_EQ(f.messages.Shown().size(), 1u);
     const MessageRequest& told = f.messages.Shown()[0].request;
     EXPECT_EQ(told.title, "ListExt");
-    EXPECT_EQ(told.icon, MessageIcon::None);
+    EXPECT_EQ(told.icon, MessageIcon::Exclamation);
     EXPECT_EQ(told.buttons, MessageButtons::Ok);
-    EXPECT_EQ(told.text,
-              "Shell launching error:31|you may need to specify a file type in Win95|Go to "
-              "Explorer; View; Options; File Types|and the specify a type for XPort.HTM");
+    EXPECT_EQ(told.text, "Nothing could open this address:|" +
+                             QDir(f.dir.path()).absoluteFilePath("XPort.HTM") +
+                             "|No program that opens this kind of file could be started. The "
+                             "file is written and stays there; install a program for it and the "
+                             "desktop's opener (xdg-open, in xdg-utils) to have it opened.");
+    for (const char* gone : {"Win95", "Explorer", "File Types"}) {
+        EXPECT_FALSE(told.text.contains(gone)) << gone;
+    }
+    EXPECT_TRUE(
+        testing::HelpPageSays("list_menu.html",
+                              "When nothing on this desktop can open the file, \"Nothing could "
+                              "open this address\" says so with the file's place and the reason; "
+                              "the file stays written."));
     EXPECT_TRUE(f.Read("XPort.HTM").startsWith("<HTML>"));
     QDir::setCurrent(folder);
 }

@@ -420,18 +420,16 @@ TEST(ListExtClass, PopupItemsFollowTheMaskAndTheColumn) {
     EXPECT_TRUE(popup.ItemChecked("FJL"));
     EXPECT_FALSE(popup.ItemChecked("FJR"));
 
+    // The items name the column by its heading ("Name"), not its description ("Name used").
     w.ext.SetCurrentColumn(2);
     w.ext.filterEqual = true;
     w.ext.PrepareMenu();
     EXPECT_TRUE(popup.ItemEnabled("SRT"));
-    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF1")->text(),
-              "Add Filter of (Name used=Carol)");
-    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF4")->text(),
-              "Add Filter of (Name used<>Carol)");
-    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF2")->text(),
-              "Add Filter of (Name used<=Carol)");
-    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF3")->text(),
-              "Add Filter of (Name used>=Carol)");
+    EXPECT_EQ(popup.Menu()->findChild<QAction*>("SRT")->text(), "Sort on Name");
+    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF1")->text(), "Add Filter of (Name=Carol)");
+    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF4")->text(), "Add Filter of (Name<>Carol)");
+    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF2")->text(), "Add Filter of (Name<=Carol)");
+    EXPECT_EQ(popup.Menu()->findChild<QAction*>("ADDF3")->text(), "Add Filter of (Name>=Carol)");
     EXPECT_TRUE(popup.ItemChecked("EQL"));
     w.close();
 }

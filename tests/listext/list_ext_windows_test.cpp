@@ -33,6 +33,7 @@
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_page.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -336,7 +337,8 @@ TEST(ListExtWindows, ColumnColorsShowAndSetTheColumnColours) {
     PressOnColumn(w, 2);
     QPointer<ColumnColorsWindow> window = OpenFromPopup<ColumnColorsWindow>(w, "CLR");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), "Colors for Column: Name used");
+    // The column is named by its caption, as the list's header names it.
+    EXPECT_EQ(window->windowTitle(), "Colors for Column: Name");
     auto list = [&](const char* name) { return window->findChild<QComboBox*>(name); };
     EXPECT_EQ(list("normalText")->currentText(), "Red");
     EXPECT_EQ(list("normalBackground")->currentIndex(), -1);
@@ -529,9 +531,11 @@ TEST(ListExtWindows, ListPropertiesAddsHidesAndMovesColumns) {
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
         }
     }
-    EXPECT_EQ(Rows(window, "columnList"), QStringList({"Service", "Name used", "Expiry Date"}));
+    // Both lists name the columns by their captions, as the list's header does.
+    EXPECT_EQ(Rows(window, "columnList"),
+              QStringList({"Service", "Name", "Expiry Date of the login"}));
     EXPECT_EQ(Rows(window, "fieldList"),
-              QStringList({"Service", "Name used", "Expiry Date", "Notes"}));
+              QStringList({"Service", "Name", "Expiry Date of the login", "Notes"}));
     auto* columns = window->findChild<QListWidget*>("columnList");
     auto* fields = window->findChild<QListWidget*>("fieldList");
     EXPECT_EQ(columns->currentRow(), 0);
@@ -573,14 +577,31 @@ TEST(ListExtWindows, ListPropertiesAddsHidesAndMovesColumns) {
     EXPECT_TRUE(w.ext.List().Format().contains("~Login~R(1)@s30@#2#"))
         << w.ext.List().Format().toStdString();
 
-    // "Move Column Left" (the down arrow) moves it one place towards the end.
-    Click(window, "moveLeft");
+    // Each arrow's tip says what it does: "Move Column Right" moves the column one place
+    // towards the end, "Move Column Left" one place towards the start. A changed caption is
+    // the column's name in the window too.
+    EXPECT_EQ(window->findChild<QPushButton*>("moveRight")->toolTip(), "Move Column Right");
+    EXPECT_EQ(window->findChild<QPushButton*>("moveLeft")->toolTip(), "Move Column Left");
+    Click(window, "moveRight");
     EXPECT_EQ(Headers(w), QStringList({"Service", "Expiry Date of the login", "Login", "Notes"}));
+    EXPECT_EQ(Rows(window, "columnList"),
+              QStringList({"Service", "Expiry Date of the login", "Login", "Notes"}));
     EXPECT_EQ(columns->currentRow(), 2);
-    Click(window, "moveRight");
-    Click(window, "moveRight");
+    Click(window, "moveLeft");
+    Click(window, "moveLeft");
     EXPECT_EQ(Headers(w), QStringList({"Login", "Service", "Expiry Date of the login", "Notes"}));
     EXPECT_EQ(columns->currentRow(), 0);
+    // The keys go with the arrows: Alt+Down moves right, Alt+Up left.
+    QTest::keyClick(columns, Qt::Key_Down, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(Headers(w), QStringList({"Service", "Login", "Expiry Date of the login", "Notes"}));
+    QTest::keyClick(columns, Qt::Key_Up, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(Headers(w), QStringList({"Login", "Service", "Expiry Date of the login", "Notes"}));
+    EXPECT_TRUE(testing::HelpPageSays(
+        "list_properties.html",
+        "The up arrow (Move Column Left) moves the highlighted column one place to the left, the "
+        "down arrow (Move Column Right) one place to the right; Alt+Up and Alt+Down do the same."));
 
     // Hiding goes on down to one column and no further.
     for (int i = 0; i < 4; ++i) {
@@ -593,7 +614,8 @@ TEST(ListExtWindows, ListPropertiesAddsHidesAndMovesColumns) {
     // Default brings back the designed list.
     Click(window, "default");
     EXPECT_EQ(Headers(w), QStringList({"Service", "Name", "Expiry Date of the login"}));
-    EXPECT_EQ(Rows(window, "columnList"), QStringList({"Service", "Name used", "Expiry Date"}));
+    EXPECT_EQ(Rows(window, "columnList"),
+              QStringList({"Service", "Name", "Expiry Date of the login"}));
     Click(window, "close");
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(w.ext.List().SelectedColumn(), 0);
@@ -628,7 +650,7 @@ TEST(ListExtWindows, ListPropertiesMoveTheListBoxAndFollowTheMask) {
     Click(window, "colors");
     auto* colors = window->findChild<ColumnColorsWindow*>();
     ASSERT_NE(colors, nullptr);
-    EXPECT_EQ(colors->windowTitle(), "Colors for Column: Expiry Date");
+    EXPECT_EQ(colors->windowTitle(), "Colors for Column: Expiry Date of the login");
     Click(colors, "ok");
     Click(window, "close");
     w.close();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "platform/ui/browse_manager.h"
 #include "platform/ui/popup_menu_manager.h"
 #include "platform/ui/window_manager.h"
+#include "support/help_page.h"
 #include "support/showing.h"
 
 // Failures show texts as text.
@@ -196,6 +198,52 @@ TEST(ListGraph, Geometry) {
     }
     EXPECT_FALSE(ComputeGraphGeometry(800, 600, 10).WholePercents());
     EXPECT_TRUE(ComputeGraphGeometry(800, 600, 60).WholePercents());
+}
+
+// Every bar's value can be read on it: dark bars (maroon, navy) carry light text, light
+// ones (silver, yellow) dark text, and a font colour that reads well on a bar is kept.
+TEST(ListGraph, BarLabelsAreReadableOnEveryBarColour) {
+    struct Case {
+        const char* bar;
+        int32_t font;
+        QColor text;
+    };
+    for (const Case& c : std::vector<Case>{{"Maroon", 0, Qt::white},
+                                           {"Navy", 0, Qt::white},
+                                           {"Purple", 0, Qt::white},
+                                           {"Silver", 0, Qt::black},
+                                           {"Yellow", 16777215, Qt::black},
+                                           {"Aqua", 0, Qt::black},
+                                           {"Navy", 65535, QColor(255, 255, 0)}}) {
+        int32_t bar = 0;
+        ASSERT_TRUE(FindColor(c.bar, bar));
+        EXPECT_EQ(ReadableTextOn(ColorOfValue(bar), ColorOfValue(c.font)), c.text)
+            << c.bar << " " << c.font;
+    }
+
+    // The drawing itself, in the default preferences (black text; maroon, olive and navy
+    // bars of full height): each dark bar shows its value in light pixels.
+    QTemporaryDir dir;
+    GraphCanvas canvas;
+    canvas.resize(600, 400);
+    canvas.SetPreferences(GraphPreferences::Load(dir.filePath("POSITION.INI")));
+    canvas.SetCategories({{"WWWWWWWW", 5, 33.3}, {"WWWWWWWW", 5, 33.3}, {"WWWWWWWW", 5, 33.3}});
+    const QImage image = canvas.grab().toImage();
+    const GraphGeometry g = canvas.Geometry();
+    for (int i : {1, 3}) {
+        const QRect bar(g.BarX(i), 30, g.barWidth, g.axisY - 40);
+        int light = 0;
+        for (int y = bar.top(); y <= bar.bottom(); ++y) {
+            for (int x = bar.left(); x <= bar.right(); ++x) {
+                light += QColor(image.pixel(x, y)).lightness() > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 20) << "bar " << i;
+    }
+    EXPECT_TRUE(testing::HelpPageSays(
+        "list_graph.html",
+        "Each value stands upright on its bar, in the font colour of the Preferences where it can "
+        "be read there, else in black on light bars and in white on dark ones."));
 }
 
 // ------------------------------------------------------------------ graph of a real list
@@ -385,6 +433,7 @@ TEST(ListGraph, PopupOffersTheGraphForColumnsThatMayBeGraphed) {
     EXPECT_FALSE(f.window->popup->ItemEnabled("GBR"));
 }
 
+// The caption counts the categories drawn (five rows make three bars here).
 TEST(ListGraph, GraphWindowCountsTheListsColumn) {
     Fixture f;
     struct Case {
@@ -393,11 +442,11 @@ TEST(ListGraph, GraphWindowCountsTheListsColumn) {
         Counts counts;
     };
     for (const Case& c : std::vector<Case>{
-             {1, "5 Categories of Field: Service", {{"bank", 2}, {"mail", 2}, {"shop", 1}}},
+             {1, "3 Categories of Field: Service", {{"bank", 2}, {"mail", 2}, {"shop", 1}}},
              {3,
-              "5 Categories of Field: Expiry Date",
+              "3 Categories of Field: Expiry Date",
               {{" 1 =Sunday", 2}, {" 2 =Monday", 2}, {" 7 =Saturday", 1}}},
-             {4, "5 Categories of Field: Amount", {{"10", 1}, {"100", 1}, {"9", 3}}}}) {
+             {4, "3 Categories of Field: Amount", {{"10", 1}, {"100", 1}, {"9", 3}}}}) {
         GraphWindow* g = f.GraphOn(c.column);
         ASSERT_NE(g, nullptr) << c.column;
         EXPECT_EQ(g->windowTitle(), c.caption);
@@ -409,6 +458,9 @@ TEST(ListGraph, GraphWindowCountsTheListsColumn) {
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(f.messages.Shown().empty());
+    EXPECT_TRUE(testing::HelpPageSays("list_graph.html",
+                                      "The caption counts the bars and names the column by its "
+                                      "heading, as in \"3 Categories of Field: Service\""));
     // The progress window is gone once the graph is up.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         EXPECT_FALSE(w->objectName() == "listGraphProgress" && w->isVisible());

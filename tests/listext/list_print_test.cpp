@@ -76,6 +76,20 @@ TEST(ListPrint, PreviewClosedPrintsNothing) {
     EXPECT_TRUE(p.printer.Jobs().empty());
 }
 
+// A printer that fails is told as the reports tell it: under "Print Error", in the print
+// service's words.
+TEST(ListPrint, AFailedPrintIsToldUnderTheReportsTitle) {
+    Fixture f;
+    Printing p;
+    p.printer.SetFailing(true);
+    f.window->ext.HandleEvent(ListExtClass::kPrintPage);
+    ASSERT_EQ(f.messages.Shown().size(), 1u);
+    const MessageRequest& told = f.messages.Shown()[0].request;
+    EXPECT_EQ(told.title, "Print Error");
+    EXPECT_EQ(told.text, "The printer is not ready.");
+    EXPECT_EQ(told.icon, MessageIcon::Stop);
+}
+
 TEST(ListPrint, PrintPageTakesOnlyTheRowsTheListShowsAndNoTotals) {
     std::vector<Row> rows;
     for (int i = 0; i < 300; ++i) {

@@ -140,6 +140,12 @@ class PrintScheduler {
             {QString::fromLatin1(kQueue)}, why);
     }
 
+    // Removes the queue, as an administrator deleting the printer does.
+    bool Removed(QString* why) {
+        return Admin(QStringLiteral("/usr/sbin/lpadmin"),
+                     {QStringLiteral("-x"), QString::fromLatin1(kQueue)}, why);
+    }
+
     // Ends the scheduler by its process id and waits for it.
     void Stop() {
         if (pid_ > 0 && daemon_.state() == QProcess::Running) {

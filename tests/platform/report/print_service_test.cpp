@@ -128,13 +128,24 @@ TEST_F(QtPrintServiceTest, PrintSetupsRangeAndOrderChooseThePagesThatGoToTheFile
     EXPECT_EQ(PrintedSheets(path), (QStringList{"Sheet5", "Sheet4", "Sheet3", "Sheet2"}));
 }
 
-TEST(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToTheQueue) {
-    testing::PrintScheduler scheduler;
-    QString why;
-    if (!scheduler.Start(&why)) {
-        GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
+// A print scheduler of the test's own with its PDF queue, the client pointed at it.
+class QtPrintServiceQueue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QString why;
+        if (!scheduler.Start(&why)) {
+            GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
+        }
+        server_.emplace(scheduler.Socket());
     }
-    ScopedPrintServer server(scheduler.Socket());
+
+    testing::PrintScheduler scheduler;
+
+  private:
+    std::optional<ScopedPrintServer> server_;
+};
+
+TEST_F(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToTheQueue) {
     QtPrintService service;
     ChooseInPrintSetup(service, QString::fromLatin1(testing::PrintScheduler::kQueue), QString(),
                        true);
@@ -151,6 +162,34 @@ TEST(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToT
         [&] { return !testing::PdfPageSizes(scheduler.Output()).empty(); }, 60000))
         << scheduler.Log().toStdString();
     EXPECT_EQ(PrintedSheets(scheduler.Output()), (QStringList{"Sheet4", "Sheet2"}));
+}
+
+// A queue that refuses jobs, and one removed since Print Setup chose it, are told in our
+// words naming the queue, each sentence ending with one full stop.
+TEST_F(QtPrintServiceQueue, AQueueThatRefusesOrIsGoneIsToldByName) {
+    QtPrintService service;
+    const QString queue = QString::fromLatin1(testing::PrintScheduler::kQueue);
+    ChooseInPrintSetup(service, queue, QString(), false);
+    auto failure = [&] {
+        std::optional<QString> told;
+        service.Print(Pages(6), service.Choice(), QStringLiteral("Sheets"),
+                      [&](bool ok, const QString& error) { told = ok ? QString() : error; });
+        EXPECT_TRUE(testing::WaitUntil([&] { return told.has_value(); }, 30000));
+        return told.value_or(QString());
+    };
+    const QString sentence =
+        QStringLiteral("The report \"Sheets\" could not be sent to the printer %1: ").arg(queue);
+    QString why;
+
+    ASSERT_TRUE(scheduler.Refusing(true, &why)) << why.toStdString();
+    const QString refused = failure();
+    EXPECT_TRUE(refused.startsWith(sentence)) << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith(u'.'));
+    EXPECT_FALSE(refused.contains(QStringLiteral(".."))) << refused.toStdString();
+
+    ASSERT_TRUE(scheduler.Removed(&why)) << why.toStdString();
+    EXPECT_EQ(failure(), sentence + QStringLiteral("there is no such printer (it may have been "
+                                                   "removed); choose one with Print Setup."));
 }
 
 TEST(PrintJobFate, TheUserIsToldOfAStoppedQueueAndOfAJobThatWasNotPrinted) {
@@ -177,6 +216,10 @@ TEST(PrintJobFate, TheUserIsToldOfAStoppedQueueAndOfAJobThatWasNotPrinted) {
          false},
         {"aborted",
          {8, QStringLiteral("Filter failed"), 3, {}},
+         "The printer Office did not print the report \"Passwords\": Filter failed.",
+         true},
+        {"aborted, the print system's reason with its own full stop",
+         {8, QStringLiteral("Filter failed."), 3, {}},
          "The printer Office did not print the report \"Passwords\": Filter failed.",
          true},
         {"canceled",
