@@ -323,8 +323,19 @@ void Main::UpdateEditItems() {
     }
 }
 
+std::optional<ChangeStamp> Main::UsersStamp() {
+    FileManager& users = app_.dictionary().Access(DataFileId::Users);
+    ChangeStamp stamp;
+    if (!users.IsOpen() || users.file().database() == nullptr ||
+        users.file().database()->ReadChangeStamp(stamp)) {
+        return std::nullopt;
+    }
+    return stamp;
+}
+
 void Main::RefreshUserButtons() {
     userNames_ = {};
+    usersStamp_ = UsersStamp();
     FileManager& users = app_.dictionary().Access(DataFileId::Users);
     if (users.IsOpen()) {
         View view(users.file());
@@ -434,6 +445,11 @@ void Main::CloseSplash() {
 
 void Main::Tick() {
     app_.engine().NoteForegroundWindow();
+    // Comparing stamps costs no read of the users; the buttons are read again only when the
+    // file changed.
+    if (const std::optional<ChangeStamp> stamp = UsersStamp(); stamp && stamp != usersStamp_) {
+        RefreshUserButtons();
+    }
 
     ShowDateAndTime();
     SendQueues& queues = app_.queues();

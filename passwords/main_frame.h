@@ -5,10 +5,12 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "core/helpers/lookup_hot_key.h"
 #include "passwords/application.h"
 #include "passwords/clipboard_watcher.h"
+#include "platform/storage/database.h"
 #include "platform/ui/window_manager.h"
 
 class QAction;
@@ -76,7 +78,8 @@ class Main : public WindowManager {
     void SetProcedure(FrameCommand command, std::function<void()> start);
 
     // Reads the first three users in record order onto "User #1".."User #3"; a button without
-    // a user is disabled.
+    // a user is disabled. The frame's tick reads them again whenever the Users file changed,
+    // by any window or program (the first log-in creating "Default User" too).
     void RefreshUserButtons();
     void RefreshWindow(bool force = false) override;
 
@@ -115,6 +118,8 @@ class Main : public WindowManager {
     void StartBackup();
     void ArrangeWindows(bool tile);
     void CloseOtherWindows();
+    // The Users file's change stamp now, nothing when it cannot be read.
+    std::optional<ChangeStamp> UsersStamp();
 
     Application& app_;
     ClipboardWatcher clipboardWatcher_;
@@ -123,6 +128,7 @@ class Main : public WindowManager {
     std::map<FrameCommand, QAction*> commandActions_;
     std::map<QAction*, std::function<void()>> actionHandlers_;
     std::array<QString, 3> userNames_;
+    std::optional<ChangeStamp> usersStamp_;  // of the Users file when the buttons were read
     std::array<QToolButton*, 3> userButtons_{};
     QToolButton* passwordsButton_ = nullptr;
     QToolButton* usersButton_ = nullptr;

@@ -212,6 +212,33 @@ TEST_F(FrameTest, UserButtonsLogInTheFirstThreeUsers) {
     EXPECT_EQ(opened, (std::vector<int>{2, 2}));
 }
 
+// The user buttons follow the Users file: the first log-in of a first start creates "Default
+// User", and a user stored by another program shows at the next tick as well.
+TEST_F(FrameTest, UserButtonsFollowTheUsersFileWheneverItChanges) {
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    EXPECT_EQ(Control<QToolButton>("User1Button")->text(), "User #1");
+    EXPECT_FALSE(Control<QToolButton>("User1Button")->isEnabled());
+
+    QPointer<BrowsePasswords> browse = OpenBrowsePasswords(*app_);
+    ASSERT_TRUE(browse);
+    for (int i = 0; i < 100 && browse && !browse->Session(); ++i) {
+        Process();
+    }
+    ASSERT_TRUE(browse && browse->Session());
+    EXPECT_EQ(browse->UserName(), "Default User");
+    Tick();
+    EXPECT_EQ(Control<QToolButton>("User1Button")->text(), "Default User");
+    EXPECT_TRUE(Control<QToolButton>("User1Button")->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>("User2Button")->isEnabled());
+
+    AddUser("zoe");
+    Tick();
+    EXPECT_EQ(Control<QToolButton>("User2Button")->text(), "zoe");
+    EXPECT_TRUE(Control<QToolButton>("User2Button")->isEnabled());
+    browse->close();
+}
+
 // Deleting or renaming a user in User Setup closes his password lists at once; the lists of
 // the other users stay open.
 TEST_F(FrameTest, UserSetupClosesThePasswordListsOfAUserItDeletesOrRenames) {
