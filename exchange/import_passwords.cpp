@@ -18,6 +18,7 @@
 #include "exchange/export_passwords.h"
 #include "exchange/import_progress.h"
 #include "passwords/application.h"
+#include "passwords/browse_passwords.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/wipe_text.h"
@@ -346,6 +347,10 @@ void ImportPasswords::StartRun() {
         [this] { return CommitBatch(); },
         [this](bool cancelled) {
             progress_ = nullptr;
+            // The user's open lists show what was added, however the run ended.
+            if (added_ > 0) {
+                ShowStoredRecordsOf(app_, user_.Name());
+            }
             if (cancelled) {
                 Messages().Show(QStringLiteral("Import Cancelled"),
                                 QString::number(added_) +

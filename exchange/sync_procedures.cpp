@@ -48,8 +48,10 @@ bool OpenPasswords(Dictionary& dictionary) {
 // write into, or close, each other's file.
 using SyncFileHandle = std::shared_ptr<FileManager>;
 
+using Received = std::function<void(const std::string& user)>;
+
 void StartReceive(QWidget* caller, Dictionary& dictionary, SyncFileHandle syncFile,
-                  const Record& user, std::string password, Done done) {
+                  const Record& user, std::string password, Done done, Received received) {
     const std::optional<int32_t> encType =
         InstallationCipher(dictionary.Access(DataFileId::Configuration));
     if (!encType) {
@@ -61,10 +63,14 @@ void StartReceive(QWidget* caller, Dictionary& dictionary, SyncFileHandle syncFi
     auto receiver = std::make_shared<SyncReceiver>(dictionary.Access(DataFileId::Passwords),
                                                    *syncFile, user, std::move(password), *encType);
     Walk<SyncReceiver>(caller, receiver, QString(),
-                       [syncFile, done = std::move(done)](SyncReceiver& finished) {
+                       [syncFile, done = std::move(done), received = std::move(received),
+                        name = user.Clipped("U_:Name")](SyncReceiver& finished) {
                            finished.Finish();
                            syncFile->Close();
                            ShowReceiveSummary(finished.Counts());
+                           if (received) {
+                               received(name);
+                           }
                            done();
                        });
 }
@@ -103,7 +109,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
         });
 }
 
-void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done) {
+void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done, Received received) {
     const std::optional<QString> file = Messages().OpenFile(
         QStringLiteral("File to Receive from..."), QString::fromLatin1(kSyncFileFilter),
         QString::fromLatin1(kDefaultSyncFileName));
@@ -111,31 +117,32 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done) {
         done();
         return;
     }
-    SelectUser(
-        caller, dictionary.Relate(DataFileId::Users),
-        [caller, &dictionary, path = file->toStdString(),
-         done = std::move(done)](std::optional<UserSession> session) mutable {
-            SyncFileHandle syncFile = dictionary.Separate(DataFileId::SyncFile);
-            if (!session || !OpenPasswords(dictionary) ||
-                !OpenSyncFileForReceive(*syncFile, path)) {
-                done();
-                return;
-            }
-            if (PasswordNotRequired(session->user)) {
-                StartReceive(caller, dictionary, syncFile, session->user, std::string(),
-                             std::move(done));
-                return;
-            }
-            AskSyncPassword(caller, [caller, &dictionary, syncFile, user = session->user,
-                                     done = std::move(done)](std::optional<std::string> typed) {
-                if (!typed) {
-                    syncFile->Close();
-                    done();
-                    return;
-                }
-                StartReceive(caller, dictionary, syncFile, user, std::move(*typed), done);
-            });
-        });
+    SelectUser(caller, dictionary.Relate(DataFileId::Users),
+               [caller, &dictionary, path = file->toStdString(), done = std::move(done),
+                received = std::move(received)](std::optional<UserSession> session) mutable {
+                   SyncFileHandle syncFile = dictionary.Separate(DataFileId::SyncFile);
+                   if (!session || !OpenPasswords(dictionary) ||
+                       !OpenSyncFileForReceive(*syncFile, path)) {
+                       done();
+                       return;
+                   }
+                   if (PasswordNotRequired(session->user)) {
+                       StartReceive(caller, dictionary, syncFile, session->user, std::string(),
+                                    std::move(done), std::move(received));
+                       return;
+                   }
+                   AskSyncPassword(caller, [caller, &dictionary, syncFile, user = session->user,
+                                            done = std::move(done), received = std::move(received)](
+                                               std::optional<std::string> typed) {
+                       if (!typed) {
+                           syncFile->Close();
+                           done();
+                           return;
+                       }
+                       StartReceive(caller, dictionary, syncFile, user, std::move(*typed), done,
+                                    received);
+                   });
+               });
 }
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/dictionary/dictionary.h"
 
@@ -18,7 +19,9 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, std::function<void()> don
 
 // Merges a synchronisation file into the user's records. A user with a password types it
 // once more ("Security Check"): the file holds only a verifier of the sender's password,
-// which is checked against it.
-void SyncReceive(QWidget* caller, Dictionary& dictionary, std::function<void()> done);
+// which is checked against it. `received`, when given, is told the user whose records a
+// finished receive merged, before done runs.
+void SyncReceive(QWidget* caller, Dictionary& dictionary, std::function<void()> done,
+                 std::function<void(const std::string& user)> received = {});
 
 }  // namespace ql

@@ -7,13 +7,16 @@
 
 #include "exchange/sync_procedures.h"
 #include "passwords/application.h"
+#include "passwords/browse_passwords.h"
 #include "passwords/main_frame.h"
 #include "platform/ui/window_resizer.h"
 
 namespace ql {
 
-Synchronize::Synchronize(Dictionary& dictionary, QWidget* parent)
-    : WindowManager(QStringLiteral("Synchronize"), parent), dictionary_(dictionary) {}
+Synchronize::Synchronize(Dictionary& dictionary, Received received, QWidget* parent)
+    : WindowManager(QStringLiteral("Synchronize"), parent),
+      dictionary_(dictionary),
+      received_(std::move(received)) {}
 
 int Synchronize::Initialize() {
     if (const int level = WindowManager::Initialize(); level != 0) {
@@ -60,7 +63,7 @@ void Synchronize::HandleAcceptedControl(QWidget* control) {
         send_->setEnabled(false);
         const auto done = [this] { Close(kRequestCompleted); };
         if (control == receive_) {
-            SyncReceive(this, dictionary_, done);
+            SyncReceive(this, dictionary_, done, received_);
         } else {
             SyncSend(this, dictionary_, done);
         }
@@ -74,8 +77,14 @@ Synchronize* OpenSynchronize(Dictionary& dictionary) {
     return window->Start() ? window : nullptr;
 }
 
+Synchronize* OpenSynchronize(Application& app) {
+    auto* window = new Synchronize(
+        app.dictionary(), [&app](const std::string& user) { ShowStoredRecordsOf(app, user); });
+    return window->Start() ? window : nullptr;
+}
+
 void ConnectSynchronize(Main& frame, Application& app) {
-    frame.SetProcedure(FrameCommand::Synchronize, [&app] { OpenSynchronize(app.dictionary()); });
+    frame.SetProcedure(FrameCommand::Synchronize, [&app] { OpenSynchronize(app); });
 }
 
 }  // namespace ql

@@ -133,6 +133,12 @@ int BrowsePasswords::Initialize() {
     if (options_.cipherLibrary != nullptr) {
         setup.cipherLibrary = options_.cipherLibrary;
     }
+    setup.filterShown = [this](const QString& filter) {
+        filter_ = filter;
+        if (session_) {
+            ShowTitle();
+        }
+    };
     list_ = new PasswordList(*this, listView_, *popup_,
                              app_.dictionary().Access(DataFileId::Passwords).file(), listBuffer_,
                              std::move(setup));
@@ -324,7 +330,7 @@ void BrowsePasswords::LogInAs(int number) {
 void BrowsePasswords::LoggedIn(UserSession session) {
     loggingIn_ = false;
     session_ = std::move(session);
-    setWindowTitle(tr("Passwords - ") + Q(session_->Name()));
+    ShowTitle();
     NoteOpened(session_->Name());
     controls_->setEnabled(true);
     list_->SelectTab(tab_);
@@ -365,11 +371,16 @@ void BrowsePasswords::SetUser() {
                        NoteClosed(previous);
                        NoteOpened(now);
                    }
-                   setWindowTitle(tr("Passwords - ") + Q(now));
+                   ShowTitle();
                    list_->Refresh();
                    UpdateControlStates();
                    listView_->setFocus();
                });
+}
+
+void BrowsePasswords::ShowTitle() {
+    setWindowTitle(tr("Passwords - ") + Q(UserName()) +
+                   (filter_.isEmpty() ? QString() : tr(" (Filter: ") + filter_ + u')'));
 }
 
 bool BrowsePasswords::UserStillThere() {
@@ -717,6 +728,24 @@ int BrowsePasswords::Shutdown() {
 BrowsePasswords* OpenBrowsePasswords(Application& app, BrowseOptions options) {
     auto* window = new BrowsePasswords(app, std::move(options));
     return window->Start() ? window : nullptr;
+}
+
+void BrowsePasswords::ShowStoredRecords() {
+    if (session_) {
+        list_->Refresh();
+        UpdateControlStates();
+    }
+}
+
+void ShowStoredRecordsOf(Application& app, const std::string& user) {
+    const QString name = Q(user).trimmed();
+    for (WindowManager* window : app.OpenBrowses()) {
+        auto* browse = qobject_cast<BrowsePasswords*>(window);
+        if (browse != nullptr &&
+            Q(browse->UserName()).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            browse->ShowStoredRecords();
+        }
+    }
 }
 
 }  // namespace ql

@@ -45,7 +45,8 @@ std::string CopiedServiceName(const std::string& service, int32_t clock);
 // Log-in, once the window shows: after a toolbar user button (Application::autoLoginUser 1..3)
 // the first, second or third user in record order, whose password is asked unless it is "Not
 // Required"; otherwise "Select User". No such user or a cancelled log-in closes the window.
-// The title then reads "Passwords - " and the user's name.
+// The title then reads "Passwords - " and the user's name, followed by " (Filter: " and the
+// list's filters and ")" while a filter of the list's menu is in force.
 //
 // A user is watched by the send queue exactly while a browse of his is open: his log-in here
 // reports him opened ('A', or 'C' when another browse of his is open), "Set User" moves the
@@ -85,6 +86,8 @@ class BrowsePasswords : public WindowManager {
     const std::optional<UserSession>& Session() const { return session_; }
     std::string UserName() const { return session_ ? session_->Name() : std::string(); }
     PasswordList* List() const { return list_; }
+    // Reads the user's records again into the list, in its present order and filters.
+    void ShowStoredRecords();
 
   protected:
     int Initialize() override;
@@ -105,6 +108,7 @@ class BrowsePasswords : public WindowManager {
     // one): the window never acts for him.
     bool UserStillThere();
     void SetUser();
+    void ShowTitle();
     void ShowTab(int index);
     void UpdateControlStates();
     void RefreshClipboardBox();
@@ -140,6 +144,7 @@ class BrowsePasswords : public WindowManager {
     bool dataOpen_ = false;
     bool loggingIn_ = false;
     bool userGone_ = false;
+    QString filter_;  // the list's filters in force, as the title shows them
     int tab_ = kServiceTab;
     QWidget* lastSelected_ = nullptr;
 
@@ -171,5 +176,10 @@ class BrowsePasswords : public WindowManager {
 // File > Passwords and the toolbar's user buttons: starts a browse as an independent window.
 // Returns it, or nullptr when it could not open.
 BrowsePasswords* OpenBrowsePasswords(Application& app, BrowseOptions options = {});
+
+// After records of `user` were added or changed behind his lists (an import, a
+// synchronisation receive), every open password list of his (the name in any case) shows
+// them.
+void ShowStoredRecordsOf(Application& app, const std::string& user);
 
 }  // namespace ql

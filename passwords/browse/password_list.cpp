@@ -92,6 +92,16 @@ int PasswordList::Open() {
     views_->AddSortOrder("P_:KEYSERVICE", "P_:Service");  // the free order
     ext_.AddSortOrders(true);
     ext_.RestoreLayout(setup_.listName, setup_.section);
+    // The column sort is not taken up again: the list opens in its tab's order. The user
+    // cannot underline a column of this list (the mask leaves the item out), so an underline
+    // a saved layout still carries (one an earlier version saved) is a stale sort mark.
+    static_assert((kMask & 0x20000u) == 0);
+    for (int column = 1; column <= ext_.List().ColumnCount(); ++column) {
+        if (ext_.List().Column(column).uline) {
+            ext_.SetSortColumn(column);
+            ext_.RemoveSortMark();
+        }
+    }
     ext_.SetSortColumn(0);
     opened_ = true;
     return 0;
@@ -139,6 +149,9 @@ bool PasswordList::ApplySortOrder() {
     const int order = WantedOrder();
     PutExpiredFilter(order);
     views_->SetOrder(order);
+    if (opened_ && setup_.filterShown) {
+        setup_.filterShown(ext_.FilterText());
+    }
     if (!columnSort) {
         return BrowseManager::ApplySortOrder();
     }

@@ -48,6 +48,10 @@ struct PasswordListSetup {
     // A column whose field is shown as an icon of the row, when rowIcon is given.
     std::string iconField;
     std::function<QIcon(const Record&)> rowIcon;
+    // Told the filters in force ("Service=abc AND Name>=b", empty for none) each time the
+    // list applies its order, so the window can show them: the list has no mark of its own
+    // for a filter.
+    std::function<void(const QString& filter)> filterShown;
 };
 
 // The list of a password browse: the current user's password records on five tabs, the
@@ -56,6 +60,11 @@ struct PasswordListSetup {
 //
 // The tray monitor's list is one too, with its own columns, an icon column and its own
 // place in its settings file; it stays on the Service tab.
+//
+// What is kept for the next opening is the column layout (which columns show, in which order,
+// their widths, captions, alignment, borders and colours); the column sort, the file order and
+// the filters last only while the list is open, so it opens in its tab's order, unfiltered and
+// with no column marked as the sort column.
 //
 // Orders: 1 URL, 2 Name, 3 Date, 4 Expired, 5 Service (the tabs 2, 3, 4, 5 and 1), 6 the
 // free order (the "File Sequence" of the header menu), then two per column of the list

@@ -16,6 +16,7 @@
 #include "exchange/export_passwords.h"
 #include "exchange/import_passwords.h"
 #include "exchange/import_progress.h"
+#include "exchange/sync_window.h"
 #include "help/help_books.h"
 #include "passwords/browse_fixture.h"
 #include "platform/runtime/picture.h"
@@ -429,6 +430,73 @@ TEST_F(ExchangeTest, AMalformedLineIsToldByWhatIsWrongWithIt) {
                              "characters) or does not fit its picture stops the import, and "
                              "\"Import Stopped\" tells which line, what is wrong with it and how "
                              "many records were added before it."));
+}
+
+// The services an open password list shows, in its order, each with its value of `field`.
+std::vector<std::string> ListRows(BrowsePasswords* browse, const char* field = "P_:Name") {
+    std::vector<std::string> rows;
+    const BrowseModel& model = browse->List()->Model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Record& record = model.RecordAt(row);
+        rows.push_back(record.Clipped("P_:Service") + "/" + record.Clipped(field));
+    }
+    return rows;
+}
+
+// What an import added shows at once in every open list of its user, and in no other.
+TEST_F(ExchangeTest, ImportedRecordsShowInTheUsersOpenLists) {
+    Add(kBank);
+    const QPointer<BrowsePasswords> first = OpenLoggedIn(1);
+    const QPointer<BrowsePasswords> second = OpenLoggedIn(1);
+    const QPointer<BrowsePasswords> bobs = OpenLoggedIn(2);
+    ASSERT_TRUE(first && second && bobs);
+    ASSERT_EQ(ListRows(first), (std::vector<std::string>{"Bank/alice"}));
+
+    ImportPasswords* importer = StartImport(WriteCsv("in.csv", "Mail,al,pw1\r\nShop,al2,pw2\r\n"));
+    ASSERT_NE(importer, nullptr);
+    AssignServiceNameAndPassword(importer);
+    RunImport(importer);
+
+    for (const QPointer<BrowsePasswords>& list : {first, second}) {
+        EXPECT_EQ(ListRows(list), (std::vector<std::string>{"Bank/alice", "Mail/al", "Shop/al2"}));
+    }
+    EXPECT_TRUE(ListRows(bobs).empty());
+}
+
+// A receive shows the records it added and the ones it updated in the user's open lists.
+TEST_F(ExchangeTest, ReceivedRecordsShowInTheUsersOpenLists) {
+    for (const auto& [service, notes] : {std::pair{"Bank", "new"}, {"Mail", "mail"}}) {
+        Add({.user = "alice",
+             .service = service,
+             .name = "al",
+             .password = "pw",
+             .notes = notes,
+             .lastChangeDate = 79990});
+    }
+    const QString file = QString::fromStdString(CsvPath("quillock.syn"));
+    auto run = [&](const char* button) {
+        messages_.AnswerFile(file);
+        QPointer<Synchronize> window = OpenSynchronize(*app_);
+        ASSERT_TRUE(window);
+        Press(window, button);
+        ChooseUser("alice");
+        ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, 15000));
+    };
+    run("sendButton");
+    // Here Mail is gone and Bank was changed before the file's copy was.
+    FileManager& passwords = Access(DataFileId::Passwords);
+    Record mail = *Stored("alice", "Mail");
+    ASSERT_EQ(passwords.DeleteRecordSilently(mail), CompletionLevel::Benign);
+    Record bank = *Stored("alice", "Bank");
+    bank.SetText("P_:Notes", "old");
+    bank.SetNumber("P_:LastChangeDate", 70000);
+    ASSERT_EQ(passwords.UpdateRecordSilently(bank), CompletionLevel::Benign);
+    const QPointer<BrowsePasswords> list = OpenLoggedIn(1);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(ListRows(list, "P_:Notes"), (std::vector<std::string>{"Bank/old"}));
+
+    run("receiveButton");
+    EXPECT_EQ(ListRows(list, "P_:Notes"), (std::vector<std::string>{"Bank/new", "Mail/mail"}));
 }
 
 // Another program changed the cipher after this one started: imported passwords are

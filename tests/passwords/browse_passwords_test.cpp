@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -12,12 +13,16 @@
 #include "browse_fixture.h"
 #include "core/cipher/failing_cipher_library.h"
 #include "core/dictionary/damaged_file.h"
+#include "listext/list_format.h"
+#include "listext/list_graph_window.h"
+#include "listext/list_properties_window.h"
 #include "passwords/clipboard_filter.h"
 #include "passwords/display_all.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/select_keys.h"
 #include "passwords/send/key_names.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/ini_file.h"
 #include "platform/ui/text_file_viewer.h"
 #include "support/cells_fit.h"
 #include "support/cipher_change.h"
@@ -665,6 +670,155 @@ TEST_F(Browse, TheLastTabIsShownAtTheNextOpening) {
     BrowsePasswords* again = OpenLoggedIn(1);
     EXPECT_EQ(again->findChild<QTabWidget*>("sheet")->currentIndex(), 3);
     EXPECT_EQ(again->List()->CurrentTab(), PasswordList::kDateTab);
+}
+
+// The services a browse's list shows, in order.
+std::vector<std::string> ListedServices(BrowsePasswords* browse) {
+    std::vector<std::string> services;
+    const BrowseModel& model = browse->List()->Model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        services.push_back(model.RecordAt(row).Clipped("P_:Service"));
+    }
+    return services;
+}
+
+// A column sort lasts while the list is open, and its mark (the underline) stays on the sorted
+// column when List Properties moves it. The list opens again in its tab's order with no column
+// marked, also from a layout an earlier version saved with the mark in it.
+TEST_F(Browse, AReopenedListIsInItsTabsOrderWithNoColumnMarkedAsSorted) {
+    StartApplication();
+    AddUser("alice");
+    for (const auto& [service, name] :
+         {std::pair{"Alpha", "zz"}, {"Beta", "mm"}, {"Gamma", "aa"}}) {
+        AddPassword({"alice", service, name, "pw"});
+    }
+    auto marked = [](BrowsePasswords* browse) {
+        std::vector<int> columns;
+        FormatList& list = browse->List()->Extension().List();
+        for (int column = 1; column <= list.ColumnCount(); ++column) {
+            if (list.Column(column).uline) {
+                columns.push_back(column);
+            }
+        }
+        return columns;
+    };
+    auto reopen = [&](BrowsePasswords* browse) {
+        QPointer<BrowsePasswords> closing = browse;
+        browse->close();
+        EXPECT_TRUE(WaitUntil([&] { return !closing; }));
+        return OpenLoggedIn(1);
+    };
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    PasswordListExt& ext = browse->List()->Extension();
+    ext.SetCurrentColumn(3);  // Name
+    ext.SortOnColumn();
+    browse->List()->HandleListEvent(ListExtClass::kResetWindow);
+    ASSERT_EQ(ListedServices(browse), (std::vector<std::string>{"Gamma", "Beta", "Alpha"}));
+    ASSERT_EQ(marked(browse), (std::vector<int>{3}));
+
+    // "Move Column Left" in List Properties: the mark and the sort go with the column.
+    ext.ListProperties();
+    auto* properties = browse->findChild<ListPropertiesWindow*>();
+    ASSERT_NE(properties, nullptr);
+    properties->findChild<QListWidget*>("columnList")->setCurrentRow(2);
+    properties->findChild<QPushButton*>("moveLeft")->click();
+    QCoreApplication::processEvents();
+    properties->close();
+    EXPECT_EQ(marked(browse), (std::vector<int>{2}));
+    EXPECT_EQ(ext.SortColumn(), 2);
+    browse->List()->HandleListEvent(ListExtClass::kResetWindow);
+    EXPECT_EQ(ListedServices(browse), (std::vector<std::string>{"Gamma", "Beta", "Alpha"}));
+
+    BrowsePasswords* again = reopen(browse);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ListedServices(again), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_TRUE(marked(again).empty());
+
+    // A layout saved with the mark on the first column.
+    QPointer<BrowsePasswords> closing = again;
+    again->close();
+    ASSERT_TRUE(WaitUntil([&] { return !closing; }));
+    const QString key = QStringLiteral("ListExtFormatString-?Browse:11");
+    IniFile ini = IniFile::Load(GlobalIniManager().FileName());
+    std::optional<std::vector<ColumnLayout>> layout =
+        ParseListFormat(ini.Get(PasswordList::kSection, key));
+    ASSERT_TRUE(layout);
+    (*layout)[0].uline = true;
+    ASSERT_TRUE(ini.Set(PasswordList::kSection, key, BuildFormat(*layout)));
+    ASSERT_TRUE(ini.Save());
+    BrowsePasswords* old = OpenLoggedIn(1);
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(marked(old).empty());
+    EXPECT_EQ(ListedServices(old), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+
+    EXPECT_TRUE(HelpPageSays("list_menu.html",
+                             "The sort on a column, the file order and the filters are not kept: "
+                             "the list opens again in its tab's order, unfiltered, and no column "
+                             "is marked as the sort column."));
+}
+
+// The list's header says "URL/Document" and "Name": List Properties, the graph and the
+// colour window name those columns so too, not by their longer descriptions.
+TEST_F(Browse, EveryWindowOfTheListNamesAColumnByItsHeading) {
+    StartApplication();
+    AddUser("alice");
+    AddPassword({.user = "alice",
+                 .service = "Alpha",
+                 .name = "al",
+                 .password = "pw",
+                 .url = "https://a.example"});
+    AddPassword({.user = "alice",
+                 .service = "Beta",
+                 .name = "al",
+                 .password = "pw",
+                 .url = "https://b.example"});
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    PasswordListExt& ext = browse->List()->Extension();
+
+    ext.ListProperties();
+    auto* properties = browse->findChild<ListPropertiesWindow*>();
+    ASSERT_NE(properties, nullptr);
+    QStringList shown;
+    auto* columns = properties->findChild<QListWidget*>("columnList");
+    for (int row = 0; row < columns->count(); ++row) {
+        shown << columns->item(row)->text();
+    }
+    EXPECT_EQ(shown, QStringList({"Service", "URL/Document", "Name", "Notes", "Expiry Date",
+                                  "Last Change Date"}));
+    properties->close();
+
+    Highlight(browse, "Alpha");
+    ext.SetCurrentColumn(2);
+    ext.HandleEvent(ListExtClass::kGraph);
+    GraphWindow* graph = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (graph = browse->findChild<GraphWindow*>()) != nullptr; }));
+    EXPECT_EQ(graph->findChild<QLabel*>("caption")->text(), "2 Categories of Field: URL/Document");
+    graph->close();
+}
+
+// A filter of the list's menu is shown in the window's title while it is in force.
+TEST_F(Browse, AFilterInForceIsShownInTheTitle) {
+    StartApplication();
+    AddUser("alice");
+    for (const char* service : {"Alpha", "Beta", "Gamma"}) {
+        AddPassword({"alice", service, "al", "pw"});
+    }
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    PasswordListExt& ext = browse->List()->Extension();
+    Highlight(browse, "Beta");
+    ext.SetCurrentColumn(1);
+    ext.HandleEvent(ListExtClass::kFilterNotEqual);
+    EXPECT_EQ(ListedServices(browse), (std::vector<std::string>{"Alpha", "Gamma"}));
+    EXPECT_EQ(browse->windowTitle(), "Passwords - alice (Filter: Service<>Beta)");
+    ext.HandleEvent(ListExtClass::kCancelFilter);
+    EXPECT_EQ(ListedServices(browse).size(), 3u);
+    EXPECT_EQ(browse->windowTitle(), "Passwords - alice");
+    EXPECT_TRUE(HelpPageSays("list_menu.html",
+                             "While a filter is in force, the window's title shows it after the "
+                             "user's name, as in \"Passwords - alice (Filter: Service<>Beta)\"."));
 }
 
 // Damage is met where a read meets it: the list's first page reads through the damaged key,
