@@ -231,7 +231,8 @@ TEST(ListGraph, BarLabelsAreReadableOnEveryBarColour) {
     const QImage image = canvas.grab().toImage();
     const GraphGeometry g = canvas.Geometry();
     for (int i : {1, 3}) {
-        const QRect bar(g.BarX(i), 30, g.barWidth, g.axisY - 40);
+        // The bar of full height, less a margin on each side.
+        const QRect bar = QRect(g.BarX(i), 32, g.barWidth, g.axisY - 30).adjusted(2, 2, -2, -2);
         int light = 0;
         for (int y = bar.top(); y <= bar.bottom(); ++y) {
             for (int x = bar.left(); x <= bar.right(); ++x) {
