@@ -488,6 +488,12 @@ TEST_F(PasswordListTest, LayoutIsKeptUnderTheBrowsesEntry) {
 
     ListHost& window = OpenWindow();
     EXPECT_EQ(List().Extension().ShownColumns().size(), 5u);
+    EXPECT_TRUE(testing::HelpPageSays(
+        "list_menu.html",
+        "The column layout is kept for the window in its settings file (POSITION.INI, or "
+        "QLMON.INI for the Quillock Monitor) and is there again the next time: which columns are "
+        "shown and in which order, their widths, headings, alignment, border lines, mouse "
+        "resizing and colours."));
     // Alt+F12 on the list puts the designed layout back.
     window.view->setFocus();
     QTest::keyClick(window.view, Qt::Key_F12, Qt::AltModifier);
