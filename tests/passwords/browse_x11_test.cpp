@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -15,11 +16,15 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include "browse_fixture.h"
+#include "help/help_books.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "platform/ui/help.h"
+#include "platform/ui/help_window.h"
 #include "support/help_page.h"
 
 // Xlib's macros must come after the test framework's headers.
@@ -225,6 +230,63 @@ TEST_F(BrowseX11, TheKeyboardAloneAddsARecordSendsItAndOpensTheListsMenu) {
     for (const auto& event : editor->events()) {
         EXPECT_EQ(event.kind.find("button"), std::string::npos) << event.kind;
     }
+}
+
+// Under a window manager: a second list of the same user opens a step aside of the first, and
+// Window > Tile lays the two out one above the other on the 1280-pixel-wide screen, where side
+// by side they would cover each other.
+TEST_F(BrowseX11, ASecondListOpensAsideAndTileLaysTheListsApart) {
+    AddPassword({"alice", "Bank", "alice@bank.example", "S3cret!x"});
+    std::vector<QPointer<BrowsePasswords>> lists;
+    for (int i = 0; i < 2; ++i) {
+        lists.push_back(OpenLoggedIn(1));
+        ASSERT_TRUE(lists.back());
+        ASSERT_TRUE(WaitUntil([&] { return lists.back()->isActiveWindow(); }, 10000));
+    }
+    const QRect area = lists[0]->screen()->availableGeometry();
+    const QPoint apart = lists[1]->frameGeometry().topLeft() - lists[0]->frameGeometry().topLeft();
+    EXPECT_TRUE(apart.x() > 0 && apart.y() > 0) << apart.x() << "," << apart.y();
+    EXPECT_TRUE(area.contains(lists[1]->frameGeometry()));
+
+    frame_->findChild<QAction*>(QStringLiteral("Tile"))->trigger();
+    // The window manager moves the windows when it gets to it.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return !lists[0]->frameGeometry().intersects(lists[1]->frameGeometry()); }, 5000));
+    for (const auto& list : lists) {
+        EXPECT_TRUE(area.contains(list->frameGeometry()));
+        list->close();
+    }
+}
+
+// Under a window manager: the help opened from a window that stays on top (as qlmon's main
+// window may) is stacked above it.
+TEST_F(BrowseX11, TheHelpOfAWindowThatStaysOnTopShowsAboveIt) {
+    UseHelpBook(QuillockHelp());
+    QPointer<WindowManager> onTop = new WindowManager(QStringLiteral("BrowsePasswords"));
+    onTop->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    onTop->resize(900, 700);
+    ASSERT_TRUE(onTop->Start());
+    const auto onTopWindow = static_cast<WindowHandle>(onTop->winId());
+    ASSERT_TRUE(desktop_->ActivateAndWait(onTopWindow, 10000));
+    constexpr uint8_t kF1 = 112;
+    desktop_->PressKey(kF1);
+    desktop_->ReleaseKey(kF1);
+    HelpWindow* help = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (help = OpenHelpWindow()) != nullptr && help->isActiveWindow(); }, 10000));
+    const auto helpWindow = static_cast<WindowHandle>(help->winId());
+    // The top of the stack first.
+    const auto stackedAt = [&](WindowHandle w) {
+        const std::vector<WindowInfo> windows = desktop_->TopLevelWindows();
+        return std::find_if(windows.begin(), windows.end(),
+                            [&](const WindowInfo& i) { return i.handle == w; }) -
+               windows.begin();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return stackedAt(helpWindow) < stackedAt(onTopWindow); }, 5000))
+        << "the help is stacked under the window that stays on top";
+    help->close();
+    onTop->close();
+    UseHelpBook({});
 }
 
 // The password form's window list chosen from with the mouse, as a user does: the title picked
