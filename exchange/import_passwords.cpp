@@ -120,7 +120,7 @@ void ImportPasswords::BuildWindow() {
     recordLabel_->setObjectName(QStringLiteral("recordNumber"));
     picture_ = button("&Picture", "pictureButton");
     assign_ = button("&Assign", "assignButton");
-    auto_ = button("A&uto", "autoButton");
+    auto_ = button("Au&to", "autoButton");
     unassign_ = button("&Unassign", "unassignButton");
     stripHeader_ = new QCheckBox(QStringLiteral("Strip &header record (field names)"), this);
     stripHeader_->setObjectName(QStringLiteral("stripHeader"));

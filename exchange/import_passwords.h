@@ -25,7 +25,7 @@ class ImportProgress;
 // "Assign fields for Import...": adds the records of a comma-separated file to the logged-in
 // user's password records. Each column of the file ("Field_1", "Field_2", ...) is read with a
 // picture and may feed any of the 20 record fields ("P_:Notes" ... "P_:EncryptedFilename",
-// the export's names, so "A&uto" assigns an exported file's columns from its header line).
+// the export's names, so "Au&to" assigns an exported file's columns from its header line).
 // OK runs the import behind a progress window, 25 lines per timer tick; records are always
 // added, never merged.
 //

@@ -227,6 +227,13 @@ int FormatList::ListColumnOfLogical(int logical) const {
     return logical < 0 ? 0 : ColumnOfField(logical + 1);
 }
 
+int FormatList::FocusColumn() const {
+    if (const int column = ListColumnOfLogical(view_->currentIndex().column()); column != 0) {
+        return column;
+    }
+    return ColumnCount() > 0 ? 1 : 0;
+}
+
 int FormatList::PixelsFromDlu(int dlu) const {
     const int average = qMax(1, QFontMetrics(view_->font()).averageCharWidth());
     return (dlu * average + 2) / 4;

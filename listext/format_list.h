@@ -105,6 +105,8 @@ class FormatList : public QObject {
     // Right move while it is on.
     int SelectedColumn() const { return selectedColumn_; }
     void SetSelectedColumn(int listColumn) { selectedColumn_ = listColumn; }
+    // The list column of the cell that has the focus, else the first (0 with no columns).
+    int FocusColumn() const;
 
   signals:
     // The user changed a width with the mouse.

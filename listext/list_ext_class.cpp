@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 
 #include "listext/column_descriptions.h"
@@ -890,16 +891,28 @@ void ListExtClass::ToggleListProperty() {
     list_->SetSelectedColumn(list_->SelectedColumn() == 0 ? 1 : 0);
 }
 
-void ListExtClass::PopupAtColumn() {
-    currentCol_ = list_->SelectedColumn();
-    if (currentCol_ == 0 || currentCol_ > list_->ColumnCount()) {
-        return;
+QString ListExtClass::PopupAtColumn() {
+    return PopupUnderColumn(list_->SelectedColumn());
+}
+
+QString ListExtClass::PopupAtFocus() {
+    return PopupUnderColumn(list_->SelectedColumn() != 0 ? list_->SelectedColumn()
+                                                         : list_->FocusColumn());
+}
+
+QString ListExtClass::PopupUnderColumn(int column) {
+    if (column == 0 || column > list_->ColumnCount()) {
+        return QString();
     }
+    currentCol_ = column;
     PrepareMenu();
     QTableView* view = list_->View();
     const int x = view->viewport()->x() + list_->ColumnLeft(currentCol_) +
                   list_->ColumnWidthPixels(currentCol_) / 2;
-    ShowPopup(view->mapToGlobal(QPoint(x, view->height())));
+    const QModelIndex current = view->currentIndex();
+    const int y = current.isValid() ? view->viewport()->y() + view->visualRect(current).bottom()
+                                    : view->height();
+    return ShowPopup(view->mapToGlobal(QPoint(x, std::clamp(y, 0, view->height()))));
 }
 
 void ListExtClass::ApplyFilter(int event) {

@@ -233,7 +233,12 @@ class ListExtClass {
     // returned for the browse to act on.
     QString ShowPopup(const QPoint& globalPosition);
     void ToggleListProperty();
-    void PopupAtColumn();
+    // The menu for the selected column (nothing while none is selected), shown under the
+    // current row. Answers as ShowPopup.
+    QString PopupAtColumn();
+    // The menu key's menu: for the selected column or, while none is selected, the column of
+    // the focus cell (rows are selected whole). Answers as ShowPopup.
+    QString PopupAtFocus();
 
     // --- state the browse reads and sets ---
     FormatList& List() { return *list_; }
@@ -307,6 +312,7 @@ class ListExtClass {
     void RunColumnColors(QWidget* caller);
     ListColumn* ShownRow(int listColumn);
     ListColumn* FieldRow(int qnos);
+    QString PopupUnderColumn(int column);
     void PutLayoutOnList(int listColumn);
     void PushFormat();
     int MeasureColumn(const ListColumn& column) const;

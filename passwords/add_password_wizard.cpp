@@ -316,7 +316,7 @@ QWidget* AddPasswordWizard::BuildPasswordPage() {
     auto* layout = new QVBoxLayout(page);
     AddAccountIntroduction(page, layout);
     auto* namePrompt =
-        Text(page, tr("If there is a &name associated with this account, enter it here:"));
+        Text(page, tr("If there is a na&me associated with this account, enter it here:"));
     name_ = Entry(page, "nameEntry", 128, tr("Name used on this account (optional)"));
     namePrompt->setBuddy(name_);
     auto* passwordPrompt =
@@ -770,10 +770,12 @@ void AddPasswordWizard::TakeAppendPreset() {
 void AddPasswordWizard::TakeFinish() {
     ToBuffer();
     if (required_.Validate(false) != nullptr) {
-        // The message took the user to the description: the steps go there too, so that
-        // Back and Next go on from the page shown.
+        // The steps go to the description, from before it or after it, so that it is shown
+        // with the focus in it and Back and Next go on from there.
         while (steps_.CurrentTab() > kDescription) {
             steps_.Back();
+        }
+        while (steps_.CurrentTab() < kDescription && steps_.Next()) {
         }
         steps_.UpdateButtons();
         service_->setFocus();

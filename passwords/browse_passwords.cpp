@@ -221,12 +221,13 @@ void BrowsePasswords::BuildWindow() {
     controls_->setObjectName(QStringLiteral("controls"));
     auto* right = new QVBoxLayout(controls_);
     right->setContentsMargins(0, 0, 0, 0);
-    startUrl_ = Button(controls_, "startUrlButton", tr("Start URL"),
+    // Every button has a mark of its own; none takes Alt+M or Alt+R, which belong to the list.
+    startUrl_ = Button(controls_, "startUrlButton", tr("Start UR&L"),
                        tr("Start the URL or document associated\n"
                           "with the highlighted password record"));
-    send_ = Button(controls_, "sendButton", tr("Send"),
+    send_ = Button(controls_, "sendButton", tr("&Send"),
                    tr("Send password or other information\nto another application"));
-    setUser_ = Button(controls_, "setUserButton", tr("Set User"),
+    setUser_ = Button(controls_, "setUserButton", tr("S&et User"),
                       tr("Change to password list for another user"));
     for (QPushButton* b : {startUrl_, send_, setUser_}) {
         right->addWidget(b);
@@ -239,10 +240,10 @@ void BrowsePasswords::BuildWindow() {
         Button(group, "copyPasswordButton", tr("&Password"), tr("Copy Password onto Clipboard"));
     copyUrl_ = Button(group, "copyUrlButton", tr("&URL"), tr("Copy URL onto Clipboard"));
     copyNotes_ = Button(group, "copyNotesButton", tr("No&tes"), tr("Copy Notes onto Clipboard"));
-    copyMoreNotes_ = Button(group, "copyMoreNotesButton", tr("&More Notes"),
+    copyMoreNotes_ = Button(group, "copyMoreNotesButton", tr("M&ore Notes"),
                             tr("Copy More Notes onto Clipboard"));
     copyService_ =
-        Button(group, "copyServiceButton", tr("&Service"), tr("Copy Service onto Clipboard"));
+        Button(group, "copyServiceButton", tr("Ser&vice"), tr("Copy Service onto Clipboard"));
     const QPushButton* order[] = {copyName_,  copyPassword_,  copyUrl_,
                                   copyNotes_, copyMoreNotes_, copyService_};
     for (int i = 0; i < 6; ++i) {
@@ -253,14 +254,14 @@ void BrowsePasswords::BuildWindow() {
     add_ = Button(controls_, "addButton", tr("&Add"), tr("Add password/information"));
     copy_ =
         Button(controls_, "copyButton", tr("Cop&y"), tr("Add a copy of the highlighted record"));
-    change_ = Button(controls_, "changeButton", tr("&Change"), tr("Edit password/information"));
+    change_ = Button(controls_, "changeButton", tr("C&hange"), tr("Edit password/information"));
     delete_ = Button(controls_, "deleteButton", tr("&Delete"), tr("Remove password/information"));
     for (QPushButton* b : {wizard_, add_, copy_, change_, delete_}) {
         right->addWidget(b);
     }
     right->addStretch(1);
     layout->addWidget(controls_);
-    close_ = Button(this, "closeButton", tr("Cl&ose"), tr("Exit this password list"));
+    close_ = Button(this, "closeButton", tr("&Close"), tr("Exit this password list"));
     right->addWidget(close_);
     SetCloseButton(close_, kRequestCancelled);
 }
@@ -335,9 +336,11 @@ void BrowsePasswords::LoggedIn(UserSession session) {
     controls_->setEnabled(true);
     list_->SelectTab(tab_);
     UpdateControlStates();
-    if (list_->HasRows()) {
-        listView_->setFocus();
-    }
+    // The log-in's own window has just closed: the list takes the keyboard, whatever window
+    // would otherwise be given it back.
+    raise();
+    activateWindow();
+    listView_->setFocus(Qt::ActiveWindowFocusReason);
     PostUserEvent(this, ListOpenedEvent);
 }
 

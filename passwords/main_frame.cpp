@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/dictionary/open_data_file.h"
@@ -25,6 +26,7 @@
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
+#include "platform/ui/cascade_step.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -580,6 +582,45 @@ void PlaceFrame(QWidget& window, QRect frame, const QRect& area) {
     window.setGeometry(frame.marginsRemoved(decoration));
 }
 
+// Tiles the windows in the grid closest to square in which every cell holds each window's
+// least size: tiled windows never lie over one another. False (nothing moved) when no grid
+// fits.
+bool TileWindows(const std::vector<QWidget*>& windows, const QRect& area) {
+    QSize least;
+    for (const QWidget* w : windows) {
+        const QRect inner = w->geometry();
+        const QRect outer = w->frameGeometry();
+        least = least.expandedTo(w->minimumSize() + outer.size() - inner.size());
+    }
+    const int n = static_cast<int>(windows.size());
+    const int square = static_cast<int>(std::ceil(std::sqrt(double(n))));
+    std::vector<int> choices;  // column counts, the squarest first
+    for (int d = 0; d < n; ++d) {
+        for (const int columns : {square + d, square - d}) {
+            if (columns >= 1 && columns <= n &&
+                std::find(choices.begin(), choices.end(), columns) == choices.end()) {
+                choices.push_back(columns);
+            }
+        }
+    }
+    for (const int columns : choices) {
+        const int rows = (n + columns - 1) / columns;
+        const int w = area.width() / columns;
+        const int h = area.height() / rows;
+        if (w < least.width() || h < least.height()) {
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            windows[size_t(i)]->showNormal();
+            PlaceFrame(*windows[size_t(i)],
+                       QRect(area.left() + (i % columns) * w, area.top() + (i / columns) * h, w, h),
+                       area);
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void Main::ArrangeWindows(bool tile) {
@@ -597,21 +638,12 @@ void Main::ArrangeWindows(bool tile) {
         return;
     }
     const QRect area = screen->availableGeometry();
-    if (tile) {
-        const int n = static_cast<int>(windows.size());
-        const int columns = static_cast<int>(std::ceil(std::sqrt(double(n))));
-        const int rows = (n + columns - 1) / columns;
-        const int w = area.width() / columns;
-        const int h = area.height() / rows;
-        for (int i = 0; i < n; ++i) {
-            windows[i]->showNormal();
-            PlaceFrame(*windows[i],
-                       QRect(area.left() + (i % columns) * w, area.top() + (i / columns) * h, w, h),
-                       area);
-        }
+    if (tile && TileWindows(windows, area)) {
         return;
     }
-    const int step = 30;
+    // Nothing fits side by side or one above the other: the windows are stacked instead, each
+    // in sight.
+    const int step = kCascadeStep;
     const QSize size(area.width() * 2 / 3, area.height() * 2 / 3);
     int offset = 0;
     for (QWidget* w : windows) {

@@ -1,6 +1,7 @@
 #include "passwords/browse/password_list.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QTableView>
@@ -21,9 +22,18 @@ namespace {
 
 const char kExpiredFilter[] = "Expired";
 
+constexpr int kAltM = 1101;
+
 // The alert keys of the list: Alt+F11, Alt+F12, Alt+R, Alt+M.
 bool IsListKey(int keyCode) {
-    return keyCode == 1146 || keyCode == 1147 || keyCode == 1106 || keyCode == 1101;
+    return keyCode == 1146 || keyCode == 1147 || keyCode == 1106 || keyCode == kAltM;
+}
+
+// The keys that open a context menu from the keyboard: the Menu key and Shift+F10.
+bool IsMenuKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
 }  // namespace
@@ -188,11 +198,36 @@ bool PasswordList::HandleListEvent(int event) {
     }
 }
 
+void PasswordList::ShowKeyboardMenu(bool atFocus) {
+    const QString chosen = atFocus ? ext_.PopupAtFocus() : ext_.PopupAtColumn();
+    if (!chosen.isEmpty() && popupItemHandler_) {
+        popupItemHandler_(chosen);
+    }
+}
+
 bool PasswordList::eventFilter(QObject* watched, QEvent* event) {
     const bool key = event->type() == QEvent::KeyPress;
     const bool override = event->type() == QEvent::ShortcutOverride;
+    if (opened_ && watched == List() && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ShowKeyboardMenu(true);
+        return true;
+    }
     if (opened_ && watched == List() && (key || override)) {
-        const int code = KeyCodeFromEvent(*static_cast<QKeyEvent*>(event));
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (IsMenuKey(*press)) {
+            if (override) {
+                event->accept();
+            } else {
+                ShowKeyboardMenu(true);
+            }
+            return true;
+        }
+        const int code = KeyCodeFromEvent(*press);
+        if (code == kAltM && key) {
+            ShowKeyboardMenu(false);
+            return true;
+        }
         if (IsListKey(code)) {
             // The list's keys win over the window's mnemonics while the list has the focus.
             if (override) {

@@ -150,6 +150,9 @@ class PasswordList final : public BrowseManager {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The list's menu from the keyboard: for the focus cell's column (`atFocus`, the menu
+    // keys) or for the selected column only (Alt+M); a chosen item of the browse is handed on.
+    void ShowKeyboardMenu(bool atFocus);
     PasswordList(WindowManager& window, QTableView* list, PopupMenuManager& popup,
                  std::unique_ptr<ViewManager> views, Record& buffer, PasswordListSetup setup);
     int WantedOrder();

@@ -44,7 +44,7 @@ struct Choice {
 constexpr Choice kTypes[] = {
     {kTypeWord, "Wor&d", "typeWord"},
     {kTypeConcatenatedWords, "&Concatenated Words", "typeConcatenatedWords"},
-    {kTypeAlphabetOnly, "Alphabet &Only", "typeAlphabetOnly"},
+    {kTypeAlphabetOnly, "Alphabet Only", "typeAlphabetOnly"},
     {kTypeAlphanumeric, "Alpha&numeric", "typeAlphanumeric"},
     {kTypeAllCharacters, "A&ll Characters", "typeAllCharacters"},
 };

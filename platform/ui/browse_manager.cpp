@@ -1,6 +1,7 @@
 #include "platform/ui/browse_manager.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -29,6 +30,9 @@ BrowseManager::BrowseManager(WindowManager& window, QTableView* list, ViewManage
     // A list row is one line: a long value is cut at the column edge, never wrapped.
     list_->setWordWrap(false);
     list_->horizontalHeader()->setStretchLastSection(true);
+    // Tab leaves the list for the window's next control: a row is chosen as a whole, so
+    // walking its cells would only trap a keyboard user in the list.
+    list_->setTabKeyNavigation(false);
     list_->installEventFilter(this);
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { TakeCurrent(); });
@@ -214,6 +218,14 @@ bool BrowseManager::Locate(const QString& text) {
 
 bool BrowseManager::HandleKey(QKeyEvent& event) {
     const int key = event.key();
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        (event.modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Tab leaves the list as Tab does (the widget takes only the plain key for
+        // focus moves), instead of turning the sheet's page round the list.
+        QKeyEvent plain(QEvent::KeyPress, key, event.modifiers() & Qt::ShiftModifier);
+        QCoreApplication::sendEvent(list_, &plain);
+        return true;
+    }
     const int row = CurrentRow();
     const int page = std::max(1, list_->viewport()->height() / std::max(1, list_->rowHeight(0)));
     // End and Home move through the records, not the columns, with Ctrl or without.

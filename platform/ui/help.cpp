@@ -1,5 +1,6 @@
 #include "platform/ui/help.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QKeySequence>
 #include <QPointer>
@@ -87,9 +88,20 @@ QStringList HelpBookPages() {
 HelpWindow* ShowHelp(const QString& page) {
     const QString shown = HelpPageExists(page) ? page : Book().contents;
     QPointer<HelpWindow>& window = Window();
+    // Opened from a window that stays on top (the monitor's), the help stays on top too, or it
+    // would open under that window. A help window of the other kind is replaced: a change of
+    // its flags would hide it, and hiding ends a window.
+    const QWidget* from = QApplication::activeWindow();
+    const bool fromOther = from != nullptr && from != window;
+    const bool onTop = fromOther && from->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (window && window->Opened() && fromOther &&
+        window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        window->close();
+    }
     // A help window that is closing is replaced, not brought back.
     if (!window || !window->Opened()) {
         auto* opened = new HelpWindow;
+        opened->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
         if (!opened->Start()) {
             return nullptr;
         }

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <algorithm>
 #include <utility>
 
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/title_bar.h"
 #include "platform/ui/browse_manager.h"
+#include "platform/ui/cascade_step.h"
 #include "platform/ui/help.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
@@ -89,6 +91,133 @@ class WindowEventDispatcher : public QObject {
     const QEvent* lastEvent_ = nullptr;
     QPointer<QWidget> lastReceiver_;
 };
+
+namespace {
+
+// Taken for the title bar before any window has shown the window manager's.
+constexpr int kTitleBarGuess = 30;
+
+// The title bar and borders the window manager puts round a window, as another of our
+// windows shows them; before any is seen, a common title bar.
+QMargins Decoration(const QWidget& window) {
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != &window && w->isVisible() && w->frameGeometry() != w->geometry()) {
+            const QRect inner = w->geometry();
+            const QRect outer = w->frameGeometry();
+            return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                            outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        }
+    }
+    return QMargins(0, kTitleBarGuess, 0, 0);
+}
+
+// The size the window will open at.
+QSize DesignedSize(const QWidget& window) {
+    return window.testAttribute(Qt::WA_Resized)
+               ? window.size()
+               : window.sizeHint().expandedTo(window.minimumSize());
+}
+
+// Every window opens whole on its screen, its frame included: a size stored on a larger
+// screen, or a designed size larger than this screen, would leave the title bar or an edge
+// out of sight. A window too large is made smaller (never below its minimum); one with a
+// place of its own is moved onto the screen.
+void KeepWholeOnScreen(QWidget& window) {
+    if (window.screen() == nullptr || window.isMaximized()) {
+        return;
+    }
+    const QMargins decoration = Decoration(window);
+    const QRect area = window.screen()->availableGeometry().marginsRemoved(decoration);
+    const QSize size = DesignedSize(window);
+    const QSize kept = size.boundedTo(area.size()).expandedTo(window.minimumSize());
+    if (!window.testAttribute(Qt::WA_Moved)) {
+        if (kept != size) {
+            window.resize(kept);
+        }
+        return;
+    }
+    QRect place(window.geometry().topLeft(), kept);
+    place.moveLeft(std::clamp(place.left(), area.left(),
+                              std::max(area.left(), area.right() - place.width() + 1)));
+    place.moveTop(std::clamp(place.top(), area.top(),
+                             std::max(area.top(), area.bottom() - place.height() + 1)));
+    if (place != window.geometry()) {
+        window.setGeometry(place);
+    }
+}
+
+// Windows of one kind share their stored place, and the toolkit puts windows it places
+// itself in one place too: a second one would open exactly over the first, and it would look
+// as if nothing had opened. It goes a cascade's step down and to the
+// right of every open window of its kind, back to the top left of the screen where a step
+// would take it past the edge.
+void StepAsideFromSameKind(WindowManager& window) {
+    if (window.parentWidget() != nullptr || window.screen() == nullptr) {
+        return;
+    }
+    std::vector<const QWidget*> kind;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        const auto* other = qobject_cast<const WindowManager*>(w);
+        if (other != nullptr && other != &window && other->isVisible() &&
+            other->ProcedureName() == window.ProcedureName()) {
+            kind.push_back(other);
+        }
+    }
+    if (kind.empty()) {
+        return;
+    }
+    const QRect area = window.screen()->availableGeometry();
+    const QMargins decoration = Decoration(window);
+    // Nearer than a step both across and down, a window would hide the other's title bar.
+    const auto taken = [&kind](QPoint place) {
+        return std::any_of(kind.begin(), kind.end(), [place](const QWidget* w) {
+            const QPoint apart = w->geometry().topLeft() - place;
+            return std::abs(apart.x()) < kCascadeStep && std::abs(apart.y()) < kCascadeStep;
+        });
+    };
+    const QPoint step(kCascadeStep, kCascadeStep);
+    const QRect inside = area.marginsRemoved(decoration);
+    // A window of the screen's size leaves a step's room to be seen aside of the other.
+    const QSize room = inside.size() - QSize(kCascadeStep, kCascadeStep);
+    QRect place(window.testAttribute(Qt::WA_Moved) ? window.geometry().topLeft()
+                                                   : kind.back()->geometry().topLeft(),
+                DesignedSize(window).boundedTo(room).expandedTo(window.minimumSize()));
+    for (size_t tries = 0; tries <= 2 * kind.size() + 1 && taken(place.topLeft()); ++tries) {
+        place.translate(step);
+        if (!inside.contains(place)) {
+            place.moveTopLeft(inside.topLeft());
+        }
+    }
+    window.setGeometry(place);
+}
+
+}  // namespace
+
+// A window of its own (not a dialog over its caller) with no stored place opens below the
+// window it was started from when it fits there: a desktop that puts new windows under the
+// mouse would otherwise lay it over the frame whose menu started it, hiding the frame.
+void WindowManager::PlaceBelowActiveWindow() {
+    QWidget* owner = QApplication::activeWindow();
+    if (parentWidget() != nullptr || testAttribute(Qt::WA_Moved) || owner == nullptr ||
+        owner == this || !owner->isVisible() || owner->screen() == nullptr) {
+        return;
+    }
+    const QRect area = owner->screen()->availableGeometry();
+    const QRect ownerFrame = owner->frameGeometry();
+    // The new window's title bar and borders are taken to be the owner's.
+    const int titleBar = owner->geometry().top() - ownerFrame.top();
+    const int border = owner->geometry().left() - ownerFrame.left();
+    const QSize size =
+        testAttribute(Qt::WA_Resized) ? this->size() : sizeHint().expandedTo(minimumSize());
+    QRect place(QPoint(ownerFrame.left() + border, ownerFrame.bottom() + 1 + titleBar), size);
+    if (place.right() + border > area.right()) {
+        place.moveRight(area.right() - border);
+    }
+    if (place.left() - border < area.left() || place.bottom() + border > area.bottom()) {
+        return;
+    }
+    setGeometry(place);
+}
 
 WindowManager::WindowManager(QString procedureName, QWidget* parent)
     : QDialog(parent), procedureName_(std::move(procedureName)) {
@@ -368,32 +497,8 @@ void WindowManager::RestorePosition() {
     if (!keepsPosition_ || !GlobalIniManager().RestoreWindowPosition(procedureName_, *this)) {
         PlaceBelowActiveWindow();
     }
-}
-
-// A window of its own (not a dialog over its caller) with no stored place opens below the
-// window it was started from when it fits there: a desktop that puts new windows under the
-// mouse would otherwise lay it over the frame whose menu started it, hiding the frame.
-void WindowManager::PlaceBelowActiveWindow() {
-    QWidget* owner = QApplication::activeWindow();
-    if (parentWidget() != nullptr || testAttribute(Qt::WA_Moved) || owner == nullptr ||
-        owner == this || !owner->isVisible() || owner->screen() == nullptr) {
-        return;
-    }
-    const QRect area = owner->screen()->availableGeometry();
-    const QRect ownerFrame = owner->frameGeometry();
-    // The new window's title bar and borders are taken to be the owner's.
-    const int titleBar = owner->geometry().top() - ownerFrame.top();
-    const int border = owner->geometry().left() - ownerFrame.left();
-    const QSize size =
-        testAttribute(Qt::WA_Resized) ? this->size() : sizeHint().expandedTo(minimumSize());
-    QRect place(QPoint(ownerFrame.left() + border, ownerFrame.bottom() + 1 + titleBar), size);
-    if (place.right() + border > area.right()) {
-        place.moveRight(area.right() - border);
-    }
-    if (place.left() - border < area.left() || place.bottom() + border > area.bottom()) {
-        return;
-    }
-    setGeometry(place);
+    StepAsideFromSameKind(*this);
+    KeepWholeOnScreen(*this);
 }
 
 void WindowManager::RegisterProcedureName() {

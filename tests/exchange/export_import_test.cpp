@@ -257,7 +257,7 @@ TEST_F(ExchangeTest, ExportedRecordsImportIntoAFreshFolderAsTheyWere) {
         EXPECT_EQ(csv.ReadLine(), 0);  // nothing of bob's
     }
 
-    // Into fresh folders with the import's defaults, no picture set by hand: "A&uto" assigns
+    // Into fresh folders with the import's defaults, no picture set by hand: "Au&to" assigns
     // every column from the header line, or each column is assigned to its field.
     for (const bool header : {true, false}) {
         SCOPED_TRACE(header ? "assigned automatically" : "assigned by hand");

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <set>
 
 #include "core/login/confirm_password.h"
@@ -10,6 +11,7 @@
 #include "exchange/sync_password.h"
 #include "exchange/sync_window.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/ui/cascade_step.h"
 #include "support/showing.h"
 #include "support/wait_until.h"
 
@@ -169,6 +171,27 @@ TEST_F(SyncWindowTest, TwoWindowsAtOnceEachWorkOnTheirOwnFile) {
         << Shown()[4].second.toStdString();
     EXPECT_EQ(Shown()[5], std::pair(QString("Done"), sent));
     EXPECT_EQ(FileRecords(a_, other).size(), size_t(kRecords));
+}
+
+// A second Synchronize window opens a cascade's step aside of the first, whole on the screen,
+// both where the toolkit places them and where a place is stored.
+TEST_F(SyncWindowTest, ASecondWindowOpensAStepAsideOfTheFirst) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored place" : "placed by the toolkit");
+        if (stored) {
+            ASSERT_TRUE(GlobalIniManager().Put("Synchronize", "XPos", "200"));
+            ASSERT_TRUE(GlobalIniManager().Put("Synchronize", "YPos", "150"));
+        }
+        QPointer<Synchronize> first = OpenSynchronize(a_.dictionary());
+        QPointer<Synchronize> second = OpenSynchronize(a_.dictionary());
+        ASSERT_TRUE(first && second);
+        const QPoint apart = second->frameGeometry().topLeft() - first->frameGeometry().topLeft();
+        EXPECT_EQ(apart, QPoint(kCascadeStep, kCascadeStep));
+        EXPECT_TRUE(second->screen()->availableGeometry().contains(second->frameGeometry()));
+        second->close();
+        first->close();
+        ASSERT_TRUE(WaitUntil([&] { return first.isNull() && second.isNull(); }, 5000));
+    }
 }
 
 TEST_F(SyncWindowTest, CancelledDialogClosesTheWindowSilently) {

@@ -168,6 +168,35 @@ TEST_F(Help, AHelpKeyAddedTwiceStillOpensThePageLastNamed) {
     window->close();
 }
 
+// The monitor's window may stay on top of all others: its help opens above it, and a help
+// opened from an ordinary window afterwards no longer stays on top.
+TEST_F(Help, AHelpOpenedFromAWindowThatStaysOnTopIsShownAboveIt) {
+    UseHelpBook(MonitorHelp());
+    const auto pressF1 = [](QWidget* window) {
+        QApplication::setActiveWindow(window);
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        QTest::keyClick(window, Qt::Key_F1);
+    };
+    QPointer<WindowManager> onTop = new WindowManager(QStringLiteral("MonitorMain"));
+    onTop->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    ASSERT_TRUE(onTop->Start());
+    pressF1(onTop);
+    QPointer<HelpWindow> help = OpenHelpWindow();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    QPointer<WindowManager> plain = new WindowManager(QStringLiteral("MonitorOptions"));
+    ASSERT_TRUE(plain->Start());
+    pressF1(plain);
+    help = OpenHelpWindow();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    plain->close();
+    onTop->close();
+}
+
 // The preview and Print Setup are not windows of the window framework; F1 works there too.
 TEST_F(Help, F1InAReportPreviewAndInPrintSetupOpensThePageOfThePrintedReports) {
     UseHelpBook(QuillockHelp());

@@ -242,6 +242,26 @@ TEST_F(Wizard, ABlankDescriptionStopsFinishWithItsMessageOnTheDescriptionPage) {
     EXPECT_EQ(PlainPassword(*Stored("alice", "Bank")), "secret");
 }
 
+TEST_F(Wizard, FinishOnTheFirstPageTakesTheFocusToTheMissingDescription) {
+    Start();
+    wizard_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard_));
+    ASSERT_EQ(wizard_->CurrentPage(), Page::kIntroduction);
+    Find<QPushButton>("finishButton")->setFocus();
+    Click("finishButton");
+
+    ASSERT_TRUE(wizard_);
+    ASSERT_FALSE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Shown().back().request.title, "Missing Information");
+    EXPECT_EQ(wizard_->CurrentPage(), Page::kDescription);
+    auto* description = Find<QLineEdit>("serviceEntry");
+    ASSERT_EQ(QApplication::focusWidget(), description);
+    // What the user types next is the description, and a blank presses nothing.
+    QTest::keyClicks(QApplication::focusWidget(), "My Bank");
+    EXPECT_EQ(description->text(), "My Bank");
+    EXPECT_EQ(wizard_->CurrentPage(), Page::kDescription);
+}
+
 TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChosen) {
     const WindowHandle bank = desktop_.AddWindow("Online Banking - Login");
     desktop_.AddChild(bank, "Customer number");

@@ -1,16 +1,30 @@
 // A browse's Send as a user meets it: the program's windows are real windows on Xvfb under a
 // window manager (openbox), beside the recorder windows of other applications.
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <vector>
 
 #include "browse_fixture.h"
+#include "help/help_books.h"
 #include "passwords/form/update_passwords.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/x11/x11_desktop.h"
+#include "platform/ui/help.h"
+#include "platform/ui/help_window.h"
 #include "support/help_page.h"
 
 // Xlib's macros must come after the test framework's headers.
@@ -114,6 +128,165 @@ TEST_F(BrowseX11, ABlankTitleSendReachesTheApplicationThatHadTheFocusBefore) {
                  "[Name][Tab][Password][Enter]", ""});
     SendAndExpect("Mail", *editor, "alice@mail.example\tPa55 w0rd\r");
     EXPECT_EQ(Showing<UpdatePasswordsWindow>(), nullptr);
+}
+
+// A new user's road with the keyboard alone: the list has the keyboard after the log-in;
+// Insert opens the form, its marks lead to the fields and to OK; the Send button's mark types
+// the new record into the window the user was in before; the Menu key opens the list's menu.
+// No mouse event is made anywhere.
+TEST_F(BrowseX11, TheKeyboardAloneAddsARecordSendsItAndOpensTheListsMenu) {
+    constexpr uint8_t kAlt = 18;
+    constexpr uint8_t kEscape = 27;
+    constexpr uint8_t kInsert = 45;
+    constexpr uint8_t kMenu = 93;
+    const auto keys = [this](std::initializer_list<uint8_t> held) {
+        for (const uint8_t key : held) {
+            desktop_->PressKey(key);
+        }
+        for (auto key = std::rbegin(held); key != std::rend(held); ++key) {
+            desktop_->ReleaseKey(*key);
+        }
+    };
+    auto editor = Recorder::Start(*gServer, "Notes - Editor");
+    ASSERT_TRUE(editor && desktop_->ActivateAndWait(editor->window(), 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return app_->engine().LastForeignWindow() == editor->window(); }, 5000));
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    QTableView* list = browse->List()->List();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 10000));
+
+    keys({kInsert});
+    UpdatePasswordsWindow* form = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (form = Showing<UpdatePasswordsWindow>()) != nullptr && form->isActiveWindow();
+        },
+        10000));
+    struct Field {
+        uint8_t mark;  // 0: the field that has the focus as the form opens
+        const char* entry;
+        const char* text;
+    };
+    const Field fields[] = {{0, "serviceEntry", "Bank"},
+                            {'N', "nameEntry", "alice@bank.example"},
+                            {'P', "passwordEntry", "S3cret!x"},
+                            {'C', "confirmPasswordEntry", "S3cret!x"}};
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.entry);
+        auto* entry = form->findChild<QLineEdit*>(QLatin1String(field.entry));
+        ASSERT_NE(entry, nullptr);
+        if (field.mark != 0) {
+            keys({kAlt, field.mark});
+        }
+        ASSERT_TRUE(WaitUntil([&] { return entry->hasFocus(); }, 5000));
+        ASSERT_EQ(desktop_->TypeText(field.text).stop, TypedText::Stop::Done);
+        ASSERT_TRUE(WaitUntil([&] { return entry->text() == field.text; }, 5000))
+            << entry->text().toStdString();
+    }
+    keys({kAlt, 'O'});
+    ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }, 10000));
+    ASSERT_TRUE(Stored("alice", "Bank").has_value());
+    ASSERT_TRUE(WaitUntil([&] { return browse->isActiveWindow(); }, 10000));
+    ASSERT_NE(browse->List()->CurrentRecord(), nullptr);
+    EXPECT_EQ(browse->List()->CurrentRecord()->Clipped("P_:Service"), "Bank");
+
+    keys({kAlt, 'S'});
+    ASSERT_TRUE(
+        WaitUntil([&] { return !app_->queues().Empty() || app_->engine().Sending(); }, 5000))
+        << "Alt+S sent nothing";
+    ASSERT_TRUE(
+        WaitUntil([&] { return app_->queues().Empty() && !app_->engine().Sending(); }, 20000));
+    const std::string typed = "alice@bank.example\tS3cret!x\r";
+    EXPECT_EQ(editor->WaitForText(CharacterCount(typed), 15000), typed);
+
+    browse->activateWindow();
+    ASSERT_TRUE(
+        WaitUntil([&] { return desktop_->IsActive(WindowHandle(browse->winId())); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }, 5000));
+    // The menu runs a loop of its own while it is open: it is looked at, and closed with
+    // Escape, from a timer.
+    bool shown = false;
+    bool offersSend = false;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            look.stop();
+            shown = true;
+            const QList<QAction*> items = menu->actions();
+            offersSend = std::any_of(items.begin(), items.end(), [](const QAction* item) {
+                return item->objectName() == QLatin1String("sendButton");
+            });
+            keys({kEscape});
+        }
+    });
+    look.start();
+    keys({kMenu});
+    ASSERT_TRUE(
+        WaitUntil([&] { return shown && QApplication::activePopupWidget() == nullptr; }, 10000))
+        << "the Menu key opened no menu";
+    EXPECT_TRUE(offersSend);
+    for (const auto& event : editor->events()) {
+        EXPECT_EQ(event.kind.find("button"), std::string::npos) << event.kind;
+    }
+}
+
+// Under a window manager: a second list of the same user opens a step aside of the first, and
+// Window > Tile lays the two out one above the other on the 1280-pixel-wide screen, where side
+// by side they would cover each other.
+TEST_F(BrowseX11, ASecondListOpensAsideAndTileLaysTheListsApart) {
+    AddPassword({"alice", "Bank", "alice@bank.example", "S3cret!x"});
+    std::vector<QPointer<BrowsePasswords>> lists;
+    for (int i = 0; i < 2; ++i) {
+        lists.push_back(OpenLoggedIn(1));
+        ASSERT_TRUE(lists.back());
+        ASSERT_TRUE(WaitUntil([&] { return lists.back()->isActiveWindow(); }, 10000));
+    }
+    const QRect area = lists[0]->screen()->availableGeometry();
+    const QPoint apart = lists[1]->frameGeometry().topLeft() - lists[0]->frameGeometry().topLeft();
+    EXPECT_TRUE(apart.x() > 0 && apart.y() > 0) << apart.x() << "," << apart.y();
+    EXPECT_TRUE(area.contains(lists[1]->frameGeometry()));
+
+    frame_->findChild<QAction*>(QStringLiteral("Tile"))->trigger();
+    // The window manager moves the windows when it gets to it.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return !lists[0]->frameGeometry().intersects(lists[1]->frameGeometry()); }, 5000));
+    for (const auto& list : lists) {
+        EXPECT_TRUE(area.contains(list->frameGeometry()));
+        list->close();
+    }
+}
+
+// Under a window manager: the help opened from a window that stays on top (as qlmon's main
+// window may) is stacked above it.
+TEST_F(BrowseX11, TheHelpOfAWindowThatStaysOnTopShowsAboveIt) {
+    UseHelpBook(QuillockHelp());
+    QPointer<WindowManager> onTop = new WindowManager(QStringLiteral("BrowsePasswords"));
+    onTop->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    onTop->resize(900, 700);
+    ASSERT_TRUE(onTop->Start());
+    const auto onTopWindow = static_cast<WindowHandle>(onTop->winId());
+    ASSERT_TRUE(desktop_->ActivateAndWait(onTopWindow, 10000));
+    constexpr uint8_t kF1 = 112;
+    desktop_->PressKey(kF1);
+    desktop_->ReleaseKey(kF1);
+    HelpWindow* help = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (help = OpenHelpWindow()) != nullptr && help->isActiveWindow(); }, 10000));
+    const auto helpWindow = static_cast<WindowHandle>(help->winId());
+    // The top of the stack first.
+    const auto stackedAt = [&](WindowHandle w) {
+        const std::vector<WindowInfo> windows = desktop_->TopLevelWindows();
+        return std::find_if(windows.begin(), windows.end(),
+                            [&](const WindowInfo& i) { return i.handle == w; }) -
+               windows.begin();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return stackedAt(helpWindow) < stackedAt(onTopWindow); }, 5000))
+        << "the help is stacked under the window that stays on top";
+    help->close();
+    onTop->close();
+    UseHelpBook({});
 }
 
 // The password form's window list chosen from with the mouse, as a user does: the title picked

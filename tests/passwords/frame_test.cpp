@@ -44,6 +44,7 @@
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
+#include "platform/ui/cascade_step.h"
 #include "platform/ui/window_manager.h"
 #include "support/help_page.h"
 #include "support/help_shown.h"
@@ -237,6 +238,46 @@ TEST_F(FrameTest, UserButtonsFollowTheUsersFileWheneverItChanges) {
     EXPECT_EQ(Control<QToolButton>("User2Button")->text(), "zoe");
     EXPECT_TRUE(Control<QToolButton>("User2Button")->isEnabled());
     browse->close();
+}
+
+// Two password lists of one user: the second opens a cascade's step away from the first and
+// whole on the screen; Tile lays them out without either covering the other, or, where they
+// do not fit in rows or columns, stacks them a step apart.
+TEST_F(FrameTest, ASecondListOpensAsideAndTileNeverLaysOneOverTheOther) {
+    AddUser("alice");
+    Open();
+    ConnectFrameProcedures(*frame_, *app_);
+    std::vector<QPointer<BrowsePasswords>> lists;
+    for (int i = 0; i < 2; ++i) {
+        app_->autoLoginUser = 1;
+        QPointer<BrowsePasswords> browse = OpenBrowsePasswords(*app_);
+        ASSERT_TRUE(browse);
+        for (int n = 0; n < 100 && browse && !browse->Session(); ++n) {
+            Process();
+        }
+        ASSERT_TRUE(browse && browse->Session());
+        lists.push_back(browse);
+    }
+    const QRect area = frame_->screen()->availableGeometry();
+    const QRect first = lists[0]->frameGeometry();
+    const QRect second = lists[1]->frameGeometry();
+    const QPoint apart = second.topLeft() - first.topLeft();
+    // Down and to the right, as a cascade goes.
+    EXPECT_TRUE(apart.x() > 0 && apart.y() > 0 && apart.manhattanLength() >= kCascadeStep)
+        << apart.x() << "," << apart.y();
+    EXPECT_TRUE(area.contains(second))
+        << second.x() << "," << second.y() << " " << second.width() << "x" << second.height()
+        << " min " << lists[1]->minimumWidth() << "x" << lists[1]->minimumHeight();
+
+    Control<QAction>("Tile")->trigger();
+    Process();
+    const QRect a = lists[0]->frameGeometry();
+    const QRect b = lists[1]->frameGeometry();
+    EXPECT_TRUE(area.contains(a) && area.contains(b));
+    if (a.intersects(b)) {
+        // Stacked: each window a step down and to the right of the one before.
+        EXPECT_EQ(b.topLeft() - a.topLeft(), QPoint(kCascadeStep, kCascadeStep));
+    }
 }
 
 // Deleting or renaming a user in User Setup closes his password lists at once; the lists of

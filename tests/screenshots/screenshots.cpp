@@ -7,16 +7,9 @@
 #include <cstdio>
 
 #include "platform/runtime/ini_file_manager.h"
-#include "platform/ui/window_manager.h"
 #include "window_gallery.h"
 
 namespace {
-
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-    }
-}
 
 bool Save(QWidget& window, const QString& file) {
     if (!window.grab().save(file)) {
@@ -38,29 +31,20 @@ int main(int argc, char** argv) {
     ql::GlobalIniManager().Initialize(QDir(scratch.path()).filePath("POSITION.INI"));
     int failures = 0;
     ql::WindowGallery gallery;
-    for (const ql::Shot& shot : gallery.Shots()) {
-        QWidget caller;
-        caller.resize(640, 480);
-        caller.show();
-        QWidget* window = shot.make(caller, QDir(scratch.path()));
+    gallery.ShowEach(QDir(scratch.path()), [&](const ql::Shot& shot, QWidget* window) {
         if (window == nullptr) {
             std::fprintf(stderr, "%s: no window\n", shot.name);
             ++failures;
-            continue;
+            return;
         }
-        Settle();
         if (!Save(*window, out.filePath(QString::fromLatin1(shot.name) + ".png"))) {
             ++failures;
         }
         window->resize(window->minimumSize());
-        Settle();
+        ql::SettleWindows();
         if (!Save(*window, out.filePath(QString::fromLatin1(shot.name) + "-min.png"))) {
             ++failures;
         }
-        window->close();
-        if (window->parent() == nullptr && qobject_cast<ql::WindowManager*>(window) == nullptr) {
-            delete window;  // a window procedure deletes itself once closed
-        }
-    }
+    });
     return failures == 0 ? 0 : 1;
 }

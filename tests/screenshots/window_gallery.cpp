@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPrintDialog>
 #include <QTabWidget>
 #include <QTableView>
@@ -34,9 +35,11 @@
 #include "core/options/options_window.h"
 #include "core/settings/settings_store.h"
 #include "exchange/ask_picture.h"
+#include "exchange/csv_file.h"
 #include "exchange/decrypt_file.h"
 #include "exchange/encrypt_file_wizard.h"
 #include "exchange/export_passwords.h"
+#include "exchange/import_passwords.h"
 #include "exchange/sync_password.h"
 #include "exchange/sync_window.h"
 #include "help/help_books.h"
@@ -345,6 +348,35 @@ QWidget* MakeBrowse(Samples& samples) {
     return browse;
 }
 
+// The import's field assignment for "Alice" over a small file with a header line.
+QWidget* MakeImport(Samples& samples, const QDir& scratch) {
+    if (samples.app == nullptr) {
+        return nullptr;
+    }
+    QFile file(scratch.filePath(QStringLiteral("IMPORT.CSV")));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("\"Service\",\"Name\",\"Password\"\r\n\"Bank\",\"jsmith\",\"7#kQ2!vmP\"\r\n") <
+            0) {
+        return nullptr;
+    }
+    file.close();
+    auto csv = std::make_unique<CsvFile>();
+    const int64_t size = csv->OpenImport(file.fileName());
+    if (size == 0 || csv->ReadLine() == 0) {
+        return nullptr;
+    }
+    std::vector<ImportPasswords::Column> columns;
+    for (const char* field : {"Service", "Name", "Password"}) {
+        columns.push_back({QStringLiteral("Field_") + QString::number(columns.size() + 1),
+                           QStringLiteral("@S1000"), QLatin1String(field)});
+    }
+    UserSession alice;
+    alice.user.SetText("U_:Name", "Alice");
+    auto* window =
+        new ImportPasswords(*samples.app, alice, std::move(csv), size, std::move(columns), false);
+    return window->Start() ? window : nullptr;
+}
+
 SamplePasswordData& PasswordData(Samples& samples, const QDir& scratch) {
     if (samples.passwords == nullptr) {
         samples.passwords = std::make_unique<SamplePasswordData>(scratch);
@@ -434,6 +466,34 @@ class ShowingMessages final : public MessageService {
 }  // namespace
 
 WindowGallery::WindowGallery() : samples_(std::make_unique<Samples>()) {}
+
+void SettleWindows() {
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+void WindowGallery::ShowEach(const QDir& scratch,
+                             const std::function<void(const Shot&, QWidget*)>& look) {
+    for (const Shot& shot : Shots()) {
+        QWidget caller;
+        caller.resize(640, 480);
+        caller.show();
+        QWidget* window = shot.make(caller, scratch);
+        if (window != nullptr) {
+            SettleWindows();
+        }
+        look(shot, window);
+        if (window == nullptr) {
+            continue;
+        }
+        window->close();
+        if (window->parent() == nullptr && qobject_cast<WindowManager*>(window) == nullptr) {
+            delete window;  // a window procedure deletes itself once closed
+        }
+        SettleWindows();
+    }
+}
 
 WindowGallery::~WindowGallery() = default;
 
@@ -578,6 +638,8 @@ std::vector<Shot> WindowGallery::Shots() {
          [&s](QWidget&, const QDir&) -> QWidget* {
              return s.app != nullptr ? OpenExportPasswords(*s.app) : nullptr;
          }},
+        {"ImportPasswords",
+         [&s](QWidget&, const QDir& scratch) -> QWidget* { return MakeImport(s, scratch); }},
         {"Synchronize",
          [&s](QWidget&, const QDir&) -> QWidget* {
              return s.app != nullptr ? OpenSynchronize(s.app->dictionary()) : nullptr;

@@ -31,8 +31,15 @@ class WindowGallery {
     // The windows use the gallery's samples: close them before the gallery goes.
     std::vector<Shot> Shots();
 
+    // Opens every window in turn over a caller window of its own and, once it has settled,
+    // hands it to `look` (nullptr when it could not be built); closes it afterwards.
+    void ShowEach(const QDir& scratch, const std::function<void(const Shot&, QWidget*)>& look);
+
   private:
     std::unique_ptr<Samples> samples_;
 };
+
+// Lets the shown windows lay themselves out and place themselves.
+void SettleWindows();
 
 }  // namespace ql

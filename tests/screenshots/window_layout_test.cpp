@@ -22,7 +22,6 @@
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/title_bar.h"
 #include "platform/ui/window_manager.h"
-#include "support/offscreen_screen.h"
 #include "window_gallery.h"
 
 namespace ql {
@@ -35,7 +34,7 @@ const std::set<QString> kOwnSize = {
     "Main",          "BrowsePasswords",  "DisplayAll",           "TextFileViewer",
     "BrowseList",    "GeneratePassword", "RecordProcessor",      "Countdown",
     "ReportPreview", "MonitorMain",      "CheckDataFilesResult", "PrintError",
-    "Help"};
+    "Help",          "ImportPasswords"};
 
 // The size the toolkit gives a window shown without one: its layout's size hint, at least
 // 200 by 100 in the directions the layout stretches, at most two thirds of the screen, and
@@ -62,12 +61,6 @@ bool OpenedAtDesign(const QString& shot) {
 
 std::string Text(QSize size) {
     return std::to_string(size.width()) + "x" + std::to_string(size.height());
-}
-
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-    }
 }
 
 // Parts of a compound control (a list's headers, a combo's editor) are laid out by it.
@@ -156,14 +149,9 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
     // An empty position file: every window opens as on a fresh installation.
     GlobalIniManager().Initialize(scratch.filePath("POSITION.INI"));
     WindowGallery gallery;
-    for (const Shot& shot : gallery.Shots()) {
+    gallery.ShowEach(QDir(scratch.path()), [](const Shot& shot, QWidget* window) {
         SCOPED_TRACE(shot.name);
-        QWidget caller;
-        caller.resize(640, 480);
-        caller.show();
-        QWidget* window = shot.make(caller, QDir(scratch.path()));
         ASSERT_NE(window, nullptr);
-        Settle();
         EXPECT_TRUE(kScreen.contains(window->frameGeometry()))
             << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
             << window->frameGeometry().width() << "x" << window->frameGeometry().height();
@@ -175,16 +163,11 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
         EXPECT_GE(window->width(), TitleBarWidth(*window)) << "title cut";
 
         window->resize(window->minimumSize());
-        Settle();
+        SettleWindows();
         EXPECT_EQ(LayoutFaults(*window).join('\n').toStdString(), "")
             << "at " << Text(window->minimumSize());
         EXPECT_GE(window->width(), TitleBarWidth(*window)) << "title cut at the minimum";
-        window->close();
-        if (window->parent() == nullptr && qobject_cast<WindowManager*>(window) == nullptr) {
-            delete window;
-        }
-        Settle();
-    }
+    });
     // Only windows with a place of their own keep one: the splash, the About windows and the
     // Options windows open where they are put each time.
     for (const char* procedure : {"Splash", "About", "Setup"}) {
@@ -196,14 +179,3 @@ TEST(WindowLayout, EveryWindowOpensWholeOnTheScreenAndFitsAtItsMinimum) {
 
 }  // namespace
 }  // namespace ql
-
-int main(int argc, char** argv) {
-    // The offscreen platform with one screen of the size the windows are checked against.
-    QTemporaryDir config;
-    if (!ql::testing::UseOffscreenScreen(config, ql::kScreen.width(), ql::kScreen.height())) {
-        return 2;
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

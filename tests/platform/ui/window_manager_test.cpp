@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@
 
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/ui/cascade_step.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -274,6 +277,52 @@ TEST(WindowManager, AWindowWithoutAStoredPlaceOpensBelowTheWindowItWasStartedFro
     ASSERT_TRUE(stored->Start());
     EXPECT_EQ(stored->geometry().topLeft(), QPoint(300, 20));
     stored->close();
+    GlobalIniManager().Shutdown();
+}
+
+// Windows of one kind share one stored place; each one opened while others of its kind are
+// open goes a cascade's step aside from them, and back to the top left of the screen rather
+// than past its edge.
+TEST(WindowManager, AWindowOfAKindAlreadyOpenOpensAStepAsideAndWholeOnTheScreen) {
+    QTemporaryDir dir;
+    GlobalIniManager().Initialize(dir.filePath("POSITION.INI"));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int step = kCascadeStep;
+    struct Case {
+        const char* what;
+        QPoint stored;
+    };
+    const Case cases[] = {{"in the open", QPoint(100, 80)},
+                          {"at the bottom right", area.bottomRight() - QPoint(260, 160)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(GlobalIniManager().Put("Kind", "XPos", QString::number(c.stored.x())));
+        ASSERT_TRUE(GlobalIniManager().Put("Kind", "YPos", QString::number(c.stored.y())));
+        ASSERT_TRUE(GlobalIniManager().Put("Kind", "Width", "250"));
+        ASSERT_TRUE(GlobalIniManager().Put("Kind", "Height", "150"));
+        std::vector<QPointer<LoggingWindow>> windows;
+        for (int i = 0; i < 3; ++i) {
+            auto* window = new LoggingWindow("Kind");
+            window->SetKeepsPosition(true);
+            ASSERT_TRUE(window->Start());
+            windows.push_back(window);
+        }
+        EXPECT_EQ(windows[0]->geometry().topLeft(), c.stored);
+        for (size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_TRUE(area.contains(windows[i]->frameGeometry())) << i;
+            for (size_t j = 0; j < i; ++j) {
+                const QPoint apart = windows[i]->pos() - windows[j]->pos();
+                EXPECT_GE(apart.manhattanLength(), step) << i << " over " << j;
+            }
+        }
+        if (c.stored.x() < area.width() / 2) {
+            EXPECT_EQ(windows[1]->geometry().topLeft(), c.stored + QPoint(step, step));
+        }
+        for (const auto& window : windows) {
+            window->SetKeepsPosition(false);
+            window->close();
+        }
+    }
     GlobalIniManager().Shutdown();
 }
 

@@ -1,5 +1,5 @@
-// Report tests lay out text with real fonts and run the preview on Qt's offscreen platform,
-// with a screen of a desktop's size.
+// The main of tests whose windows open on Qt's offscreen platform with one screen of a
+// desktop's size, so that they are placed and sized as on a user's screen.
 #include <QApplication>
 #include <QTemporaryDir>
 
