@@ -144,6 +144,7 @@ bool KeyPlayer::Start(const SendText& text, SendPlan plan, WindowHandle reader) 
     WipeText(typed);
     Abort();
     if (!exact) {
+        desktop_.ReleaseKeys();
         return false;
     }
     text_ = &text;
@@ -292,6 +293,7 @@ std::optional<ClockInstant> KeyPlayer::Step() {
 // the map back when the program ends): a target that lags reads the map only when it gets to
 // the keys, and would read them under a map already put back.
 void KeyPlayer::Finish() {
+    desktop_.ReleaseKeys();
     text_ = nullptr;
     plan_.clear();
     typing_ = {};

@@ -26,7 +26,8 @@ class ReadReceipts {
 
     enum class Reader { Tells, Silent, Gone };
     // Whether `window` answers pings (Tells), does not (Silent), or no longer exists (Gone: it
-    // will never read anything, so nothing typed into it is waited for).
+    // will never read anything, so nothing typed into it is waited for). Known from the first
+    // look until the window is destroyed; a window given its id afterwards is looked at anew.
     Reader KindOf(Window window);
 
     // A mark for the keys about to be typed.
@@ -40,6 +41,9 @@ class ReadReceipts {
     void Collect();
 
   private:
+    // Takes in the windows destroyed since the last look.
+    void Forget();
+
     Display* dpy_;
     Window root_;
     Atom wmProtocols_, netWmPing_;

@@ -1,5 +1,8 @@
 #include "platform/desktop/x11/x11_desktop.h"
 
+// Qt's headers must come before Xlib's, whose macros clash with Qt's names.
+#include <QTimer>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -58,8 +61,11 @@ std::string Latin1ToUtf8(const unsigned char* text, size_t length) {
 }
 
 // How long the end of the program waits for windows to read the keys typed through key codes
-// bound for missing characters, before it puts the codes back.
+// bound for missing characters, before it puts the codes back; after a send, the wait for
+// windows that cannot tell.
 constexpr std::chrono::seconds kReadAtTheEndLimit(3);
+// How often the codes of a text done with are looked at until they have all gone back.
+constexpr std::chrono::milliseconds kReleasePoll(20);
 
 }  // namespace
 
@@ -81,8 +87,10 @@ struct X11Desktop::Impl {
     Atom netClientListStacking = 0, netActiveWindow = 0, netWmName = 0, utf8String = 0, wmState = 0,
          netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0;
 
-    // The keyboard map and the key codes bound in it for characters it lacks.
+    // The keyboard map and the key codes bound in it for characters it lacks, and the timer
+    // that gives them back once read.
     std::unique_ptr<KeyCodes> keys;
+    QTimer release;
 
     // True when a request sent at or after `serial` failed. Waits for the server's answer.
     bool FailedSince(unsigned long serial) {
@@ -315,6 +323,13 @@ X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->netSupported = atom("_NET_SUPPORTED");
     d_->netWmPid = atom("_NET_WM_PID");
     d_->accessibility = std::make_unique<AccessibilityTree>(DisplayString(display));
+    d_->release.setInterval(kReleasePoll);
+    QObject::connect(&d_->release, &QTimer::timeout, [this] {
+        if (!d_->keys->ReleaseRead()) {
+            d_->release.stop();
+        }
+    });
+    d_->keys->TakeBackOrphans();
 }
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std::string* error) {
@@ -340,6 +355,7 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std
 }
 
 X11Desktop::~X11Desktop() {
+    d_->release.stop();
     RestoreKeyboardMap();
     d_->keys.reset();
     {
@@ -549,6 +565,8 @@ bool X11Desktop::PrepareText(std::string_view utf8) {
 
 bool X11Desktop::CanTypeExactly(std::string_view utf8, WindowHandle window) {
     const auto characters = TypeableCharacters(utf8);
+    // Every send asks this first: the codes of programs that have ended are free again.
+    d_->keys->TakeBackOrphans();
     return characters && d_->keys->CanTypeExactly(*characters, window);
 }
 
@@ -558,6 +576,13 @@ bool X11Desktop::KeysRead() {
 
 void X11Desktop::RestoreKeyboardMap() {
     d_->keys->Restore(kReadAtTheEndLimit);
+}
+
+void X11Desktop::ReleaseKeys() {
+    d_->keys->ReleaseWhenRead(kReadAtTheEndLimit);
+    if (d_->keys->ReleaseRead()) {
+        d_->release.start();
+    }
 }
 
 bool X11Desktop::CapsLockOn() {

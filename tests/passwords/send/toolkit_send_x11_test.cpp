@@ -16,13 +16,7 @@ namespace ql::testing {
 namespace {
 
 XServer& Server() {
-    static std::unique_ptr<XServer> server = [] {
-        std::string error;
-        auto s = XServer::Start(true, &error);
-        EXPECT_NE(s, nullptr) << error;
-        return s;
-    }();
-    return *server;
+    return SharedServer(true);
 }
 
 const char* Name(ControlsWindow::Toolkit toolkit) {
