@@ -88,7 +88,8 @@ class Desktop {
     // looks for a window's contents cannot find it), or "" when they can or it is not yet known.
     virtual std::string WindowContentsProblem() { return {}; }
 
-    // The top-level window that is active, or 0.
+    // The top-level window that is active, or 0; 0 too when that is none of an application's:
+    // the window manager's own, the desktop, a dock or a panel.
     virtual WindowHandle ForegroundWindow() = 0;
 
     // Asks for `window` to be brought to the front and given the focus; returns false when the

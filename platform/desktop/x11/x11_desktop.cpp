@@ -85,7 +85,8 @@ struct X11Desktop::Impl {
     ReadingId nextReading = 1;
 
     Atom netClientListStacking = 0, netActiveWindow = 0, netWmName = 0, utf8String = 0, wmState = 0,
-         netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0;
+         netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0, netClientList = 0,
+         netWmWindowType = 0, netWmWindowTypeDesktop = 0, netWmWindowTypeDock = 0;
 
     // The keyboard map and the key codes bound in it for characters it lacks, and the timer
     // that gives them back once read.
@@ -296,6 +297,31 @@ struct X11Desktop::Impl {
         return focus == 0 ? 0 : TopLevelOf(focus);
     }
 
+    // A window the user works in: none of the window manager's own (its focus and check
+    // windows, which are not among its clients; override-redirect windows), nor the desktop, a
+    // dock or a panel.
+    bool ApplicationWindow(Window w) {
+        XWindowAttributes a{};
+        const unsigned long serial = NextRequest(dpy);
+        if (w == 0 || w == root || XGetWindowAttributes(dpy, w, &a) == 0 || FailedSince(serial) ||
+            a.override_redirect) {
+            return false;
+        }
+        if (WindowManagerRunning()) {
+            const auto clients = WindowsProperty(root, netClientList);
+            if (std::find(clients.begin(), clients.end(), w) == clients.end()) {
+                return false;
+            }
+        }
+        unsigned long count = 0;
+        const auto raw = Property(w, netWmWindowType, XA_ATOM, 32, &count);
+        const long* types = reinterpret_cast<const long*>(raw.data());
+        return std::none_of(types, types + count, [this](long type) {
+            return type == static_cast<long>(netWmWindowTypeDesktop) ||
+                   type == static_cast<long>(netWmWindowTypeDock);
+        });
+    }
+
     bool CapsLocked() {
         XkbStateRec state{};
         return XkbGetState(dpy, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
@@ -322,6 +348,10 @@ X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
     d_->netSupported = atom("_NET_SUPPORTED");
     d_->netWmPid = atom("_NET_WM_PID");
+    d_->netClientList = atom("_NET_CLIENT_LIST");
+    d_->netWmWindowType = atom("_NET_WM_WINDOW_TYPE");
+    d_->netWmWindowTypeDesktop = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    d_->netWmWindowTypeDock = atom("_NET_WM_WINDOW_TYPE_DOCK");
     d_->accessibility = std::make_unique<AccessibilityTree>(DisplayString(display));
     d_->release.setInterval(kReleasePoll);
     QObject::connect(&d_->release, &QTimer::timeout, [this] {
@@ -451,14 +481,18 @@ std::string X11Desktop::WindowContentsProblem() {
 }
 
 WindowHandle X11Desktop::ForegroundWindow() {
+    Window foreground = 0;
     if (d_->WindowManagerRunning()) {
         const auto active = d_->WindowsProperty(d_->root, d_->netActiveWindow);
-        if (active.size() == 1 && active[0] != 0) {
-            return static_cast<WindowHandle>(active[0]);
+        if (active.size() == 1) {
+            foreground = active[0];
         }
     }
     // Without the window manager's word, the window the keys go to is the one in front.
-    return static_cast<WindowHandle>(d_->Reader());
+    if (foreground == 0) {
+        foreground = d_->Reader();
+    }
+    return d_->ApplicationWindow(foreground) ? static_cast<WindowHandle>(foreground) : 0;
 }
 
 bool X11Desktop::Activate(WindowHandle window) {
