@@ -34,6 +34,9 @@ TEST(ToolkitSendX11, LettersTheKeyboardLacksArriveOneByOneInQtAndGtkWindowsFastO
     auto desktop = X11Desktop::Open(Server().display(), &error);
     ASSERT_NE(desktop, nullptr) << error;
     SendRig rig(*desktop);
+    // Every window stays open to the end: the GTK windows are typed into while the Qt ones,
+    // which got keys through the same key codes, are still there.
+    std::vector<std::unique_ptr<ControlsWindow>> windows;
     for (const auto toolkit : {ControlsWindow::Toolkit::Qt, ControlsWindow::Toolkit::Gtk}) {
         for (const int lagMs : {1000, 0}) {
             const std::string title =
@@ -42,8 +45,13 @@ TEST(ToolkitSendX11, LettersTheKeyboardLacksArriveOneByOneInQtAndGtkWindowsFastO
             auto window = ControlsWindow::Start(
                 toolkit, Server(), {"--titled", title, "--lag-ms", std::to_string(lagMs)});
             ASSERT_NE(window, nullptr);
-            // A window that lags is listed by the window manager a moment after it is shown.
-            ASSERT_TRUE(WaitUntil([&] { return FindTargetWindow(*desktop, title, "") != 0; }));
+            windows.push_back(std::move(window));
+            // A window that lags is listed by the window manager a moment after it is shown; the
+            // window manager itself may still be busy with the map changes of the send before.
+            WindowHandle handle = 0;
+            ASSERT_TRUE(
+                WaitUntil([&] { return (handle = FindTargetWindow(*desktop, title, "")); }));
+            ASSERT_TRUE(desktop->ActivateAndWait(handle, 10000));
             SendRecord record = NameInto(title, "", "");
             record.password = SecretString(EncodeUtf8(kLetters));
             record.paste = "[Password]";
@@ -51,7 +59,7 @@ TEST(ToolkitSendX11, LettersTheKeyboardLacksArriveOneByOneInQtAndGtkWindowsFastO
             EXPECT_TRUE(rig.messages.Shown().empty())
                 << rig.messages.Shown().front().request.text.toStdString();
             const std::u32string arrived =
-                DecodeUtf8(window->WaitForText(record.password.str(), 30000));
+                DecodeUtf8(windows.back()->WaitForText(record.password.str(), 30000));
             ASSERT_EQ(arrived.size(), kLetters.size());
             for (size_t i = 0; i < kLetters.size(); ++i) {
                 EXPECT_EQ(arrived[i], kLetters[i]) << "character " << i + 1;
