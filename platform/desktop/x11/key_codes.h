@@ -63,6 +63,8 @@ class KeyCodes {
     void ReleaseWhenRead(std::chrono::milliseconds limit);
     // Puts back the codes that may go back; true while some are still to go.
     bool ReleaseRead();
+    // Takes in what the windows typed into have reported (see ReadReceipts::Forget).
+    void TakeInWindowChanges() { receipts_.Forget(); }
     // Puts back the codes borrowed by programs that have ended.
     void TakeBackOrphans() { loans_.TakeBackOrphans(); }
 

@@ -40,10 +40,11 @@ class ReadReceipts {
     // Takes in the answers that have come.
     void Collect();
 
-  private:
-    // Takes in the windows destroyed since the last look.
+    // Takes in the windows destroyed since the last look. The windows looked at report their
+    // other changes too: call it now and then, so that those do not pile up unread.
     void Forget();
 
+  private:
     Display* dpy_;
     Window root_;
     Atom wmProtocols_, netWmPing_;

@@ -481,6 +481,8 @@ std::string X11Desktop::WindowContentsProblem() {
 }
 
 WindowHandle X11Desktop::ForegroundWindow() {
+    // Both programs look at the foreground on every tick.
+    d_->keys->TakeInWindowChanges();
     Window foreground = 0;
     if (d_->WindowManagerRunning()) {
         const auto active = d_->WindowsProperty(d_->root, d_->netActiveWindow);
