@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/cipher/cipher_key.h"
@@ -551,8 +552,19 @@ void MonitorWindow::GoToTray() {
 }
 
 void MonitorWindow::KeepOnTop() {
-    if (TrayIconShown() || settings_.stayOnTop == 0 ||
-        windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    if (TrayIconShown() || settings_.stayOnTop == 0) {
+        return;
+    }
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        // The window manager forgets a window's state when it is hidden, and a busy one may do
+        // so only once the window is back: it is asked again (the native window's flags change
+        // without the widget's hiding it).
+        QWindow* native = windowHandle();
+        if (native != nullptr && isVisible()) {
+            const Qt::WindowFlags flags = native->flags();
+            native->setFlags(flags & ~Qt::WindowStaysOnTopHint);
+            native->setFlags(flags);
+        }
         return;
     }
     // Changing a window's flags hides it; a window in sight is shown again at once, or with its
@@ -685,9 +697,11 @@ bool MonitorWindow::HandleWindowEvent(QEvent* event) {
     if ((type == QEvent::WindowActivate || type == QEvent::Resize) && list_ != nullptr) {
         list_->SyncColumns();
     }
-    // Taking the focus shows what quillock changed meanwhile.
+    // Taking the focus shows what quillock changed meanwhile; a window that comes back from
+    // the tray or the task bar takes it, and is put on top again.
     if (type == QEvent::WindowActivate) {
         RefreshFromFile();
+        KeepOnTop();
     }
     // A window dragged off the screen's top or left edge would reopen out of reach.
     if (type == QEvent::Move && !isMaximized() && (x() < 0 || y() < 0)) {

@@ -31,6 +31,7 @@ class UnavailableDesktop final : public Desktop {
     bool CanTypeExactly(std::string_view, WindowHandle) override { return false; }
     bool KeysRead() override { return true; }
     void RestoreKeyboardMap() override {}
+    void ReleaseKeys() override {}
     bool CapsLockOn() override { return false; }
     void SetCapsLock(bool) override {}
     ScreenPoint MousePosition() override { return {}; }

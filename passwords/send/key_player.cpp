@@ -116,6 +116,8 @@ std::optional<ClockInstant> KeyPlayer::AwaitRead() {
 }
 
 bool KeyPlayer::Start(const SendText& text, SendPlan plan, WindowHandle reader) {
+    // First, so that the keys the run going gives up are not the new text's.
+    Abort();
     // Every character the send may type is bound up front, so no keyboard map changes while
     // the target reads the keys. Characters that stand for no key to bind are left out.
     size_t length = text.size();
@@ -142,8 +144,8 @@ bool KeyPlayer::Start(const SendText& text, SendPlan plan, WindowHandle reader) 
     }
     WipeText(utf8);
     WipeText(typed);
-    Abort();
     if (!exact) {
+        desktop_.ReleaseKeys();
         return false;
     }
     text_ = &text;
@@ -292,6 +294,7 @@ std::optional<ClockInstant> KeyPlayer::Step() {
 // the map back when the program ends): a target that lags reads the map only when it gets to
 // the keys, and would read them under a map already put back.
 void KeyPlayer::Finish() {
+    desktop_.ReleaseKeys();
     text_ = nullptr;
     plan_.clear();
     typing_ = {};

@@ -27,7 +27,7 @@ class SendEngine : public QObject {
   public:
     SendEngine(SendQueues& queues, Desktop& desktop, const Clock& clock, QObject* parent = nullptr);
     // A send still running ends where it stands; the keys the desktop bound for it stay bound
-    // until their windows have read them (Desktop::RestoreKeyboardMap).
+    // until their windows have read them (Desktop::ReleaseKeys).
     ~SendEngine() override;
 
     // Sends every due entry, in two passes over the queue from its last entry to its first.

@@ -88,7 +88,8 @@ class Desktop {
     // looks for a window's contents cannot find it), or "" when they can or it is not yet known.
     virtual std::string WindowContentsProblem() { return {}; }
 
-    // The top-level window that is active, or 0.
+    // The top-level window that is active, or 0; 0 too when that is none of an application's:
+    // the window manager's own, the desktop, a dock or a panel.
     virtual WindowHandle ForegroundWindow() = 0;
 
     // Asks for `window` to be brought to the front and given the focus; returns false when the
@@ -139,6 +140,11 @@ class Desktop {
     // time, are left bound, so that it still reads its keys right. The program calls it when it
     // ends.
     virtual void RestoreKeyboardMap() = 0;
+    // The text typed is done with (a send has ended): each key code bound for it goes back as
+    // soon as the windows that got keys through it have told that they read them, or after the
+    // few seconds RestoreKeyboardMap waits when they cannot tell, so that other programs have
+    // the spare codes too. Typing again keeps the codes for the new text.
+    virtual void ReleaseKeys() = 0;
 
     virtual bool CapsLockOn() = 0;
     virtual void SetCapsLock(bool on) = 0;

@@ -387,7 +387,7 @@ bool Reachable(XLook& look) {
 
 // "Stay on top when not minimized" stored on: the first double-click on the icon shows the
 // window above the others, and the window's Options with OK leave it so. Neither may take the
-// window away while its icon is out of the tray.
+// window away while its icon is out of the tray. Minimised and restored, it is above again.
 TEST_F(MonitorTray, StayOnTopShowsTheWindowAboveTheOthersAndKeepsItInSight) {
     const auto data = QuillockHasRun();
     ASSERT_NE(data, nullptr);
@@ -421,6 +421,38 @@ TEST_F(MonitorTray, StayOnTopShowsTheWindowAboveTheOthersAndKeepsItInSight) {
     window = Shown("Quillock Monitor");
     ASSERT_TRUE(window.has_value()) << "the window went away after Options";
     EXPECT_TRUE(look_->KeptAbove(window->id));
+
+    // Minimised with the title bar's button, and restored from the tray, each way, twice: the
+    // window manager forgets the state of a window that goes to the tray, and a busy one may do
+    // so only once it is back.
+    for (int round = 0; round < 4; ++round) {
+        const bool doubleClick = round % 2 == 0;
+        SCOPED_TRACE(doubleClick ? "restored by a double click" : "restored by the tray menu");
+        const auto button = look_->MinimiseButton(window->id);
+        ASSERT_TRUE(button.has_value()) << "no minimise button";
+        desktop_->MoveMouse(*button);
+        desktop_->PressButton(MouseButton::Left);
+        desktop_->ReleaseButton(MouseButton::Left);
+        ASSERT_TRUE(WaitFor<bool>([&]() -> std::optional<bool> {
+            return Viewable(window->id) ? std::nullopt : std::optional<bool>(true);
+        })) << "the window did not go to the tray";
+        if (doubleClick) {
+            ASSERT_TRUE(ClickIcon(MouseButton::Left, 2)) << "no tray icon";
+        } else {
+            ASSERT_TRUE(ClickIcon(MouseButton::Right)) << "no tray icon";
+            ASSERT_TRUE(Popup().has_value()) << "no tray menu";
+            for (int i = 0; i < 3; ++i) {  // Restore
+                Key(kDown);
+            }
+            Key(kEnter);
+        }
+        window = Shown("Quillock Monitor");
+        ASSERT_TRUE(window.has_value()) << "the window did not come back";
+        EXPECT_TRUE(Reachable(*look_));
+        window = Shown("Quillock Monitor");
+        ASSERT_TRUE(window.has_value());
+        EXPECT_TRUE(look_->KeptAbove(window->id));
+    }
     EXPECT_TRUE(monitor_->Running());
 }
 

@@ -3,6 +3,8 @@
 // of them (the stacking of the window manager's frames, the pixels of the screen). Include it
 // last: Xlib's macros (Status, None) break Qt's and GoogleTest's headers.
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,51 @@ class XLook {
     }
 
     // Whether the window manager keeps the window above the others.
+    // Where the minimise button of the window manager's title bar over `window` is: of the
+    // square buttons above the window, the third from the right (the buttons of openbox's
+    // layout NLIMC are iconify, maximise, close).
+    std::optional<ScreenPoint> MinimiseButton(Window window) {
+        const Window frame = TopLevel(window);
+        int clientX = 0, clientY = 0;
+        Window child = 0;
+        if (frame == 0 || !XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), 0, 0,
+                                                 &clientX, &clientY, &child)) {
+            return std::nullopt;
+        }
+        std::vector<ScreenRect> buttons;
+        std::vector<Window> pending{frame};
+        while (!pending.empty()) {
+            const Window w = pending.back();
+            pending.pop_back();
+            XWindowAttributes a{};
+            int x = 0, y = 0;
+            if (w == window || XGetWindowAttributes(dpy_, w, &a) == 0 ||
+                a.map_state != IsViewable ||
+                !XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child)) {
+                continue;
+            }
+            if (a.width == a.height && a.width >= 8 && a.width <= 40 && y + a.height <= clientY) {
+                buttons.push_back({x, y, a.width, a.height});
+            }
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(dpy_, w, &rootReturn, &parent, &children, &count) != 0) {
+                pending.insert(pending.end(), children, children + count);
+                if (children != nullptr) {
+                    XFree(children);
+                }
+            }
+        }
+        if (buttons.size() < 3) {
+            return std::nullopt;
+        }
+        std::sort(buttons.begin(), buttons.end(),
+                  [](const ScreenRect& a, const ScreenRect& b) { return a.left < b.left; });
+        const ScreenRect& b = buttons[buttons.size() - 3];
+        return ScreenPoint{b.left + b.width / 2, b.top + b.height / 2};
+    }
+
     bool KeptAbove(Window window) {
         return HasAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
     }

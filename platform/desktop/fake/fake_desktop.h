@@ -69,6 +69,7 @@ class FakeDesktop final : public Desktop {
     bool CanTypeExactly(std::string_view utf8, WindowHandle window) override;
     bool KeysRead() override;
     void RestoreKeyboardMap() override { log_.push_back("restore-keymap"); }
+    void ReleaseKeys() override {}  // binds no key codes
     bool CapsLockOn() override { return capsLock_; }
     void SetCapsLock(bool on) override;
     ScreenPoint MousePosition() override { return mouse_; }

@@ -13,7 +13,10 @@
 namespace ql {
 
 KeyCodes::KeyCodes(Display* display, const std::string& displayName)
-    : dpy_(display), guard_(std::make_unique<KeymapGuard>(displayName)), receipts_(display) {}
+    : dpy_(display),
+      guard_(std::make_unique<KeymapGuard>(displayName)),
+      receipts_(display),
+      loans_(display) {}
 
 KeyCodes::~KeyCodes() = default;
 
@@ -91,28 +94,52 @@ int KeyCodes::SpareCount() const {
     return count;
 }
 
-void KeyCodes::Bind(KeyCode code, KeySym sym) {
+std::vector<KeySym> KeyCodes::Row(KeySym sym) const {
     // The same symbol on both levels, so that Shift or Lock cannot change it.
     std::vector<KeySym> row(symsPerCode_, NoSymbol);
     row[0] = sym;
     if (symsPerCode_ > 1) {
         row[1] = sym;
     }
-    // Requests are carried out in order, so the change is in force before any key event sent
-    // after it.
-    XChangeKeyboardMapping(dpy_, code, symsPerCode_, row.data(), 1);
+    return row;
+}
+
+void KeyCodes::Remember(KeyCode code, const std::vector<KeySym>& row) {
     std::copy(row.begin(), row.end(),
               map_.begin() + static_cast<ptrdiff_t>(code - minCode_) * symsPerCode_);
 }
 
+void KeyCodes::Bind(KeyCode code, KeySym sym) {
+    std::vector<KeySym> row = Row(sym);
+    // Requests are carried out in order, so the change is in force before any key event sent
+    // after it.
+    XChangeKeyboardMapping(dpy_, code, symsPerCode_, row.data(), 1);
+    Remember(code, row);
+}
+
+void KeyCodes::GiveBack(const std::vector<KeyCode>& codes) {
+    loans_.GiveBack(codes);
+    for (KeyCode code : codes) {
+        Remember(code, std::vector<KeySym>(symsPerCode_, NoSymbol));
+        std::erase_if(borrowed_, [code](const Borrowed& b) { return b.code == code; });
+    }
+}
+
 KeyCode KeyCodes::Free(KeySym sym, const std::set<KeySym>& needed) {
     for (int code = maxCode_; code >= minCode_; --code) {
-        if (Spare(code)) {
-            Bind(static_cast<KeyCode>(code), sym);
-            borrowed_.push_back({static_cast<KeyCode>(code), sym, ++uses_, {}});
-            Guard();
-            return static_cast<KeyCode>(code);
+        if (!Spare(code)) {
+            continue;
         }
+        const std::vector<KeySym> row = Row(sym);
+        if (!loans_.Borrow(static_cast<KeyCode>(code), row)) {
+            // Another program has bound it since we read the map.
+            ReadMap();
+            continue;
+        }
+        Remember(static_cast<KeyCode>(code), row);
+        borrowed_.push_back({static_cast<KeyCode>(code), sym, ++uses_, {}});
+        Guard();
+        return static_cast<KeyCode>(code);
     }
     // A code every window has read stays as good as spare; one whose symbol the text still
     // needs is taken last, as it would only have to be bound back.
@@ -158,6 +185,7 @@ KeyCode KeyCodes::InMap(char32_t c, bool* shifted) {
 }
 
 std::set<KeySym> KeyCodes::CatchUp(const std::u32string& characters) {
+    releasing_ = false;  // the codes are this text's now
     KeepMapCurrent();
     receipts_.Collect();
     ForgetRead();
@@ -325,18 +353,51 @@ void KeyCodes::Restore(std::chrono::milliseconds limit) {
     while (!KeysRead() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::vector<KeySym> empty(symsPerCode_, NoSymbol);
+    std::vector<KeyCode> read;
     for (const auto& b : borrowed_) {
         // A window that has not told that it read its keys would read them wrong under a code
-        // put back: its code stays bound, and is the map's from now on.
+        // put back: its code stays bound while this program lives.
         if (b.unread.empty()) {
-            XChangeKeyboardMapping(dpy_, b.code, symsPerCode_, empty.data(), 1);
+            read.push_back(b.code);
         }
     }
+    loans_.GiveBack(read);
     borrowed_.clear();
+    releasing_ = false;
     map_.clear();  // read afresh before the next key
     XSync(dpy_, False);
     guard_->Disarm();
+}
+
+void KeyCodes::ReleaseWhenRead(std::chrono::milliseconds limit) {
+    releasing_ = !borrowed_.empty();
+    releaseAfter_ = std::chrono::steady_clock::now() + limit;
+}
+
+bool KeyCodes::ReleaseRead() {
+    if (!releasing_) {
+        return false;
+    }
+    KeysRead();
+    const bool waited = std::chrono::steady_clock::now() >= releaseAfter_;
+    std::vector<KeyCode> going;
+    for (const auto& b : borrowed_) {
+        // After the wait a window that cannot tell is taken to have read its keys, as a window
+        // that can but has not yet told is not.
+        const bool read = std::all_of(b.unread.begin(), b.unread.end(), [&](const auto& w) {
+            return waited && receipts_.KindOf(w.first) != ReadReceipts::Reader::Tells;
+        });
+        if (read) {
+            going.push_back(b.code);
+        }
+    }
+    if (!going.empty()) {
+        KeepMapCurrent();
+        GiveBack(going);
+        Guard();
+    }
+    releasing_ = !borrowed_.empty();
+    return releasing_;
 }
 
 }  // namespace ql

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/x11/key_loans.h"
 #include "platform/desktop/x11/read_receipts.h"
 
 namespace ql {
@@ -25,8 +26,10 @@ class KeymapGuard;
 // lags may be long after the key was sent. So a code bound for a character is bound anew only
 // once every window that got keys through it has told that it read them (ReadReceipts); until
 // then typing waits, and a text that would need more codes than can ever be had is refused
-// before anything is typed. Codes are put back when the program ends, once their windows have
-// read them, and a crash puts them back too. Use it from the thread that owns the display.
+// before anything is typed. The spare codes are shared with every other program that types
+// (KeyLoans): once a text is done with, each code goes back as soon as its windows have read
+// it, and when the program ends; a crash puts them back too. Use it from the thread that owns
+// the display.
 class KeyCodes {
   public:
     KeyCodes(Display* display, const std::string& displayName);
@@ -50,8 +53,20 @@ class KeyCodes {
     // codes; asks them meanwhile.
     bool KeysRead();
     // Waits at most `limit` for the windows to tell, then puts back the codes whose keys have
-    // been read; the others are left bound, and no longer counted as ours.
+    // been read; the others are left bound, and no longer counted as ours (the next program
+    // that types takes them back once this one has ended).
     void Restore(std::chrono::milliseconds limit);
+
+    // The text typed is done with: from now on each code goes back once the windows that got
+    // keys through it have told that they read them, and after `limit` when they cannot tell.
+    // Typing again keeps the codes for the new text.
+    void ReleaseWhenRead(std::chrono::milliseconds limit);
+    // Puts back the codes that may go back; true while some are still to go.
+    bool ReleaseRead();
+    // Takes in what the windows typed into have reported (see ReadReceipts::Forget).
+    void TakeInWindowChanges() { receipts_.Forget(); }
+    // Puts back the codes borrowed by programs that have ended.
+    void TakeBackOrphans() { loans_.TakeBackOrphans(); }
 
   private:
     void ReadMap();
@@ -60,7 +75,10 @@ class KeyCodes {
     KeyCode Locate(KeySym sym, bool* shifted, int columns) const;
     bool Spare(int code) const;
     int SpareCount() const;
+    std::vector<KeySym> Row(KeySym sym) const;
+    void Remember(KeyCode code, const std::vector<KeySym>& row);
     void Bind(KeyCode code, KeySym sym);
+    void GiveBack(const std::vector<KeyCode>& codes);
     // A code for `sym`: a spare one, else one of ours whose keys have all been read, preferring
     // one whose symbol is not in `needed`. 0 when there is none.
     KeyCode Free(KeySym sym, const std::set<KeySym>& needed);
@@ -75,6 +93,11 @@ class KeyCodes {
     Display* dpy_;
     std::unique_ptr<KeymapGuard> guard_;
     ReadReceipts receipts_;
+    KeyLoans loans_;
+    // Set once a text is done with (ReleaseWhenRead), until typing starts again; codes whose
+    // windows cannot tell go back at `releaseAfter_`.
+    bool releasing_ = false;
+    std::chrono::steady_clock::time_point releaseAfter_;
 
     // The map as last read, one row of symsPerCode_ keysyms per key code.
     int minCode_ = 8, maxCode_ = 255, symsPerCode_ = 0;

@@ -26,7 +26,8 @@ class ReadReceipts {
 
     enum class Reader { Tells, Silent, Gone };
     // Whether `window` answers pings (Tells), does not (Silent), or no longer exists (Gone: it
-    // will never read anything, so nothing typed into it is waited for).
+    // will never read anything, so nothing typed into it is waited for). Known from the first
+    // look until the window is destroyed; a window given its id afterwards is looked at anew.
     Reader KindOf(Window window);
 
     // A mark for the keys about to be typed.
@@ -38,6 +39,10 @@ class ReadReceipts {
     void Ask(Window window, uint64_t mark);
     // Takes in the answers that have come.
     void Collect();
+
+    // Takes in the windows destroyed since the last look. The windows looked at report their
+    // other changes too: call it now and then, so that those do not pile up unread.
+    void Forget();
 
   private:
     Display* dpy_;

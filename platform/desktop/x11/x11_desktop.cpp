@@ -1,5 +1,8 @@
 #include "platform/desktop/x11/x11_desktop.h"
 
+// Qt's headers must come before Xlib's, whose macros clash with Qt's names.
+#include <QTimer>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -58,8 +61,11 @@ std::string Latin1ToUtf8(const unsigned char* text, size_t length) {
 }
 
 // How long the end of the program waits for windows to read the keys typed through key codes
-// bound for missing characters, before it puts the codes back.
+// bound for missing characters, before it puts the codes back; after a send, the wait for
+// windows that cannot tell.
 constexpr std::chrono::seconds kReadAtTheEndLimit(3);
+// How often the codes of a text done with are looked at until they have all gone back.
+constexpr std::chrono::milliseconds kReleasePoll(20);
 
 }  // namespace
 
@@ -79,10 +85,13 @@ struct X11Desktop::Impl {
     ReadingId nextReading = 1;
 
     Atom netClientListStacking = 0, netActiveWindow = 0, netWmName = 0, utf8String = 0, wmState = 0,
-         netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0;
+         netSupportingWmCheck = 0, netSupported = 0, netWmPid = 0, netClientList = 0,
+         netWmWindowType = 0, netWmWindowTypeDesktop = 0, netWmWindowTypeDock = 0;
 
-    // The keyboard map and the key codes bound in it for characters it lacks.
+    // The keyboard map and the key codes bound in it for characters it lacks, and the timer
+    // that gives them back once read.
     std::unique_ptr<KeyCodes> keys;
+    QTimer release;
 
     // True when a request sent at or after `serial` failed. Waits for the server's answer.
     bool FailedSince(unsigned long serial) {
@@ -288,6 +297,31 @@ struct X11Desktop::Impl {
         return focus == 0 ? 0 : TopLevelOf(focus);
     }
 
+    // A window the user works in: none of the window manager's own (its focus and check
+    // windows, which are not among its clients; override-redirect windows), nor the desktop, a
+    // dock or a panel.
+    bool ApplicationWindow(Window w) {
+        XWindowAttributes a{};
+        const unsigned long serial = NextRequest(dpy);
+        if (w == 0 || w == root || XGetWindowAttributes(dpy, w, &a) == 0 || FailedSince(serial) ||
+            a.override_redirect) {
+            return false;
+        }
+        if (WindowManagerRunning()) {
+            const auto clients = WindowsProperty(root, netClientList);
+            if (std::find(clients.begin(), clients.end(), w) == clients.end()) {
+                return false;
+            }
+        }
+        unsigned long count = 0;
+        const auto raw = Property(w, netWmWindowType, XA_ATOM, 32, &count);
+        const long* types = reinterpret_cast<const long*>(raw.data());
+        return std::none_of(types, types + count, [this](long type) {
+            return type == static_cast<long>(netWmWindowTypeDesktop) ||
+                   type == static_cast<long>(netWmWindowTypeDock);
+        });
+    }
+
     bool CapsLocked() {
         XkbStateRec state{};
         return XkbGetState(dpy, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
@@ -314,7 +348,18 @@ X11Desktop::X11Desktop(Display* display) : d_(std::make_unique<Impl>()) {
     d_->netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
     d_->netSupported = atom("_NET_SUPPORTED");
     d_->netWmPid = atom("_NET_WM_PID");
+    d_->netClientList = atom("_NET_CLIENT_LIST");
+    d_->netWmWindowType = atom("_NET_WM_WINDOW_TYPE");
+    d_->netWmWindowTypeDesktop = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    d_->netWmWindowTypeDock = atom("_NET_WM_WINDOW_TYPE_DOCK");
     d_->accessibility = std::make_unique<AccessibilityTree>(DisplayString(display));
+    d_->release.setInterval(kReleasePoll);
+    QObject::connect(&d_->release, &QTimer::timeout, [this] {
+        if (!d_->keys->ReleaseRead()) {
+            d_->release.stop();
+        }
+    });
+    d_->keys->TakeBackOrphans();
 }
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std::string* error) {
@@ -340,6 +385,7 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const std::string& displayName, std
 }
 
 X11Desktop::~X11Desktop() {
+    d_->release.stop();
     RestoreKeyboardMap();
     d_->keys.reset();
     {
@@ -435,14 +481,20 @@ std::string X11Desktop::WindowContentsProblem() {
 }
 
 WindowHandle X11Desktop::ForegroundWindow() {
+    // Both programs look at the foreground on every tick.
+    d_->keys->TakeInWindowChanges();
+    Window foreground = 0;
     if (d_->WindowManagerRunning()) {
         const auto active = d_->WindowsProperty(d_->root, d_->netActiveWindow);
-        if (active.size() == 1 && active[0] != 0) {
-            return static_cast<WindowHandle>(active[0]);
+        if (active.size() == 1) {
+            foreground = active[0];
         }
     }
     // Without the window manager's word, the window the keys go to is the one in front.
-    return static_cast<WindowHandle>(d_->Reader());
+    if (foreground == 0) {
+        foreground = d_->Reader();
+    }
+    return d_->ApplicationWindow(foreground) ? static_cast<WindowHandle>(foreground) : 0;
 }
 
 bool X11Desktop::Activate(WindowHandle window) {
@@ -549,6 +601,8 @@ bool X11Desktop::PrepareText(std::string_view utf8) {
 
 bool X11Desktop::CanTypeExactly(std::string_view utf8, WindowHandle window) {
     const auto characters = TypeableCharacters(utf8);
+    // Every send asks this first: the codes of programs that have ended are free again.
+    d_->keys->TakeBackOrphans();
     return characters && d_->keys->CanTypeExactly(*characters, window);
 }
 
@@ -558,6 +612,13 @@ bool X11Desktop::KeysRead() {
 
 void X11Desktop::RestoreKeyboardMap() {
     d_->keys->Restore(kReadAtTheEndLimit);
+}
+
+void X11Desktop::ReleaseKeys() {
+    d_->keys->ReleaseWhenRead(kReadAtTheEndLimit);
+    if (d_->keys->ReleaseRead()) {
+        d_->release.start();
+    }
 }
 
 bool X11Desktop::CapsLockOn() {

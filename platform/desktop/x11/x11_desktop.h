@@ -17,8 +17,9 @@ namespace ql {
 // mapped and named. Key presses go through XTest with the key codes of the current keyboard
 // map; characters the map lacks borrow a key code that has no symbols (KeyCodes), which is bound
 // anew only once the windows that got keys through it have told that they read them. Borrowed
-// key codes stay bound until RestoreKeyboardMap or the end of this object, and a crash puts them
-// back too.
+// key codes go back once their text is done with and read (ReleaseKeys, on this thread's event
+// loop), at RestoreKeyboardMap or the end of this object, and a crash puts them back too; codes
+// left bound by programs that have ended are taken back as this object starts and at each send.
 class X11Desktop final : public Desktop {
   public:
     // Connects to `displayName` ("" for $DISPLAY). nullptr, with the reason in `error`, when the
@@ -46,6 +47,7 @@ class X11Desktop final : public Desktop {
     bool CanTypeExactly(std::string_view utf8, WindowHandle window) override;
     bool KeysRead() override;
     void RestoreKeyboardMap() override;
+    void ReleaseKeys() override;
     bool CapsLockOn() override;
     void SetCapsLock(bool on) override;
     ScreenPoint MousePosition() override;

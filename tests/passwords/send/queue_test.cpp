@@ -591,8 +591,9 @@ TEST_F(QueueTest, ASendWhoseEntryGoesStopsAndTypesNoMore) {
     EXPECT_EQ(desktop.Log(), Log{});
 }
 
-// The keys bound for the send stay bound for the desktop's life (a lagging target may still
-// be reading them): an engine that goes mid-send types no more and leaves the map alone.
+// The keys bound for the send stay bound until their windows have read them (a lagging target
+// may still be reading them): an engine that goes mid-send types no more and leaves the map to
+// the desktop.
 TEST_F(QueueTest, AnEngineDestroyedMidSendTypesNoMoreAndLeavesTheMapToTheDesktop) {
     queues.SetGroupSettings(1, 10);
     ASSERT_TRUE(queues.StartSend(Record("", "[Password]x")));

@@ -200,6 +200,12 @@ AccessibleSession AccessibleSession::Start(bool withWindowManager) {
 std::unique_ptr<ControlsWindow> ControlsWindow::Start(Toolkit toolkit, const XServer& server,
                                                       const AccessibilityBus& bus,
                                                       const std::vector<std::string>& options) {
+    return Start(toolkit, server, options, bus.Environment());
+}
+
+std::unique_ptr<ControlsWindow> ControlsWindow::Start(Toolkit toolkit, const XServer& server,
+                                                      const std::vector<std::string>& options,
+                                                      std::vector<std::string> environment) {
     std::vector<std::string> argv;
     if (toolkit == Toolkit::Qt) {
         argv = {QL_QT_CONTROLS_WINDOW};
@@ -207,10 +213,9 @@ std::unique_ptr<ControlsWindow> ControlsWindow::Start(Toolkit toolkit, const XSe
         argv = {"/usr/bin/python3", QL_GTK_CONTROLS_WINDOW};
     }
     argv.insert(argv.end(), options.begin(), options.end());
-    std::vector<std::string> env = bus.Environment();
-    env.push_back("QT_QPA_PLATFORM=xcb");  // the tests themselves run offscreen
+    environment.push_back("QT_QPA_PLATFORM=xcb");  // the tests themselves run offscreen
     auto window = std::unique_ptr<ControlsWindow>(new ControlsWindow);
-    window->process_ = ChildProcess::Start(argv, server.display(), true, env);
+    window->process_ = ChildProcess::Start(argv, server.display(), true, environment);
     if (!window->process_) {
         return nullptr;
     }

@@ -45,9 +45,14 @@ class ControlsWindow {
     static std::unique_ptr<ControlsWindow> Start(Toolkit toolkit, const XServer& server,
                                                  const AccessibilityBus& bus,
                                                  const std::vector<std::string>& options);
+    // The same with no accessibility bus, for the tests that only type into the window; with
+    // `environment` ("NAME=value") added to the program's own.
+    static std::unique_ptr<ControlsWindow> Start(Toolkit toolkit, const XServer& server,
+                                                 const std::vector<std::string>& options,
+                                                 std::vector<std::string> environment = {});
     pid_t pid() const { return process_->pid(); }
-    // The line edit's text as last reported (Qt only), after waiting at most `timeoutMs` for
-    // it to become `expected`.
+    // The line edit's text as last reported, after waiting at most `timeoutMs` for it to
+    // become `expected`.
     std::string WaitForText(const std::string& expected, int timeoutMs);
 
   private:

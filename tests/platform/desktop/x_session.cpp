@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -263,6 +265,20 @@ std::unique_ptr<XServer> XServer::Start(bool withWindowManager, std::string* err
         return nullptr;
     }
     return server;
+}
+
+XServer& SharedServer(bool withWindowManager) {
+    static std::unique_ptr<XServer> servers[2];
+    std::unique_ptr<XServer>& server = servers[withWindowManager ? 1 : 0];
+    if (!server) {
+        std::string error;
+        server = XServer::Start(withWindowManager, &error);
+        if (!server) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+    }
+    return *server;
 }
 
 std::unique_ptr<Recorder> Recorder::Start(const XServer& server, const std::string& title,

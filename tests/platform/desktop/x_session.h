@@ -57,6 +57,10 @@ class XServer {
     std::unique_ptr<ChildProcess> wm_;
 };
 
+// The server a test program shares between its cases (one with openbox, one without), started
+// on first use and kept to the end of the program.
+XServer& SharedServer(bool withWindowManager);
+
 // One event line of the recorder (see recorder/x11_recorder.cpp).
 struct RecordedEvent {
     std::string kind;  // key-press, key-release, button-press, button-release, focus-in, ...
