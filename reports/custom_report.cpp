@@ -47,11 +47,28 @@ void CustomReport::Prepare() {
                             QStringLiteral("The design could not be kept in ") + positions + '.',
                             MessageIcon::Exclamation, MessageButtons::Ok);
         }
+        if (!FitsOnAPage()) {
+            Messages().Show(QStringLiteral("Custom Report"), kDoesNotFit, MessageIcon::Exclamation,
+                            MessageButtons::Ok);
+            Leave();
+            return;
+        }
         AskPreview();
     });
     if (!started) {
         Leave();
     }
+}
+
+bool CustomReport::FitsOnAPage() {
+    // A record whose every chosen value takes a single line, the least any record takes.
+    const std::unique_ptr<report::ReportWriter> writer = MakeWriter();
+    const report::Band& detail = *writer->Layout().FindBand(report::BandKind::Detail);
+    report::BandValues values;
+    for (const report::Control& control : detail.controls) {
+        values.Set(control.name, QStringLiteral("1"));
+    }
+    return writer->FitsOnAPage(detail, values);
 }
 
 bool CustomReport::SortsByPassword() const {

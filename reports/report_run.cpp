@@ -165,14 +165,18 @@ bool ReportRun::ReadRecord() {
     return true;
 }
 
-void ReportRun::OpenReport() {
+std::unique_ptr<report::ReportWriter> ReportRun::MakeWriter() {
     report::ReportLayout layout = Layout();
     ApplyReportFont(layout, app_.settings());
     ApplyReportDateFormat(layout, app_.settings());
     // The reports are portrait designs: they go on the paper's portrait side, however the
     // set-up turns the page.
-    writer_ = std::make_unique<report::ReportWriter>(
-        std::move(layout), report::Portrait(report::Printing().PageSize()));
+    return std::make_unique<report::ReportWriter>(std::move(layout),
+                                                  report::Portrait(report::Printing().PageSize()));
+}
+
+void ReportRun::OpenReport() {
+    writer_ = MakeWriter();
     writer_->SetDateTime(reportDay_, reportClock_);
     ReportOpened(*writer_);
 }

@@ -78,6 +78,10 @@ class ReportRun : public QObject {
     // The walk reached the end of the file after at least one record.
     virtual void WalkCompleted(report::ReportWriter&) {}
 
+    // The report's writer: its layout in the report font and date format, on the paper of
+    // the printer set-up.
+    std::unique_ptr<report::ReportWriter> MakeWriter();
+
     // Steps the hooks use.
     void AskPreview();
     bool OpenFiles();

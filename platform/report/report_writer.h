@@ -64,6 +64,11 @@ class ReportWriter {
     const ReportPages& Pages() const { return pages_; }
     ReportPages TakePages();
 
+    // Whether a page holds the page header, the page footer and, between them, the band with
+    // these values: a report whose fields cannot stand on one page at its font says so before
+    // it prints.
+    bool FitsOnAPage(const Band& band, const BandValues& values);
+
     // A band laid out on its own (LayOutBand) with these values. Public for callers that
     // measure bands before they print them.
     using Rendered = RenderedBand;
@@ -71,6 +76,8 @@ class ReportWriter {
 
   private:
     void StartPage();
+    // Where the first flowing band of a page goes and where its footer starts.
+    std::pair<int, int> FlowLimits();
     void Place(const Rendered& band, int x, int y);
     int FlowBottom() const;
     // The height of the tallest line a detail band can print.
@@ -86,9 +93,9 @@ class ReportWriter {
     long day_ = 0;
     long clock_ = 0;
     bool pageOpen_ = false;
-    int cursor_ = 0;     // where the next flowing band goes
-    int pageTop_ = 0;    // where the first flowing band of the page went
-    int footerTop_ = 0;  // where this page's footer goes
+    int cursor_ = 0;       // where the next flowing band goes
+    bool flowed_ = false;  // whether a flowing band drew on this page
+    int footerTop_ = 0;    // where this page's footer goes
 };
 
 }  // namespace ql::report

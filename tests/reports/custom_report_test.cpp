@@ -43,32 +43,6 @@ class CustomReports : public ReportFixture {
         }
     }
 
-    static QString PositionFile() { return GlobalIniManager().FileName(); }
-
-    // Starts a run, lets `design` act on the design window (pressing Finish when nothing is
-    // given), logs alice in when the run gets that far, and waits for its end.
-    int RunCustom(std::function<void(CustomReportWindow*)> design = {}, bool logsIn = true) {
-        PasswordReportSetup setup;
-        setup.settingsFile = SettingsFile();
-        std::optional<int> response;
-        CustomReport* run = CustomReport::Start(*app_, std::move(setup));
-        QObject::connect(run, &CustomReport::Finished, [&](int r) { response = r; });
-        CustomReportWindow* window = nullptr;
-        EXPECT_TRUE(WaitUntil([&] { return (window = Showing<CustomReportWindow>()) != nullptr; }));
-        if (window != nullptr) {
-            if (design) {
-                design(window);
-            } else {
-                Press(window, "finishButton");
-            }
-        }
-        if (logsIn) {
-            ChooseUser("alice");
-        }
-        EXPECT_TRUE(WaitUntil([&] { return response.has_value(); }, 60000));
-        return response.value_or(0);
-    }
-
     // Prints a design straight away and answers the PDF's path.
     QString Print(const CustomReportDesign& design) {
         EXPECT_TRUE(SaveCustomReportDesign(design, PositionFile()));
