@@ -22,6 +22,12 @@ class DataFile;
 class FileManager;
 class ReportProgress;
 
+// What a run tells, once, when a record's password deciphers into bytes that are no text (it
+// was enciphered under another key or cipher); such passwords print blank.
+inline constexpr const char* kPasswordNotText =
+    "A password does not decipher to text with this installation's encryption key and type: "
+    "it is left blank in the report.";
+
 // What a run may be given besides the application; tests use it to read the report strings
 // from their own folder and to read through a reader of their own.
 struct PasswordReportSetup {

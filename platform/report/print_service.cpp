@@ -122,6 +122,10 @@ PrinterChoice QtPrintService::Choice() const {
 void QtPrintService::Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
                            const QString& jobName, PrintDone done) {
     const std::vector<int> sequence = PageSequence(pages->Count(), choice);
+    if (sequence.empty()) {
+        done(false, NoPageChosenText(choice, pages->Count()));
+        return;
+    }
     if (settings_->outputFormat() == QPrinter::PdfFormat) {
         const QString file = settings_->outputFileName();
         // The user is told which file failed in the set-up's words, not WritePdf's.
@@ -143,6 +147,21 @@ void QtPrintService::Print(std::shared_ptr<const ReportPages> pages, const Print
         return;
     }
     jobs_->Submit(std::move(job), std::move(done));
+}
+
+QString NoPageChosenText(const PrinterChoice& choice, int pageCount) {
+    const QString pages =
+        pageCount == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pageCount);
+    const QString set = choice.pageSet == PrinterChoice::PageSet::Odd    ? QStringLiteral("odd ")
+                        : choice.pageSet == PrinterChoice::PageSet::Even ? QStringLiteral("even ")
+                                                                         : QString();
+    const QString range = choice.pageRanges.trimmed().isEmpty()
+                              ? QString()
+                              : QStringLiteral(" in the page range ") + choice.pageRanges.trimmed();
+    return QStringLiteral(
+               "The printout has %1, and Print Setup chooses no %2page of it%3. "
+               "Nothing was printed.")
+        .arg(pages, set, range);
 }
 
 QString PrintFailedText(const QPrinter& printer) {
@@ -180,6 +199,10 @@ void PdfPrintService::Print(std::shared_ptr<const ReportPages> pages, const Prin
                             const QString& jobName, PrintDone done) {
     if (failing_) {
         done(false, QStringLiteral("The printer is not ready."));
+        return;
+    }
+    if (PageSequence(pages->Count(), choice).empty()) {
+        done(false, NoPageChosenText(choice, pages->Count()));
         return;
     }
     Job job;

@@ -76,6 +76,10 @@ class QtPrintService final : public PrintService {
     std::unique_ptr<PrintJobs> jobs_;
 };
 
+// What the user is told, instead of a blank sheet, when the set-up's page range and page set
+// choose no page of a printout of `pageCount` pages.
+QString NoPageChosenText(const PrinterChoice& choice, int pageCount);
+
 // What the user is told when a job to `printer` failed: the printer or file it was for, or
 // that none is set up.
 QString PrintFailedText(const QPrinter& printer);

@@ -87,6 +87,42 @@ TEST_F(QtPrintServiceTest, AFileThatCannotBeWrittenIsToldAndNoPrinterAsksForOne)
     EXPECT_EQ(error.toStdString(), "No printer is set up. Choose one with Print Setup.");
 }
 
+TEST_F(QtPrintServiceTest, ARangeThatChoosesNoPageIsToldAndNothingIsPrinted) {
+    const QString path = dir_.filePath(QStringLiteral("none.pdf"));
+    QtPrintService qt;
+    qt.Setup().setOutputFormat(QPrinter::PdfFormat);
+    qt.Setup().setOutputFileName(path);
+    qt.Setup().setPrintRange(QPrinter::PageRange);
+    qt.Setup().setPageRanges(QPageRanges::fromString(QStringLiteral("2-4")));
+    ASSERT_EQ(qt.Choice().pageRanges.toStdString(), "2-4");
+    PdfPrintService pdf(dir_.path());
+    PrinterChoice even;
+    even.pageSet = PrinterChoice::PageSet::Even;
+    struct Case {
+        const char* name;
+        PrintService& service;
+        PrinterChoice choice;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"range 2-4 to a file", qt, qt.Choice(),
+         "The printout has 1 page, and Print Setup chooses no page of it in the page range "
+         "2-4. Nothing was printed."},
+        {"even pages to the test printer", pdf, even,
+         "The printout has 1 page, and Print Setup chooses no even page of it. Nothing was "
+         "printed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(testing::PrintAtOnce(c.service, Pages(1), c.choice, QStringLiteral("Sheets"),
+                                          "a refusal comes at once", &error));
+        EXPECT_EQ(error.toStdString(), c.said);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(pdf.Jobs().empty());
+}
+
 // Print Setup as the user leaves it: `printer` chosen (the last entry, Print to File, when
 // blank, with the file `file`), pages 2 to 5, the even ones when `evenPages`, last page first.
 void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const QString& file,
