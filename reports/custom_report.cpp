@@ -100,13 +100,14 @@ report::ReportLayout CustomReport::Layout() {
     return ArrangeCustomReport(design_);
 }
 
-void CustomReport::TakeValues(report::BandValues& values) {
+void CustomReport::TakeValues(report::BandValues& values, report::ReportWriter& writer) {
     for (const CustomReportField* field : TotalledFields(design_)) {
         totals_[field->name] += values.Get(field->name).trimmed().toDouble();
     }
     if (!design_.options.suppress) {
         return;
     }
+    report::BandValues suppressed = values;
     for (int control : design_.controls) {
         const CustomReportField* field = CustomReportFieldOf(control);
         if (field == nullptr || field->picture.empty()) {
@@ -118,9 +119,13 @@ void CustomReport::TakeValues(report::BandValues& values) {
         previous.fill(QChar(0));
         previous = value;
         if (repeats) {
-            values.Set(field->name, QString());
+            suppressed.Set(field->name, QString());
         }
         value.fill(QChar(0));
+    }
+    // The first record of a page shows its values: the one above it is on another page.
+    if (!writer.StartsAPage(*writer.Layout().FindBand(report::BandKind::Detail), suppressed)) {
+        values = suppressed;
     }
 }
 

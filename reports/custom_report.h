@@ -32,7 +32,7 @@ class CustomReport : public ReportRun {
     std::string Order() const override;
     std::unique_ptr<PasswordReader> MakeReader(DataFile& file) override;
     report::ReportLayout Layout() override;
-    void TakeValues(report::BandValues& values) override;
+    void TakeValues(report::BandValues& values, report::ReportWriter& writer) override;
     void WalkCompleted(report::ReportWriter& writer) override;
 
   private:

@@ -20,7 +20,7 @@
 //                 "Seconds To Wait", "Do Not Repeat for # of Seconds"); without such a field
 //                 there is no total band;
 //       suppress  a value that repeats the one printed above it in its column is left blank
-//                 (totals still count it).
+//                 (totals still count it); the first record of each page shows its values.
 //   There are no record conditions: the report prints all of the user's records.
 //
 // Arrangement (ArrangeCustomReport): the designed layout holds all seventeen controls,

@@ -229,7 +229,7 @@ void ReportRun::PrintRecord() {
         password = DecipheredPassword(*record_).value_or(QString());
         values.Set(control.name, password);
     }
-    TakeValues(values);
+    TakeValues(values, *writer_);
     writer_->Print(detail, values);
     Wipe(password);
     values.Clear();

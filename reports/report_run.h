@@ -79,8 +79,9 @@ class ReportRun : public QObject {
     virtual report::ReportLayout Layout() = 0;
     // After the report has opened, before the first detail band.
     virtual void ReportOpened(report::ReportWriter&) {}
-    // The values of a record's detail band are set; a report may change them.
-    virtual void TakeValues(report::BandValues&) {}
+    // The values of a record's detail band are set; a report may change them before the
+    // band prints with `writer`.
+    virtual void TakeValues(report::BandValues&, report::ReportWriter&) {}
     // The walk reached the end of the file after at least one record.
     virtual void WalkCompleted(report::ReportWriter&) {}
 

@@ -154,6 +154,10 @@ std::pair<int, int> ReportWriter::FlowLimits() {
     return {top, footerTop};
 }
 
+bool ReportWriter::StartsAPage(const Band& band, const BandValues& values) {
+    return !pageOpen_ || (flowed_ && cursor_ + Render(band, values).height > FlowBottom());
+}
+
 bool ReportWriter::FitsOnAPage(const Band& band, const BandValues& values) {
     const auto [top, footerTop] = FlowLimits();
     const int bottom = layout_.area.h > 0 ? std::min(layout_.area.Bottom(), footerTop) : footerTop;

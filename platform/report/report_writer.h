@@ -64,6 +64,10 @@ class ReportWriter {
     const ReportPages& Pages() const { return pages_; }
     ReportPages TakePages();
 
+    // Whether printing the band with these values now starts a new page: no page is open yet
+    // or it does not fit below the bands printed on this one.
+    bool StartsAPage(const Band& band, const BandValues& values);
+
     // Whether a page holds the page header, the page footer and, between them, the band with
     // these values: a report whose fields cannot stand on one page at its font says so before
     // it prints.

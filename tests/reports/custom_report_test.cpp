@@ -211,6 +211,29 @@ TEST_F(CustomReports, SuppressLeavesARepeatedValueBlankAndTheTotalsStillCountIt)
     EXPECT_NE(FindWord(words, QStringLiteral("Mail")), nullptr);
 }
 
+TEST_F(CustomReports, SuppressShowsTheValueOfTheFirstRecordOfEachPage) {
+    for (int i = 0; i < 90; ++i) {
+        const std::string service = "Svc" + std::to_string(100 + i);
+        AddEntry({"alice", service.c_str(), "n", "pw", "", 80000});
+        Record record = *Stored("alice", service);
+        record.SetNumber("P_:Level", 7);
+        ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record),
+                  CompletionLevel::Benign);
+    }
+    CustomReportDesign design;
+    design.controls = {12, 4};
+    design.order = QStringLiteral("Level");
+    design.options = {.head = true, .page = false, .suppress = true};
+    const QString pdf = Print(design);
+    const int pages = int(PdfPageSizes(pdf).size());
+    ASSERT_GE(pages, 2);
+    std::vector<int> sevens(size_t(pages), 0);
+    for (const PdfWord& word : PdfWords(pdf)) {
+        sevens[size_t(word.page) - 1] += word.text == QLatin1String("7") ? 1 : 0;
+    }
+    EXPECT_EQ(sevens, std::vector<int>(size_t(pages), 1));
+}
+
 TEST_F(CustomReports, ALargeReportFontGrowsTheLinesInsteadOfOverprintingThem) {
     app_->settings().fontType = "Courier New";
     app_->settings().fontSize = "24";
