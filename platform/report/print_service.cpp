@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <atomic>
 #include <cmath>
@@ -87,7 +88,16 @@ PrintService* SetPrintService(PrintService* service) {
 
 QtPrintService::QtPrintService()
     : settings_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      jobs_(std::make_unique<PrintJobs>()) {}
+      jobs_(std::make_unique<PrintJobs>()) {
+    // A new printer object takes the locale's paper, while Print Setup shows the printer's
+    // own: the printouts before the set-up is first confirmed use the paper it shows.
+    if (settings_->outputFormat() == QPrinter::NativeFormat) {
+        const QPageSize paper = QPrinterInfo(*settings_).defaultPageSize();
+        if (paper.isValid()) {
+            settings_->setPageSize(paper);
+        }
+    }
+}
 
 QtPrintService::~QtPrintService() = default;
 

@@ -189,6 +189,23 @@ TEST(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToT
     EXPECT_EQ(PrintedSheets(scheduler.Output()), (QStringList{"Sheet4", "Sheet2"}));
 }
 
+TEST(QtPrintServiceQueue, TheFirstPrintoutUsesThePaperPrintSetupShows) {
+    testing::PrintScheduler scheduler;
+    QString why;
+    if (!scheduler.Start(&why)) {
+        GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
+    }
+    ScopedPrintServer server(scheduler.Socket());
+    ASSERT_TRUE(scheduler.MakeDefault(&why)) << why.toStdString();
+    // Paper in A4 by the user's locale; the default printer takes US Letter.
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QtPrintService service;
+    EXPECT_EQ(service.Setup().printerName().toStdString(), testing::PrintScheduler::kQueue);
+    EXPECT_EQ(service.PageSize(), ReportPages::kLetter);
+    QLocale::setDefault(locale);
+}
+
 TEST(PrintJobFate, TheUserIsToldOfAStoppedQueueAndOfAJobThatWasNotPrinted) {
     struct Case {
         const char* name;
