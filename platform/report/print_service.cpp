@@ -1,5 +1,6 @@
 #include "platform/report/print_service.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QPageLayout>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "platform/report/print_jobs.h"
@@ -32,6 +34,52 @@ std::vector<std::pair<QString, QString>> SetupJobOptions(const QPrinter& printer
         options.emplace_back(list[i], list[i + 1]);
     }
     return options;
+}
+
+// Shows the page set in effect in Print Setup's page set box (all, odd, even) and the pages
+// per sheet in the printer's Properties ("2 (2x1)").
+void ShowJobOptions(QPrintDialog& dialog,
+                    const std::vector<std::pair<QString, QString>>& inEffect) {
+    auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+    auto* perSheet = dialog.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"));
+    for (const auto& [key, value] : inEffect) {
+        if (key == QLatin1String("page-set") && pageSet != nullptr) {
+            pageSet->setCurrentIndex(value == QLatin1String("odd")    ? 1
+                                     : value == QLatin1String("even") ? 2
+                                                                      : 0);
+        }
+        if (key == QLatin1String("number-up") && perSheet != nullptr) {
+            for (int i = 0; i < perSheet->count(); ++i) {
+                if (perSheet->itemText(i).startsWith(value + QLatin1Char(' '))) {
+                    perSheet->setCurrentIndex(i);
+                }
+            }
+        }
+    }
+}
+
+// Pages per sheet are chosen in the printer's Properties: when those were not opened, the
+// confirmed set-up keeps the pages per sheet in effect instead of the dialog's default.
+void KeepUnshownJobOptions(QPrinter& setup,
+                           const std::vector<std::pair<QString, QString>>& inEffect) {
+    static const QStringList kProperties = {QStringLiteral("number-up"),
+                                            QStringLiteral("number-up-layout")};
+    std::vector<std::pair<QString, QString>> options;
+    for (const auto& option : SetupJobOptions(setup)) {
+        if (!kProperties.contains(option.first)) {
+            options.push_back(option);
+        }
+    }
+    for (const auto& option : inEffect) {
+        if (kProperties.contains(option.first)) {
+            options.push_back(option);
+        }
+    }
+    QStringList list;
+    for (const auto& [key, value] : options) {
+        list << key << value;
+    }
+    setup.printEngine()->setProperty(kSetupJobOptions, list);
 }
 
 // The set-up's job options for the print system, without those the stored pages already
@@ -186,6 +234,9 @@ QString PrintFailedText(const QPrinter& printer) {
 }
 
 void QtPrintService::EditSetup(QWidget* parent) {
+    // The dialog starts with its own defaults for the print system's options: it is shown
+    // what is in effect, and what it does not show is kept when it is confirmed.
+    const std::vector<std::pair<QString, QString>> inEffect = SetupJobOptions(*settings_);
     auto* dialog = new QPrintDialog(settings_.get(), parent);
     dialog->setObjectName(QStringLiteral("PrintSetup"));
     dialog->setWindowTitle(QStringLiteral("Print Setup"));
@@ -203,6 +254,19 @@ void QtPrintService::EditSetup(QWidget* parent) {
         }
     }
     dialog->open();
+    ShowJobOptions(*dialog, inEffect);
+    auto propertiesOpened = std::make_shared<bool>(false);
+    if (auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"))) {
+        QObject::connect(properties, &QPushButton::clicked, dialog,
+                         [propertiesOpened] { *propertiesOpened = true; });
+    }
+    // Told once the dialog has written its choices into the set-up.
+    QObject::connect(dialog, qOverload<QPrinter*>(&QPrintDialog::accepted), dialog,
+                     [this, inEffect, propertiesOpened] {
+                         if (!*propertiesOpened) {
+                             KeepUnshownJobOptions(*settings_, inEffect);
+                         }
+                     });
 }
 
 void PdfPrintService::Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,

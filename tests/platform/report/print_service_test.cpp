@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -125,15 +126,20 @@ TEST_F(QtPrintServiceTest, ARangeThatChoosesNoPageIsToldAndNothingIsPrinted) {
 
 // Print Setup as the user leaves it: `printer` chosen (the last entry, Print to File, when
 // blank, with the file `file`), pages 2 to 5, the even ones when `evenPages`, last page first.
-void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const QString& file,
-                        bool evenPages) {
+// Opens Print Setup; the dialog, or nullptr when none showed.
+QPrintDialog* OpenPrintSetup(QtPrintService& service) {
     service.EditSetup(nullptr);
-    QPrintDialog* setup = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName() == QLatin1String("PrintSetup") && window->isVisible()) {
-            setup = qobject_cast<QPrintDialog*>(window);
+            return qobject_cast<QPrintDialog*>(window);
         }
     }
+    return nullptr;
+}
+
+void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const QString& file,
+                        bool evenPages) {
+    QPrintDialog* setup = OpenPrintSetup(service);
     ASSERT_NE(setup, nullptr);
     auto* printers = setup->findChild<QComboBox*>(QStringLiteral("printers"));
     ASSERT_NE(printers, nullptr);
@@ -164,13 +170,22 @@ TEST_F(QtPrintServiceTest, PrintSetupsRangeAndOrderChooseThePagesThatGoToTheFile
     EXPECT_EQ(PrintedSheets(path), (QStringList{"Sheet5", "Sheet4", "Sheet3", "Sheet2"}));
 }
 
-TEST(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToTheQueue) {
+// Printing through a print scheduler of the test's own.
+class QtPrintServiceQueue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!scheduler.Start(&why)) {
+            GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
+        }
+        server.emplace(scheduler.Socket());
+    }
+
     testing::PrintScheduler scheduler;
     QString why;
-    if (!scheduler.Start(&why)) {
-        GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
-    }
-    ScopedPrintServer server(scheduler.Socket());
+    std::optional<ScopedPrintServer> server;
+};
+
+TEST_F(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToTheQueue) {
     QtPrintService service;
     ChooseInPrintSetup(service, QString::fromLatin1(testing::PrintScheduler::kQueue), QString(),
                        true);
@@ -189,13 +204,7 @@ TEST(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToT
     EXPECT_EQ(PrintedSheets(scheduler.Output()), (QStringList{"Sheet4", "Sheet2"}));
 }
 
-TEST(QtPrintServiceQueue, TheFirstPrintoutUsesThePaperPrintSetupShows) {
-    testing::PrintScheduler scheduler;
-    QString why;
-    if (!scheduler.Start(&why)) {
-        GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
-    }
-    ScopedPrintServer server(scheduler.Socket());
+TEST_F(QtPrintServiceQueue, TheFirstPrintoutUsesThePaperPrintSetupShows) {
     ASSERT_TRUE(scheduler.MakeDefault(&why)) << why.toStdString();
     // Paper in A4 by the user's locale; the default printer takes US Letter.
     const QLocale locale;
@@ -204,6 +213,41 @@ TEST(QtPrintServiceQueue, TheFirstPrintoutUsesThePaperPrintSetupShows) {
     EXPECT_EQ(service.Setup().printerName().toStdString(), testing::PrintScheduler::kQueue);
     EXPECT_EQ(service.PageSize(), ReportPages::kLetter);
     QLocale::setDefault(locale);
+}
+
+TEST_F(QtPrintServiceQueue, ReopenedPrintSetupShowsThePageSetInEffectAndKeepsThePagesPerSheet) {
+    QtPrintService service;
+    constexpr auto kJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const auto numberUp = [&] {
+        const QStringList options =
+            service.Setup().printEngine()->property(kJobOptions).toStringList();
+        const qsizetype at = options.indexOf(QStringLiteral("number-up"));
+        return at >= 0 && at + 1 < options.size() ? options[at + 1] : QString();
+    };
+    QPrintDialog* setup = OpenPrintSetup(service);
+    ASSERT_NE(setup, nullptr);
+    auto* printers = setup->findChild<QComboBox*>(QStringLiteral("printers"));
+    printers->setCurrentIndex(printers->findText(QString::fromLatin1(scheduler.kQueue)));
+    setup->findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->setCurrentIndex(2);
+    setup->accept();
+    ASSERT_EQ(service.Choice().pageSet, PrinterChoice::PageSet::Even);
+    // Two pages per sheet, as the printer's Properties leave it.
+    QStringList options = service.Setup().printEngine()->property(kJobOptions).toStringList();
+    if (const qsizetype at = options.indexOf(QStringLiteral("number-up")); at >= 0) {
+        options.remove(at, 2);
+    }
+    options << QStringLiteral("number-up") << QStringLiteral("2");
+    service.Setup().printEngine()->setProperty(kJobOptions, options);
+    // Reopened, it shows the page set in effect; OK keeps both, and so does Cancel.
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        setup = OpenPrintSetup(service);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->currentIndex(), 2);
+        ok ? setup->accept() : setup->reject();
+        EXPECT_EQ(service.Choice().pageSet, PrinterChoice::PageSet::Even);
+        EXPECT_EQ(numberUp().toStdString(), "2");
+    }
 }
 
 TEST(PrintJobFate, TheUserIsToldOfAStoppedQueueAndOfAJobThatWasNotPrinted) {
