@@ -241,12 +241,22 @@ TEST_F(PasswordReports, AnyReportFontLeavesEveryValueAndCaptionWholeAndEveryPage
          24},
     };
     // The typefaces and sizes the font chooser of Options offers, from the usual to the largest,
-    // sans serif, serif and monospace.
+    // sans serif, serif and monospace, and a larger size kept in the settings from before
+    // (printed at the largest).
     const std::pair<const char*, const char*> fonts[] = {
-        {"Arial", "10"},           {"MS Sans Serif", "10"},    {"Courier New", "10"},
-        {"Times New Roman", "12"}, {"DejaVu Sans", "14"},      {"Courier New", "20"},
-        {"Arial", "24"},           {"Times New Roman", "24"},  {"Liberation Mono", "24"},
-        {"Arial", "36"},           {"Liberation Serif", "36"}, {"Liberation Mono", "36"},
+        {"Arial", "10"},
+        {"MS Sans Serif", "10"},
+        {"Courier New", "10"},
+        {"Times New Roman", "12"},
+        {"DejaVu Sans", "14"},
+        {"Courier New", "20"},
+        {"Arial", "24"},
+        {"Times New Roman", "24"},
+        {"Liberation Mono", "24"},
+        {"Arial", "36"},
+        {"Liberation Serif", "36"},
+        {"Liberation Mono", "36"},
+        {"Liberation Serif", "72"},
     };
     static const QRegularExpression kPageNumber(QStringLiteral("Page:?(\\d+)"));
     for (const auto& [type, size] : fonts) {
@@ -254,7 +264,8 @@ TEST_F(PasswordReports, AnyReportFontLeavesEveryValueAndCaptionWholeAndEveryPage
         app_->settings().fontSize = size;
         for (const Report& report : reports) {
             SCOPED_TRACE(report.title.toStdString() + " in " + type + " " + size);
-            fitting = QString::fromLatin1(size).toInt() <= report.fitsUpTo;
+            fitting = std::min(QString::fromLatin1(size).toInt(), kLargestReportFontSize) <=
+                      report.fitsUpTo;
             if (!fitting) {
                 // Said before anything is asked or printed, naming what to change.
                 const size_t jobs = printer_.Jobs().size();
