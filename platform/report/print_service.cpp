@@ -1,8 +1,10 @@
 #include "platform/report/print_service.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrintEngine>
@@ -246,6 +248,13 @@ void QtPrintService::EditSetup(QWidget* parent) {
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     AddHelpKey(dialog, QStringLiteral("PrintSetup"));
+    // Not every setting the toolkit's dialog offers acts on every printout: it says which.
+    if (auto* layout = qobject_cast<QBoxLayout*>(dialog->layout())) {
+        auto* note = new QLabel(QString::fromLatin1(kPrintSetupNote), dialog);
+        note->setObjectName(QStringLiteral("printoutsNote"));
+        note->setWordWrap(true);
+        layout->insertWidget(std::max(0, layout->count() - 1), note);
+    }
     // The set-up only keeps the choices; nothing prints from it.
     if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {

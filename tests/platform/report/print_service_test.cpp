@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintEngine>
@@ -157,6 +158,17 @@ void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const Q
     }
     setup->findChild<QCheckBox*>(QStringLiteral("reverse"))->setChecked(true);
     setup->accept();
+}
+
+TEST_F(QtPrintServiceTest, PrintSetupSaysWhichPrintoutsItsSettingsApplyTo) {
+    QtPrintService service;
+    QPrintDialog* setup = OpenPrintSetup(service);
+    ASSERT_NE(setup, nullptr);
+    auto* note = setup->findChild<QLabel*>(QStringLiteral("printoutsNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), kPrintSetupNote);
+    setup->reject();
 }
 
 TEST_F(QtPrintServiceTest, PrintSetupsRangeAndOrderChooseThePagesThatGoToTheFile) {
