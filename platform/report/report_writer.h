@@ -31,8 +31,10 @@ class BandValues {
 // that no longer fits ends the page (page footer, numbered) and goes on the next one. A band
 // is as tall as what it holds: memos and wrapping fields grow to their lines, whatever lies
 // below them in the band moves down with them, stretching vertical lines and boxes reach the
-// grown bottom, and a band taller than a whole page continues on the next. Nothing flows below
-// the page footer's top; a footer grown by a large font rises so as to end on the sheet.
+// grown bottom, and a band taller than a whole page continues on the next, cut between lines
+// of text (what is left of it without any text makes no page). A page that holds only empty
+// bands is not left for the next band. Nothing flows below the page footer's top; a footer
+// grown by a large font rises so as to end on the sheet.
 class ReportWriter {
   public:
     explicit ReportWriter(ReportLayout layout, QSize pageSize = ReportPages::kLetter);
