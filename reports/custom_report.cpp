@@ -47,11 +47,28 @@ void CustomReport::Prepare() {
                             QStringLiteral("The design could not be kept in ") + positions + '.',
                             MessageIcon::Exclamation, MessageButtons::Ok);
         }
+        if (!FitsOnAPage()) {
+            Messages().Show(QStringLiteral("Custom Report"), kDoesNotFit, MessageIcon::Exclamation,
+                            MessageButtons::Ok);
+            Leave();
+            return;
+        }
         AskPreview();
     });
     if (!started) {
         Leave();
     }
+}
+
+bool CustomReport::FitsOnAPage() {
+    // A record whose every chosen value takes a single line, the least any record takes.
+    const std::unique_ptr<report::ReportWriter> writer = MakeWriter();
+    const report::Band& detail = *writer->Layout().FindBand(report::BandKind::Detail);
+    report::BandValues values;
+    for (const report::Control& control : detail.controls) {
+        values.Set(control.name, QStringLiteral("1"));
+    }
+    return writer->FitsOnAPage(detail, values);
 }
 
 bool CustomReport::SortsByPassword() const {
@@ -83,13 +100,14 @@ report::ReportLayout CustomReport::Layout() {
     return ArrangeCustomReport(design_);
 }
 
-void CustomReport::TakeValues(report::BandValues& values) {
+void CustomReport::TakeValues(report::BandValues& values, report::ReportWriter& writer) {
     for (const CustomReportField* field : TotalledFields(design_)) {
         totals_[field->name] += values.Get(field->name).trimmed().toDouble();
     }
     if (!design_.options.suppress) {
         return;
     }
+    report::BandValues suppressed = values;
     for (int control : design_.controls) {
         const CustomReportField* field = CustomReportFieldOf(control);
         if (field == nullptr || field->picture.empty()) {
@@ -101,9 +119,13 @@ void CustomReport::TakeValues(report::BandValues& values) {
         previous.fill(QChar(0));
         previous = value;
         if (repeats) {
-            values.Set(field->name, QString());
+            suppressed.Set(field->name, QString());
         }
         value.fill(QChar(0));
+    }
+    // The first record of a page shows its values: the one above it is on another page.
+    if (!writer.StartsAPage(*writer.Layout().FindBand(report::BandKind::Detail), suppressed)) {
+        values = suppressed;
     }
 }
 

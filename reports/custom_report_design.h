@@ -20,8 +20,12 @@
 //                 "Seconds To Wait", "Do Not Repeat for # of Seconds"); without such a field
 //                 there is no total band;
 //       suppress  a value that repeats the one printed above it in its column is left blank
-//                 (totals still count it).
+//                 (totals still count it); the first record of each page shows its values.
 //   There are no record conditions: the report prints all of the user's records.
+//
+// A design one record of which cannot fit on a page between the page header and footer at
+// the report font (each chosen value on a single line) is refused before anything is asked or
+// printed, with kDoesNotFit (custom_report.h).
 //
 // Arrangement (ArrangeCustomReport): the designed layout holds all seventeen controls,
 // 1775 wide, at the grid x = 50, 1925, 3800, 5675 of the 7500-wide detail band. The chosen

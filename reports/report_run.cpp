@@ -165,14 +165,18 @@ bool ReportRun::ReadRecord() {
     return true;
 }
 
-void ReportRun::OpenReport() {
+std::unique_ptr<report::ReportWriter> ReportRun::MakeWriter() {
     report::ReportLayout layout = Layout();
     ApplyReportFont(layout, app_.settings());
     ApplyReportDateFormat(layout, app_.settings());
     // The reports are portrait designs: they go on the paper's portrait side, however the
     // set-up turns the page.
-    writer_ = std::make_unique<report::ReportWriter>(
-        std::move(layout), report::Portrait(report::Printing().PageSize()));
+    return std::make_unique<report::ReportWriter>(std::move(layout),
+                                                  report::Portrait(report::Printing().PageSize()));
+}
+
+void ReportRun::OpenReport() {
+    writer_ = MakeWriter();
     writer_->SetDateTime(reportDay_, reportClock_);
     ReportOpened(*writer_);
 }
@@ -188,14 +192,20 @@ std::optional<QString> ReportRun::DecipheredPassword(const Record& record) {
     const CipherOutcome outcome = DecryptPassword(app_.CipherKey(), cipherInUse_, fields.password,
                                                   fields.confirmPassword, app_.cipherLibrary());
     std::optional<QString> password;
-    if (outcome.Succeeded()) {
+    // Cipher text written under another key or cipher deciphers "successfully" into bytes
+    // that are no text; they are left out as a failed decipher is.
+    const bool text = outcome.Succeeded() &&
+                      DeciphersToText(app_.CipherKey(), cipherInUse_, stored, app_.cipherLibrary());
+    if (text) {
         std::string plain(fields.password.begin(), fields.password.end());
         password = QString::fromStdString(plain).trimmed();
         std::fill(plain.begin(), plain.end(), '\0');
     } else if (!decipherFailureTold_) {
         // The password is left out of the page rather than printed as cipher text.
         decipherFailureTold_ = true;
-        Messages().Show(QStringLiteral("Error"), QString::fromStdString(outcome.message),
+        Messages().Show(QStringLiteral("Error"),
+                        outcome.Succeeded() ? QString::fromLatin1(kPasswordNotText)
+                                            : QString::fromStdString(outcome.message),
                         MessageIcon::Exclamation, MessageButtons::Ok);
     }
     fields.password.fill(0);
@@ -219,7 +229,7 @@ void ReportRun::PrintRecord() {
         password = DecipheredPassword(*record_).value_or(QString());
         values.Set(control.name, password);
     }
-    TakeValues(values);
+    TakeValues(values, *writer_);
     writer_->Print(detail, values);
     Wipe(password);
     values.Clear();

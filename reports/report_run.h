@@ -22,6 +22,12 @@ class DataFile;
 class FileManager;
 class ReportProgress;
 
+// What a run tells, once, when a record's password deciphers into bytes that are no text (it
+// was enciphered under another key or cipher); such passwords print blank.
+inline constexpr const char* kPasswordNotText =
+    "A password does not decipher to text with this installation's encryption key and type: "
+    "it is left blank in the report.";
+
 // What a run may be given besides the application; tests use it to read the report strings
 // from their own folder and to read through a reader of their own.
 struct PasswordReportSetup {
@@ -73,10 +79,15 @@ class ReportRun : public QObject {
     virtual report::ReportLayout Layout() = 0;
     // After the report has opened, before the first detail band.
     virtual void ReportOpened(report::ReportWriter&) {}
-    // The values of a record's detail band are set; a report may change them.
-    virtual void TakeValues(report::BandValues&) {}
+    // The values of a record's detail band are set; a report may change them before the
+    // band prints with `writer`.
+    virtual void TakeValues(report::BandValues&, report::ReportWriter&) {}
     // The walk reached the end of the file after at least one record.
     virtual void WalkCompleted(report::ReportWriter&) {}
+
+    // The report's writer: its layout in the report font and date format, on the paper of
+    // the printer set-up.
+    std::unique_ptr<report::ReportWriter> MakeWriter();
 
     // Steps the hooks use.
     void AskPreview();

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "core/options/report_font.h"
 #include "core/settings/settings_store.h"
 #include "platform/report/report_layout.h"
 
 namespace ql {
-
-// The largest size the report font prints at: a larger one leaves a page too little room
-// below its header for the records.
-inline constexpr int kLargestReportFontSize = 36;
 
 // ApplyReportFont over a whole layout: when a report font is chosen in the settings (FontType
 // not blank), every control but those marked keepFont takes each part of it that is not

@@ -4,6 +4,11 @@
 // password deciphered, and the pages handed to the preview. Beside it the bare reference: the
 // same number of pages drawn with plain Qt, each page a QPicture held in memory.
 //
+// Beside them the user-designed report with all seventeen fields over 10,000 records at the
+// default font, at 24 points and at 36 points (the largest report font), so that a layout that
+// multiplies the pages at a large font shows in its page count; at a size where one record of
+// the design cannot fit a page the run is refused before it starts (refused 1, no pages).
+//
 // Each case gives its wall time and CPU time, and the memory its held pages take: the heap in
 // use while the preview holds the pages, less the heap in use just before the run started (so
 // not the process's peak so far). The reference's rows add the run's figures over its own
@@ -31,6 +36,9 @@
 #include "event_loop.h"
 #include "platform/report/preview_service.h"
 #include "platform/report/report_layout.h"
+#include "platform/runtime/ini_file_manager.h"
+#include "reports/custom_report.h"
+#include "reports/custom_report_window.h"
 #include "reports/password_report.h"
 
 namespace ql {
@@ -143,6 +151,38 @@ std::map<int, RunFigures>& Runs() {
     return runs;
 }
 
+// The first visible top-level window of a kind, waiting for it; nullptr when none came.
+template <class Window>
+Window* Awaited() {
+    Window* found = nullptr;
+    bench::Until(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if ((found = qobject_cast<Window*>(w)) != nullptr && found->isVisible()) {
+                    return true;
+                }
+            }
+            found = nullptr;
+            return false;
+        },
+        kWait, true);
+    return found;
+}
+
+// Chooses Ann, the first user, in the log-in window once it shows and waits for the run to
+// give its `response`; what went wrong, or nullptr.
+const char* LogInAnnAndWait(const std::optional<int>& response) {
+    SelectUsers* select = Awaited<SelectUsers>();
+    if (select == nullptr) {
+        return "no log-in window";
+    }
+    auto* list = select->findChild<QTableView*>(QStringLiteral("userList"));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    select->findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
+    return bench::Until([&] { return response.has_value(); }, kWait, true) ? nullptr
+                                                                           : "the run did not end";
+}
+
 void BM_ReportRunToPreview(benchmark::State& state) {
     App();
     const int records = int(state.range(0));
@@ -160,26 +200,8 @@ void BM_ReportRunToPreview(benchmark::State& state) {
         std::optional<int> response;
         PasswordReport* run = PasswordReport::Start(folder.app(), FixedReport::ByName, setup);
         QObject::connect(run, &PasswordReport::Finished, [&](int r) { response = r; });
-        SelectUsers* select = nullptr;
-        if (!bench::Until(
-                [&] {
-                    for (QWidget* w : QApplication::topLevelWidgets()) {
-                        if ((select = qobject_cast<SelectUsers*>(w)) != nullptr &&
-                            select->isVisible()) {
-                            return true;
-                        }
-                    }
-                    return false;
-                },
-                kWait, true)) {
-            state.SkipWithError("no log-in window");
-            return;
-        }
-        auto* list = select->findChild<QTableView*>(QStringLiteral("userList"));
-        list->setCurrentIndex(list->model()->index(0, 0));
-        select->findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
-        if (!bench::Until([&] { return response.has_value(); }, kWait, true)) {
-            state.SkipWithError("the run did not end");
+        if (const char* error = LogInAnnAndWait(response)) {
+            state.SkipWithError(error);
             return;
         }
         const RunFigures figures{preview.pageCount, preview.wall, preview.cpu,
@@ -195,6 +217,63 @@ void BM_ReportRunToPreview(benchmark::State& state) {
 BENCHMARK(BM_ReportRunToPreview)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The user-designed report of every field; the argument is the report font's size in points
+// (0: the designs' own fonts).
+void BM_CustomReportOfEveryField(benchmark::State& state) {
+    App();
+    const int records = 10000;
+    const int points = int(state.range(0));
+    Folder folder(records);
+    CustomReportDesign design;
+    for (const CustomReportField& field : CustomReportFields()) {
+        design.controls.push_back(field.control);
+    }
+    if (!SaveCustomReportDesign(design, GlobalIniManager().FileName())) {
+        state.SkipWithError("the design could not be kept");
+        return;
+    }
+    if (points > 0) {
+        folder.app().settings().fontType = "Liberation Serif";
+        folder.app().settings().fontSize = std::to_string(points);
+    }
+    MeasuringPreview preview;
+    report::ScopedPreviewService usePreview(preview);
+    for (auto _ : state) {
+        PasswordReportSetup setup;
+        setup.settingsFile = folder.settingsFile();
+        preview.pageCount = 0;
+        preview.cpuStart = CpuSeconds();
+        preview.timer.start();
+        std::optional<int> response;
+        CustomReport* run = CustomReport::Start(folder.app(), setup);
+        QObject::connect(run, &CustomReport::Finished, [&](int r) { response = r; });
+        CustomReportWindow* window = Awaited<CustomReportWindow>();
+        if (window == nullptr) {
+            state.SkipWithError("no design window");
+            return;
+        }
+        // Nothing queued: the note that the design does not fit is answered with its OK, the
+        // preview question with its default, Yes.
+        window->findChild<QPushButton*>(QStringLiteral("finishButton"))->click();
+        const bool refused = bench::Until([&] { return response.has_value(); }, 2000, true);
+        if (const char* error = refused ? nullptr : LogInAnnAndWait(response)) {
+            state.SkipWithError(error);
+            return;
+        }
+        state.counters["refused"] = refused ? 1 : 0;
+        state.counters["wall_s"] = refused ? 0 : preview.wall;
+        state.counters["pages"] = preview.pageCount;
+        state.SetLabel("load " + bench::MachineLoad());
+    }
+}
+BENCHMARK(BM_CustomReportOfEveryField)
+    ->Arg(0)
+    ->Arg(24)
+    ->Arg(36)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

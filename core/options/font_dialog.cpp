@@ -6,8 +6,11 @@
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "core/options/report_font.h"
 
 namespace ql {
 namespace {
@@ -17,6 +20,38 @@ void ShowColour(QLabel* swatch, const QColor& colour) {
         colour.isValid()
             ? QStringLiteral("background: %1; border: 1px solid gray").arg(colour.name())
             : QStringLiteral("border: 1px solid gray"));
+}
+
+// The chooser's list of sizes shows none above the reports' largest: hidden again each time
+// the chooser refills it (for every typeface and style).
+void HideLargeSizes(QListView* list) {
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        list->setRowHidden(row,
+                           model->index(row, 0).data().toString().toInt() > kLargestReportFontSize);
+    }
+}
+
+void LimitSizes(QFontDialog* fonts) {
+    for (QListView* list : fonts->findChildren<QListView*>()) {
+        QAbstractItemModel* model = list->model();
+        bool number = false;
+        if (model == nullptr || model->rowCount() == 0 ||
+            (model->index(0, 0).data().toString().toInt(&number), !number)) {
+            continue;  // not the list of sizes
+        }
+        HideLargeSizes(list);
+        QObject::connect(model, &QAbstractItemModel::modelReset, list,
+                         [list] { HideLargeSizes(list); });
+    }
+}
+
+// A larger size typed in becomes the largest.
+QFont Limited(QFont font) {
+    if (font.pointSize() > kLargestReportFontSize) {
+        font.setPointSize(kLargestReportFontSize);
+    }
+    return font;
 }
 
 }  // namespace
@@ -30,6 +65,7 @@ std::optional<ChosenFont> ChooseFontWithDialog(QWidget* parent, const ChosenFont
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts->setWindowFlags(Qt::Widget);
     layout->addWidget(fonts);
+    LimitSizes(fonts);
 
     QColor colour = current.colour;
     auto* row = new QHBoxLayout;
@@ -58,7 +94,7 @@ std::optional<ChosenFont> ChooseFontWithDialog(QWidget* parent, const ChosenFont
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return ChosenFont{fonts->currentFont(), colour};
+    return ChosenFont{Limited(fonts->currentFont()), colour};
 }
 
 }  // namespace ql

@@ -1,5 +1,7 @@
 #include "core/options/report_font.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <optional>
 
@@ -30,7 +32,7 @@ QFont ReportQFont(const ReportFont& font, QFont base) {
         base.setFamily(QString::fromStdString(font.type));
     }
     if (const auto size = NumberOf(font.size); size && *size > 0) {
-        base.setPointSize(*size);
+        base.setPointSize(std::min<int>(*size, kLargestReportFontSize));
     }
     if (const auto style = NumberOf(font.style); style && *style >= 0) {
         const int weight = *style & kWeightMask;

@@ -17,8 +17,10 @@ namespace {
 // report's rows overlap by up to 32 mils.
 constexpr int kOverlapTolerance = 40;
 // The blank kept after a text that is as wide as its words (a caption without a width, or one
-// wider than its place), so that it never runs into the next one.
+// wider than its place), so that it never runs into the next one: at least this, and a
+// share of its font's size, so that the blank grows with the font.
 constexpr int kTextGap = 25;
+constexpr double kTextGapPerEm = 0.25;
 // The largest side of a check box's box.
 constexpr int kCheckBoxSide = 120;
 
@@ -73,6 +75,12 @@ struct Piece {
     int lineOffset = 0;  // stand side by side, and how far below the row's first line that is
 
     int Top() const { return control->rect.y; }
+    // The blank it keeps before the next text of its row.
+    int Gap() const {
+        return sized
+                   ? std::max(kTextGap, int(std::lround(font->device.pixelSize() * kTextGapPerEm)))
+                   : 0;
+    }
     int DesignedHeight() const { return std::max(control->rect.h, 0); }
     // A text without a height of its own is one line tall.
     int BaseHeight() const {
@@ -200,14 +208,14 @@ bool PlaceRow(const std::vector<Piece>& pieces, const std::vector<size_t>& row,
     for (size_t k = 0; k < n; ++k) {
         x[k] = pieces[row[k]].x;
         if (k > 0) {
-            const int gap = pieces[row[k - 1]].sized ? kTextGap : 0;
+            const int gap = pieces[row[k - 1]].Gap();
             x[k] = std::max(x[k], x[k - 1] + width[k - 1] + gap);
         }
     }
     if (x[n - 1] + width[n - 1] > bandWidth) {
         x[n - 1] = std::min(x[n - 1], bandWidth - width[n - 1]);
         for (size_t k = n - 1; k-- > 0;) {
-            const int gap = pieces[row[k]].sized ? kTextGap : 0;
+            const int gap = pieces[row[k]].Gap();
             x[k] = std::min(x[k], x[k + 1] - width[k] - gap);
         }
     }
@@ -217,7 +225,7 @@ bool PlaceRow(const std::vector<Piece>& pieces, const std::vector<size_t>& row,
 // Gives each text of a row the width it needs on one line, moving its neighbours aside where
 // the row has room. Where it has not, texts are narrowed until the row fits and wrap: first
 // the texts that do not wrap by themselves down to their own width or their widest word, then
-// every text down to its widest word, then to its widest letter.
+// every text down to its widest word, then the captions of columns to their widest letter.
 void FitRow(std::vector<Piece>& pieces, const std::vector<size_t>& row, int bandWidth) {
     if (!pieces[row.front()].text) {
         return;
@@ -249,7 +257,11 @@ void FitRow(std::vector<Piece>& pieces, const std::vector<size_t>& row, int band
             if (step.sizedOnly && !piece.sized) {
                 continue;
             }
-            int narrowest = NarrowestWidth(piece, step.byLetters);
+            // Only a caption of a column of its own width may break inside a word; a value,
+            // number, date, time or label rather moves onto a line of its own below.
+            const bool breaks =
+                piece.control->kind == ControlKind::Text && piece.control->rect.w > 0;
+            int narrowest = NarrowestWidth(piece, step.byLetters && breaks);
             if (step.sizedOnly) {
                 narrowest = std::max(narrowest, piece.w);
             }
@@ -271,15 +283,14 @@ void FitRow(std::vector<Piece>& pieces, const std::vector<size_t>& row, int band
         }
         return;
     }
-    // Not even letter by letter do the texts stand side by side: they go onto as many lines as
+    // Not even so narrowed do the texts stand side by side: they go onto as many lines as
     // they need, each at the width it wants, left to right.
     int end = 0;
     int line = 0;
     for (size_t k = 0; k < n; ++k) {
         Piece& piece = pieces[row[k]];
         const int w = std::clamp(wanted[k], 1, bandWidth);
-        int at = k == 0 ? std::min(piece.x, bandWidth - w)
-                        : end + (pieces[row[k - 1]].sized ? kTextGap : 0);
+        int at = k == 0 ? std::min(piece.x, bandWidth - w) : end + pieces[row[k - 1]].Gap();
         if (k > 0 && at + w > bandWidth) {
             ++line;
             at = 0;
@@ -288,6 +299,40 @@ void FitRow(std::vector<Piece>& pieces, const std::vector<size_t>& row, int band
         piece.w = w;
         piece.line = line;
         end = piece.x + w;
+    }
+}
+
+// A vertical line between texts separates their columns: when the texts were moved aside for
+// a large font, it moves with the column on its right, and never into a text on its left.
+void MoveColumnLines(std::vector<Piece>& pieces) {
+    for (Piece& line : pieces) {
+        const Control& control = *line.control;
+        if (control.kind != ControlKind::Line || control.rect.w != 0) {
+            continue;
+        }
+        const Piece* right = nullptr;
+        int leftEnd = 0;
+        for (const Piece& text : pieces) {
+            const int top = text.Top();
+            const int bottom = top + std::max(text.DesignedHeight(), 1);
+            if (!text.text || bottom <= control.rect.y || control.rect.Bottom() <= top) {
+                continue;
+            }
+            if (text.control->rect.x >= control.rect.x) {
+                if (right == nullptr || text.control->rect.x < right->control->rect.x) {
+                    right = &text;
+                }
+            } else {
+                leftEnd = std::max(leftEnd, text.x + text.w);
+            }
+        }
+        if (right == nullptr) {
+            continue;
+        }
+        line.x = control.rect.x + right->x - right->control->rect.x;
+        if (line.x <= leftEnd || line.x > right->x) {
+            line.x = (leftEnd + right->x) / 2;
+        }
     }
 }
 
@@ -466,6 +511,7 @@ RenderedBand LayOutBand(const Band& band, const ReportLayout& layout, const Band
     for (const std::vector<size_t>& row : rows) {
         FitRow(pieces, row, bandWidth);
     }
+    MoveColumnLines(pieces);
     for (Piece& piece : pieces) {
         SetLines(piece);
     }

@@ -56,6 +56,9 @@ class BandFonts {
 //   its row has room for it: it takes the blank on its right, pushes the controls after it to
 //   the right and, at the band's right edge, back to the left. Only when the whole row cannot
 //   hold its texts side by side does such a text wrap in the room up to its neighbour.
+//   Only captions of columns with a width of their own break inside a word; values, numbers,
+//   dates, times and labels rather go onto a line of their own below. The blank after a text
+//   grows with its font. A vertical line between texts moves with the column on its right.
 // - Memos and wrapping fields wrap in their own width.
 // - A control as tall as its lines makes the band grow: what lies below it in its columns
 //   moves down, the other controls of its row with it, so a row stays a row and one column's

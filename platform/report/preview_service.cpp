@@ -44,6 +44,7 @@ void ScriptedPreviewService::Preview(std::shared_ptr<const ReportPages> pages,
     for (int i = 0; i < pages->Count(); ++i) {
         shown.pageTexts.push_back(pages->PageText(i));
     }
+    shown.shownPages = pages;
     if (!answers_.empty()) {
         shown.answer = answers_.front();
         answers_.pop_front();

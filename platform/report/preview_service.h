@@ -59,6 +59,7 @@ class ScriptedPreviewService final : public PreviewService {
         PreviewRequest request;
         int pages = 0;
         std::vector<QString> pageTexts;
+        std::shared_ptr<const ReportPages> shownPages;  // what the drawing steps were
         PreviewResult answer = PreviewResult::Close;
     };
     void Answer(PreviewResult result) { answers_.push_back(result); }

@@ -1,14 +1,19 @@
 #include "platform/report/print_service.h"
 
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "platform/report/print_jobs.h"
@@ -31,6 +36,52 @@ std::vector<std::pair<QString, QString>> SetupJobOptions(const QPrinter& printer
         options.emplace_back(list[i], list[i + 1]);
     }
     return options;
+}
+
+// Shows the page set in effect in Print Setup's page set box (all, odd, even) and the pages
+// per sheet in the printer's Properties ("2 (2x1)").
+void ShowJobOptions(QPrintDialog& dialog,
+                    const std::vector<std::pair<QString, QString>>& inEffect) {
+    auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+    auto* perSheet = dialog.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"));
+    for (const auto& [key, value] : inEffect) {
+        if (key == QLatin1String("page-set") && pageSet != nullptr) {
+            pageSet->setCurrentIndex(value == QLatin1String("odd")    ? 1
+                                     : value == QLatin1String("even") ? 2
+                                                                      : 0);
+        }
+        if (key == QLatin1String("number-up") && perSheet != nullptr) {
+            for (int i = 0; i < perSheet->count(); ++i) {
+                if (perSheet->itemText(i).startsWith(value + QLatin1Char(' '))) {
+                    perSheet->setCurrentIndex(i);
+                }
+            }
+        }
+    }
+}
+
+// Pages per sheet are chosen in the printer's Properties: when those were not opened, the
+// confirmed set-up keeps the pages per sheet in effect instead of the dialog's default.
+void KeepUnshownJobOptions(QPrinter& setup,
+                           const std::vector<std::pair<QString, QString>>& inEffect) {
+    static const QStringList kProperties = {QStringLiteral("number-up"),
+                                            QStringLiteral("number-up-layout")};
+    std::vector<std::pair<QString, QString>> options;
+    for (const auto& option : SetupJobOptions(setup)) {
+        if (!kProperties.contains(option.first)) {
+            options.push_back(option);
+        }
+    }
+    for (const auto& option : inEffect) {
+        if (kProperties.contains(option.first)) {
+            options.push_back(option);
+        }
+    }
+    QStringList list;
+    for (const auto& [key, value] : options) {
+        list << key << value;
+    }
+    setup.printEngine()->setProperty(kSetupJobOptions, list);
 }
 
 // The set-up's job options for the print system, without those the stored pages already
@@ -87,7 +138,16 @@ PrintService* SetPrintService(PrintService* service) {
 
 QtPrintService::QtPrintService()
     : settings_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      jobs_(std::make_unique<PrintJobs>()) {}
+      jobs_(std::make_unique<PrintJobs>()) {
+    // A new printer object takes the locale's paper, while Print Setup shows the printer's
+    // own: the printouts before the set-up is first confirmed use the paper it shows.
+    if (settings_->outputFormat() == QPrinter::NativeFormat) {
+        const QPageSize paper = QPrinterInfo(*settings_).defaultPageSize();
+        if (paper.isValid()) {
+            settings_->setPageSize(paper);
+        }
+    }
+}
 
 QtPrintService::~QtPrintService() = default;
 
@@ -122,6 +182,10 @@ PrinterChoice QtPrintService::Choice() const {
 void QtPrintService::Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
                            const QString& jobName, PrintDone done) {
     const std::vector<int> sequence = PageSequence(pages->Count(), choice);
+    if (sequence.empty()) {
+        done(false, NoPageChosenText(choice, pages->Count()));
+        return;
+    }
     if (settings_->outputFormat() == QPrinter::PdfFormat) {
         const QString file = settings_->outputFileName();
         // The user is told which file failed in the set-up's words, not WritePdf's.
@@ -145,6 +209,21 @@ void QtPrintService::Print(std::shared_ptr<const ReportPages> pages, const Print
     jobs_->Submit(std::move(job), std::move(done));
 }
 
+QString NoPageChosenText(const PrinterChoice& choice, int pageCount) {
+    const QString pages =
+        pageCount == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pageCount);
+    const QString set = choice.pageSet == PrinterChoice::PageSet::Odd    ? QStringLiteral("odd ")
+                        : choice.pageSet == PrinterChoice::PageSet::Even ? QStringLiteral("even ")
+                                                                         : QString();
+    const QString range = choice.pageRanges.trimmed().isEmpty()
+                              ? QString()
+                              : QStringLiteral(" in the page range ") + choice.pageRanges.trimmed();
+    return QStringLiteral(
+               "The printout has %1, and Print Setup chooses no %2page of it%3. "
+               "Nothing was printed.")
+        .arg(pages, set, range);
+}
+
 QString PrintFailedText(const QPrinter& printer) {
     // Without any printer Qt starts out printing to a PDF file that has no name yet.
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
@@ -157,6 +236,9 @@ QString PrintFailedText(const QPrinter& printer) {
 }
 
 void QtPrintService::EditSetup(QWidget* parent) {
+    // The dialog starts with its own defaults for the print system's options: it is shown
+    // what is in effect, and what it does not show is kept when it is confirmed.
+    const std::vector<std::pair<QString, QString>> inEffect = SetupJobOptions(*settings_);
     auto* dialog = new QPrintDialog(settings_.get(), parent);
     dialog->setObjectName(QStringLiteral("PrintSetup"));
     dialog->setWindowTitle(QStringLiteral("Print Setup"));
@@ -166,6 +248,13 @@ void QtPrintService::EditSetup(QWidget* parent) {
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     AddHelpKey(dialog, QStringLiteral("PrintSetup"));
+    // Not every setting the toolkit's dialog offers acts on every printout: it says which.
+    if (auto* layout = qobject_cast<QBoxLayout*>(dialog->layout())) {
+        auto* note = new QLabel(QString::fromLatin1(kPrintSetupNote), dialog);
+        note->setObjectName(QStringLiteral("printoutsNote"));
+        note->setWordWrap(true);
+        layout->insertWidget(std::max(0, layout->count() - 1), note);
+    }
     // The set-up only keeps the choices; nothing prints from it.
     if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
@@ -174,12 +263,29 @@ void QtPrintService::EditSetup(QWidget* parent) {
         }
     }
     dialog->open();
+    ShowJobOptions(*dialog, inEffect);
+    auto propertiesOpened = std::make_shared<bool>(false);
+    if (auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"))) {
+        QObject::connect(properties, &QPushButton::clicked, dialog,
+                         [propertiesOpened] { *propertiesOpened = true; });
+    }
+    // Told once the dialog has written its choices into the set-up.
+    QObject::connect(dialog, qOverload<QPrinter*>(&QPrintDialog::accepted), dialog,
+                     [this, inEffect, propertiesOpened] {
+                         if (!*propertiesOpened) {
+                             KeepUnshownJobOptions(*settings_, inEffect);
+                         }
+                     });
 }
 
 void PdfPrintService::Print(std::shared_ptr<const ReportPages> pages, const PrinterChoice& choice,
                             const QString& jobName, PrintDone done) {
     if (failing_) {
         done(false, QStringLiteral("The printer is not ready."));
+        return;
+    }
+    if (PageSequence(pages->Count(), choice).empty()) {
+        done(false, NoPageChosenText(choice, pages->Count()));
         return;
     }
     Job job;

@@ -76,6 +76,17 @@ class QtPrintService final : public PrintService {
     std::unique_ptr<PrintJobs> jobs_;
 };
 
+// What Print Setup says under its choices: which printouts each setting applies to.
+inline constexpr const char* kPrintSetupNote =
+    "Paper, copies, collation, pages, page set, reverse, two-sided printing and colour apply to "
+    "every report and printed list. Landscape turns printed lists only: the reports are "
+    "portrait designs and always print upright. Margins are not used by any printout: each "
+    "keeps its own.";
+
+// What the user is told, instead of a blank sheet, when the set-up's page range and page set
+// choose no page of a printout of `pageCount` pages.
+QString NoPageChosenText(const PrinterChoice& choice, int pageCount);
+
 // What the user is told when a job to `printer` failed: the printer or file it was for, or
 // that none is set up.
 QString PrintFailedText(const QPrinter& printer);

@@ -1,6 +1,7 @@
 #include "platform/report/report_writer.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/runtime/clip_right.h"
 #include "platform/runtime/picture.h"
@@ -19,8 +20,11 @@ QString Pictured(const QString& value, const std::string& picture) {
         const int width = digits == std::string::npos ? 0 : std::atoi(picture.c_str() + digits);
         return ClipRight(width > 0 ? value.left(width) : value);
     }
+    // A number picture pads its value with leading blanks to line it up in a fixed-pitch
+    // column; the control justifies it itself, and blanks measured as text would make it
+    // wider than its place and wrap it.
     const std::optional<std::string> shown = Format(value.trimmed().toStdString(), picture);
-    return shown ? ClipRight(QString::fromStdString(*shown)) : value;
+    return shown ? QString::fromStdString(*shown).trimmed() : value;
 }
 
 // What a footer leaves free at the bottom of the sheet at least: where printers cannot print.
@@ -131,6 +135,35 @@ void ReportWriter::Place(const Rendered& band, int x, int y) {
     }
 }
 
+std::pair<int, int> ReportWriter::FlowLimits() {
+    int top = layout_.area.y;
+    if (const Band* header = layout_.FindBand(BandKind::PageHeader)) {
+        top = std::max(top, header->rect.y + Render(*header, pageValues_).height);
+    }
+    int footerTop = pages_.PageSize().height();
+    if (const Band* footer = layout_.FindBand(BandKind::PageFooter)) {
+        // A footer grown by a large font rises so that it still ends on the sheet; one that
+        // would leave no room for a line of text under a grown header goes as low as it can.
+        const int lowest =
+            pages_.PageSize().height() - kBottomMargin - Render(*footer, pageValues_).height;
+        footerTop = std::max(0, std::min(footer->rect.y, lowest));
+        if (footerTop - top < TallestLine()) {
+            footerTop = std::max(footerTop, lowest);
+        }
+    }
+    return {top, footerTop};
+}
+
+bool ReportWriter::StartsAPage(const Band& band, const BandValues& values) {
+    return !pageOpen_ || (flowed_ && cursor_ + Render(band, values).height > FlowBottom());
+}
+
+bool ReportWriter::FitsOnAPage(const Band& band, const BandValues& values) {
+    const auto [top, footerTop] = FlowLimits();
+    const int bottom = layout_.area.h > 0 ? std::min(layout_.area.Bottom(), footerTop) : footerTop;
+    return top + Render(band, values).height <= bottom;
+}
+
 void ReportWriter::StartPage() {
     pages_.Add();
     pageOpen_ = true;
@@ -138,20 +171,9 @@ void ReportWriter::StartPage() {
     if (const Band* header = layout_.FindBand(BandKind::PageHeader)) {
         const Rendered rendered = Render(*header, pageValues_);
         Place(rendered, header->rect.x, header->rect.y);
-        cursor_ = std::max(cursor_, header->rect.y + rendered.height);
     }
-    pageTop_ = cursor_;
-    footerTop_ = pages_.PageSize().height();
-    if (const Band* footer = layout_.FindBand(BandKind::PageFooter)) {
-        // A footer grown by a large font rises so that it still ends on the sheet; one that
-        // would leave no room for a line of text under a grown header goes as low as it can.
-        const int lowest =
-            pages_.PageSize().height() - kBottomMargin - Render(*footer, pageValues_).height;
-        footerTop_ = std::max(0, std::min(footer->rect.y, lowest));
-        if (footerTop_ - pageTop_ < TallestLine()) {
-            footerTop_ = std::max(footerTop_, lowest);
-        }
-    }
+    std::tie(cursor_, footerTop_) = FlowLimits();
+    flowed_ = false;
 }
 
 int ReportWriter::TallestLine() const {
@@ -187,7 +209,9 @@ void ReportWriter::Print(const Band& band, const BandValues& values) {
     }
     Rendered rendered = Render(band, values);
     const int x = layout_.area.x;
-    if (cursor_ + rendered.height > FlowBottom() && cursor_ > pageTop_) {
+    // A page that holds no flowing band's drawing yet (only an empty group header) is not
+    // left for the next: it would print with its header alone.
+    if (cursor_ + rendered.height > FlowBottom() && flowed_) {
         EndPage();
         StartPage();
         rendered = Render(band, values);  // for the page number it may show
@@ -196,12 +220,29 @@ void ReportWriter::Print(const Band& band, const BandValues& values) {
     // lines of text; lines and boxes are cut where the page ends.
     while (cursor_ + rendered.height > FlowBottom() && FlowBottom() > cursor_) {
         const int room = FlowBottom() - cursor_;
+        // The cut goes above every line of text it would split, so that nothing is drawn
+        // below the page's flowing area; only a line taller than the whole room is drawn
+        // whole where it starts, so that each page takes some of the band.
+        const auto atomic = [](const PageItem& item) {
+            return item.kind == PageItem::Kind::Text || item.kind == PageItem::Kind::CheckBox;
+        };
         int cut = room;
-        for (const PageItem& item : rendered.items) {
-            const bool atomic =
-                item.kind == PageItem::Kind::Text || item.kind == PageItem::Kind::CheckBox;
-            if (atomic && item.rect.y() > 0 && item.rect.y() < cut && item.rect.bottom() >= cut) {
-                cut = item.rect.y();
+        for (bool lowered = true; lowered;) {
+            lowered = false;
+            for (const PageItem& item : rendered.items) {
+                if (atomic(item) && item.rect.y() < cut &&
+                    item.rect.y() + item.rect.height() > cut) {
+                    cut = item.rect.y();
+                    lowered = true;
+                }
+            }
+        }
+        if (cut <= 0) {
+            cut = room;
+            for (const PageItem& item : rendered.items) {
+                if (atomic(item) && item.rect.y() <= 0) {
+                    cut = std::max(cut, item.rect.y() + item.rect.height());
+                }
             }
         }
         Rendered head;
@@ -227,12 +268,20 @@ void ReportWriter::Print(const Band& band, const BandValues& values) {
             }
         }
         Place(head, x, cursor_);
+        flowed_ = true;
+        if (std::none_of(tail.items.begin(), tail.items.end(), atomic)) {
+            // What is left holds no text (blank room, the band's closing rule): it would make
+            // a page with the header alone.
+            cursor_ = FlowBottom();
+            return;
+        }
         EndPage();
         StartPage();
         rendered = std::move(tail);
     }
     Place(rendered, x, cursor_);
     cursor_ += rendered.height;
+    flowed_ = flowed_ || !rendered.items.empty();
 }
 
 }  // namespace ql::report

@@ -31,8 +31,10 @@ class BandValues {
 // that no longer fits ends the page (page footer, numbered) and goes on the next one. A band
 // is as tall as what it holds: memos and wrapping fields grow to their lines, whatever lies
 // below them in the band moves down with them, stretching vertical lines and boxes reach the
-// grown bottom, and a band taller than a whole page continues on the next. Nothing flows below
-// the page footer's top; a footer grown by a large font rises so as to end on the sheet.
+// grown bottom, and a band taller than a whole page continues on the next, cut between lines
+// of text (what is left of it without any text makes no page). A page that holds only empty
+// bands is not left for the next band. Nothing flows below the page footer's top; a footer
+// grown by a large font rises so as to end on the sheet.
 class ReportWriter {
   public:
     explicit ReportWriter(ReportLayout layout, QSize pageSize = ReportPages::kLetter);
@@ -64,6 +66,15 @@ class ReportWriter {
     const ReportPages& Pages() const { return pages_; }
     ReportPages TakePages();
 
+    // Whether printing the band with these values now starts a new page: no page is open yet
+    // or it does not fit below the bands printed on this one.
+    bool StartsAPage(const Band& band, const BandValues& values);
+
+    // Whether a page holds the page header, the page footer and, between them, the band with
+    // these values: a report whose fields cannot stand on one page at its font says so before
+    // it prints.
+    bool FitsOnAPage(const Band& band, const BandValues& values);
+
     // A band laid out on its own (LayOutBand) with these values. Public for callers that
     // measure bands before they print them.
     using Rendered = RenderedBand;
@@ -71,6 +82,8 @@ class ReportWriter {
 
   private:
     void StartPage();
+    // Where the first flowing band of a page goes and where its footer starts.
+    std::pair<int, int> FlowLimits();
     void Place(const Rendered& band, int x, int y);
     int FlowBottom() const;
     // The height of the tallest line a detail band can print.
@@ -86,9 +99,9 @@ class ReportWriter {
     long day_ = 0;
     long clock_ = 0;
     bool pageOpen_ = false;
-    int cursor_ = 0;     // where the next flowing band goes
-    int pageTop_ = 0;    // where the first flowing band of the page went
-    int footerTop_ = 0;  // where this page's footer goes
+    int cursor_ = 0;       // where the next flowing band goes
+    bool flowed_ = false;  // whether a flowing band drew on this page
+    int footerTop_ = 0;    // where this page's footer goes
 };
 
 }  // namespace ql::report

@@ -43,32 +43,6 @@ class CustomReports : public ReportFixture {
         }
     }
 
-    static QString PositionFile() { return GlobalIniManager().FileName(); }
-
-    // Starts a run, lets `design` act on the design window (pressing Finish when nothing is
-    // given), logs alice in when the run gets that far, and waits for its end.
-    int RunCustom(std::function<void(CustomReportWindow*)> design = {}, bool logsIn = true) {
-        PasswordReportSetup setup;
-        setup.settingsFile = SettingsFile();
-        std::optional<int> response;
-        CustomReport* run = CustomReport::Start(*app_, std::move(setup));
-        QObject::connect(run, &CustomReport::Finished, [&](int r) { response = r; });
-        CustomReportWindow* window = nullptr;
-        EXPECT_TRUE(WaitUntil([&] { return (window = Showing<CustomReportWindow>()) != nullptr; }));
-        if (window != nullptr) {
-            if (design) {
-                design(window);
-            } else {
-                Press(window, "finishButton");
-            }
-        }
-        if (logsIn) {
-            ChooseUser("alice");
-        }
-        EXPECT_TRUE(WaitUntil([&] { return response.has_value(); }, 60000));
-        return response.value_or(0);
-    }
-
     // Prints a design straight away and answers the PDF's path.
     QString Print(const CustomReportDesign& design) {
         EXPECT_TRUE(SaveCustomReportDesign(design, PositionFile()));
@@ -235,6 +209,29 @@ TEST_F(CustomReports, SuppressLeavesARepeatedValueBlankAndTheTotalsStillCountIt)
     EXPECT_EQ(ones, 1);
     EXPECT_NE(FindWord(words, QStringLiteral("5")), nullptr) << "1 + 1 + 3";
     EXPECT_NE(FindWord(words, QStringLiteral("Mail")), nullptr);
+}
+
+TEST_F(CustomReports, SuppressShowsTheValueOfTheFirstRecordOfEachPage) {
+    for (int i = 0; i < 90; ++i) {
+        const std::string service = "Svc" + std::to_string(100 + i);
+        AddEntry({"alice", service.c_str(), "n", "pw", "", 80000});
+        Record record = *Stored("alice", service);
+        record.SetNumber("P_:Level", 7);
+        ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record),
+                  CompletionLevel::Benign);
+    }
+    CustomReportDesign design;
+    design.controls = {12, 4};
+    design.order = QStringLiteral("Level");
+    design.options = {.head = true, .page = false, .suppress = true};
+    const QString pdf = Print(design);
+    const int pages = int(PdfPageSizes(pdf).size());
+    ASSERT_GE(pages, 2);
+    std::vector<int> sevens(size_t(pages), 0);
+    for (const PdfWord& word : PdfWords(pdf)) {
+        sevens[size_t(word.page) - 1] += word.text == QLatin1String("7") ? 1 : 0;
+    }
+    EXPECT_EQ(sevens, std::vector<int>(size_t(pages), 1));
 }
 
 TEST_F(CustomReports, ALargeReportFontGrowsTheLinesInsteadOfOverprintingThem) {

@@ -107,11 +107,10 @@ QString WithoutBlanks(QString text) {
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
-// How many lines of text the report's page header and page footer print with the settings'
+// How many lines of text a layout's page header and page footer print with the settings'
 // font: on each page they come first and last in drawing order.
-std::pair<qsizetype, qsizetype> HeaderAndFooterLines(FixedReport which, const Settings& settings,
-                                                     const Clock& clock) {
-    report::ReportLayout layout = FixedReportLayout(which, QStringLiteral("alice"));
+std::pair<qsizetype, qsizetype> HeaderAndFooterLines(report::ReportLayout layout,
+                                                     const Settings& settings, const Clock& clock) {
     ApplyReportFont(layout, settings);
     report::ReportWriter writer(layout);
     writer.SetDateTime(clock.Today(), clock.Hundredths());
@@ -125,13 +124,48 @@ std::pair<qsizetype, qsizetype> HeaderAndFooterLines(FixedReport which, const Se
     return {lines(report::BandKind::PageHeader), lines(report::BandKind::PageFooter)};
 }
 
+// No vertical line of a page runs through a text: lines that separate columns stand between
+// them.
+void ExpectNoLineCutsAText(const report::ReportPages& pages) {
+    for (int p = 0; p < pages.Count(); ++p) {
+        const auto& items = pages.At(p).items;
+        for (const auto& line : items) {
+            if (line.kind != report::PageItem::Kind::Line || line.rect.width() != 0) {
+                continue;
+            }
+            for (const auto& text : items) {
+                const bool crosses = text.kind == report::PageItem::Kind::Text &&
+                                     text.rect.left() < line.rect.left() &&
+                                     line.rect.left() < text.rect.left() + text.rect.width() &&
+                                     text.rect.top() < line.rect.bottom() &&
+                                     line.rect.top() < text.rect.bottom();
+                EXPECT_FALSE(crosses)
+                    << "a line cuts " << text.text.toStdString() << " on page " << p + 1;
+            }
+        }
+    }
+}
+
+// The words of `value` each print as a word of their own on the page, none run into its
+// neighbour or broken over two lines.
+bool PrintsAsWords(const std::vector<PdfWord>& words, int page, const QString& value) {
+    for (const QString& part : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (std::none_of(words.begin(), words.end(), [&](const PdfWord& word) {
+                return word.page == page && word.text == part;
+            })) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(PasswordReports, AnyReportFontLeavesEveryValueAndCaptionWholeAndEveryPageNumbered) {
     AddSampleEntries();
     Record mail = *Stored("alice", "Mail");
     mail.SetText("P_:WindowTitleToLocate", "Inbox - Mail");
     mail.SetText("P_:Paste", "[Name][Tab][Password][Enter]");
     mail.SetNumber("P_:SecondsToWait", 120);
-    mail.SetNumber("P_:DoNotRepeatSeconds", 120);
+    mail.SetNumber("P_:DoNotRepeatSeconds", 70);
     // The longest month's name.
     const int september = int(QDate(1800, 12, 28).daysTo(QDate(2026, 9, 24)));
     mail.SetNumber("P_:LastChangeDate", september);
@@ -140,73 +174,147 @@ TEST_F(PasswordReports, AnyReportFontLeavesEveryValueAndCaptionWholeAndEveryPage
     ASSERT_EQ(changed, "September 24, 2026");
     const QString time = QString::fromStdString(*Format(360001.0, "@t3"));
     const QStringList columns = {"Service", "URL", "Name", "Password", "Notes"};
-    const QStringList values = {"https://mail.example", "alice.m", "pw-mail", "pw-bank",
-                                "pw-forum"};
+    const QStringList values = {"https://mail.example", "alice.m", "pw-mail"};
+    // The user-designed report with every one of its fields.
+    CustomReportDesign everyField;
+    QStringList fieldCaptions;
+    for (const CustomReportField& field : CustomReportFields()) {
+        everyField.controls.push_back(field.control);
+        fieldCaptions << field.caption;
+    }
+    bool fitting = true;
+    const auto fixed = [&](FixedReport which) { return [this, which] { return Run(which); }; };
     struct Report {
-        FixedReport which;
+        QString title;
+        std::function<int()> run;
+        report::ReportLayout layout;
         QStringList captions;  // of the page header, besides the title
-        QStringList values;    // of the records
+        QStringList values;    // of alice's record "Mail", all on one page
+        QStringList words;     // numbers, dates and times among them: whole words
+        int fitsUpTo = 36;     // the largest font size (points) at which a record fits a page
     };
     const Report reports[] = {
-        {FixedReport::ByName, columns, values},
-        {FixedReport::ByUrl, columns, values},
-        {FixedReport::ByService, columns, values},
-        {FixedReport::ByDateChanged,
+        {FixedReportTitle(FixedReport::ByName),
+         fixed(FixedReport::ByName),
+         FixedReportLayout(FixedReport::ByName, "alice"),
+         columns,
+         values,
+         {}},
+        {FixedReportTitle(FixedReport::ByUrl),
+         fixed(FixedReport::ByUrl),
+         FixedReportLayout(FixedReport::ByUrl, "alice"),
+         columns,
+         values,
+         {}},
+        {FixedReportTitle(FixedReport::ByService),
+         fixed(FixedReport::ByService),
+         FixedReportLayout(FixedReport::ByService, "alice"),
+         columns,
+         values,
+         {}},
+        {FixedReportTitle(FixedReport::ByDateChanged),
+         fixed(FixedReport::ByDateChanged),
+         FixedReportLayout(FixedReport::ByDateChanged, "alice"),
          {"Service", "Name", "Last Change Date", "Time"},
-         {"Mail", "alice.m", changed, time}},
-        {FixedReport::Master,
+         {"Mail", "alice.m", changed, time},
+         {changed, time},
+         36},
+        {"Master Password Report for alice",
+         fixed(FixedReport::Master),
+         FixedReportLayout(FixedReport::Master, "alice"),
          {"Service", "URL", "Name", "Password"},
          {"Last Changed:", changed, "Settings for Send:", "Monitor", "Wait:", "120",
-          "Title:", "Inbox - Mail", "No Repeat:", "Send:", "[Name][Tab][Password][Enter]",
-          "pw-mail", "https://mail.example"}},
+          "Title:", "Inbox - Mail", "No Repeat:", "70", "Send:", "[Name][Tab][Password][Enter]",
+          "pw-mail", "https://mail.example"},
+         {changed, time, "Wait:", "120", "Title:", "No Repeat:", "70", "Send:"},
+         36},
+        {"Passwords",
+         [&] {
+             EXPECT_TRUE(SaveCustomReportDesign(everyField, PositionFile()));
+             return RunCustom({}, fitting);
+         },
+         ArrangeCustomReport(everyField),
+         fieldCaptions,
+         {"Mail", "https://mail.example", "alice.m", "pw-mail", "Inbox - Mail", "120 seconds",
+          "70 seconds", "[Name][Tab][Password][Enter]"},
+         {"120 seconds", "70 seconds"},
+         24},
     };
-    // The typefaces and sizes the font chooser of Options offers, from the usual to the largest.
+    // The typefaces and sizes the font chooser of Options offers, from the usual to the largest,
+    // sans serif, serif and monospace, and a larger size kept in the settings from before
+    // (printed at the largest).
     const std::pair<const char*, const char*> fonts[] = {
-        {"Arial", "10"},           {"MS Sans Serif", "10"},    {"Courier New", "10"},
-        {"Times New Roman", "12"}, {"DejaVu Sans", "14"},      {"Courier New", "20"},
-        {"Arial", "36"},           {"Liberation Serif", "72"},
+        {"Arial", "10"},
+        {"MS Sans Serif", "10"},
+        {"Courier New", "10"},
+        {"Times New Roman", "12"},
+        {"DejaVu Sans", "14"},
+        {"Courier New", "20"},
+        {"Arial", "24"},
+        {"Times New Roman", "24"},
+        {"Liberation Mono", "24"},
+        {"Arial", "36"},
+        {"Liberation Serif", "36"},
+        {"Liberation Mono", "36"},
+        {"Liberation Serif", "72"},
     };
     static const QRegularExpression kPageNumber(QStringLiteral("Page:?(\\d+)"));
     for (const auto& [type, size] : fonts) {
         app_->settings().fontType = type;
         app_->settings().fontSize = size;
         for (const Report& report : reports) {
-            const QString title = report.which == FixedReport::Master
-                                      ? QStringLiteral("Master Password Report for alice")
-                                      : FixedReportTitle(report.which);
-            SCOPED_TRACE(title.toStdString() + " in " + type + " " + size);
+            SCOPED_TRACE(report.title.toStdString() + " in " + type + " " + size);
+            fitting = std::min(QString::fromLatin1(size).toInt(), kLargestReportFontSize) <=
+                      report.fitsUpTo;
+            if (!fitting) {
+                // Said before anything is asked or printed, naming what to change.
+                const size_t jobs = printer_.Jobs().size();
+                messages_.Answer(MessageButton::Ok);
+                EXPECT_EQ(report.run(), 2);
+                EXPECT_EQ(messages_.Shown().back().request.text, kDoesNotFit);
+                EXPECT_EQ(printer_.Jobs().size(), jobs);
+                continue;
+            }
             messages_.Answer(MessageButton::Yes);
             previews_.Answer(PreviewResult::Print);
-            ASSERT_EQ(Run(report.which), 1);
-            const std::vector<QString>& pages = previews_.Previews().back().pageTexts;
-            // The records' lines, page after page, without the headers and footers between
-            // them: the drawing order keeps a wrapped value's lines together.
+            ASSERT_EQ(report.run(), 1);
+            const auto& shown = previews_.Previews().back();
+            const std::vector<QString>& pages = shown.pageTexts;
+            const QString pdf = printer_.Jobs().back().path;
+            const std::vector<PdfWord> words = PdfWords(pdf);
+            // The records' lines of each page, without the header and footer: the drawing
+            // order keeps a wrapped value's lines together.
             const auto [headerLines, footerLines] =
-                HeaderAndFooterLines(report.which, app_->settings(), clock_);
-            QString shown;
-            for (const QString& page : pages) {
-                const QStringList lines = page.split(QLatin1Char('\n'));
-                shown += WithoutBlanks(
-                    lines.mid(headerLines, lines.size() - headerLines - footerLines).join(""));
-            }
-            for (const QString& value : report.values) {
-                EXPECT_TRUE(shown.contains(WithoutBlanks(value))) << value.toStdString();
-            }
-            const QString header =
-                WithoutBlanks(pages.front().split(QLatin1Char('\n')).mid(0, headerLines).join(""));
-            QStringList captions = report.captions;
-            captions << title;
-            for (const QString& caption : captions) {
-                EXPECT_TRUE(header.contains(WithoutBlanks(caption))) << caption.toStdString();
-            }
+                HeaderAndFooterLines(report.layout, app_->settings(), clock_);
+            bool whole = false;
             for (size_t page = 0; page < pages.size(); ++page) {
+                const QStringList lines = pages[page].split(QLatin1Char('\n'));
+                const QString records = WithoutBlanks(
+                    lines.mid(headerLines, lines.size() - headerLines - footerLines).join(""));
+                EXPECT_FALSE(records.isEmpty()) << "page " << page + 1 << " holds no record";
+                whole = whole || (std::all_of(report.values.begin(), report.values.end(),
+                                              [&](const QString& value) {
+                                                  return records.contains(WithoutBlanks(value));
+                                              }) &&
+                                  std::all_of(report.words.begin(), report.words.end(),
+                                              [&](const QString& value) {
+                                                  return PrintsAsWords(words, int(page) + 1, value);
+                                              }));
                 const auto number = kPageNumber.match(WithoutBlanks(pages[page]));
                 EXPECT_TRUE(number.hasMatch() && number.captured(1).toInt() == int(page) + 1)
                     << "page " << page + 1 << " has no number";
             }
-            const QString pdf = printer_.Jobs().back().path;
+            EXPECT_TRUE(whole) << "no page holds the record whole";
+            const QString header =
+                WithoutBlanks(pages.front().split(QLatin1Char('\n')).mid(0, headerLines).join(""));
+            QStringList captions = report.captions;
+            captions << report.title;
+            for (const QString& caption : captions) {
+                EXPECT_TRUE(header.contains(WithoutBlanks(caption))) << caption.toStdString();
+            }
             ExpectNothingOverprints(pdf);
             ExpectEverythingOnThePage(pdf);
+            ExpectNoLineCutsAText(*shown.shownPages);
         }
     }
 }

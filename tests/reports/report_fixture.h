@@ -7,6 +7,9 @@
 #include "passwords/browse_fixture.h"
 #include "platform/report/preview_service.h"
 #include "platform/report/print_service.h"
+#include "platform/runtime/ini_file_manager.h"
+#include "reports/custom_report.h"
+#include "reports/custom_report_window.h"
 #include "reports/password_report.h"
 #include "reports/report_progress.h"
 #include "support/pdf_text.h"
@@ -69,6 +72,33 @@ class ReportFixture : public BrowseFixture {
         QObject::connect(run, &PasswordReport::Finished, [&](int r) { response = r; });
         if (user != nullptr) {
             ChooseUser(user);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return response.has_value(); }, 60000));
+        return response.value_or(0);
+    }
+
+    static QString PositionFile() { return GlobalIniManager().FileName(); }
+
+    // Starts a run of the user-designed report, lets `design` act on the design window
+    // (pressing Finish when nothing is given), logs alice in when the run gets that far, and
+    // waits for its end.
+    int RunCustom(std::function<void(CustomReportWindow*)> design = {}, bool logsIn = true) {
+        PasswordReportSetup setup;
+        setup.settingsFile = SettingsFile();
+        std::optional<int> response;
+        CustomReport* run = CustomReport::Start(*app_, std::move(setup));
+        QObject::connect(run, &CustomReport::Finished, [&](int r) { response = r; });
+        CustomReportWindow* window = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (window = Showing<CustomReportWindow>()) != nullptr; }));
+        if (window != nullptr) {
+            if (design) {
+                design(window);
+            } else {
+                Press(window, "finishButton");
+            }
+        }
+        if (logsIn) {
+            ChooseUser("alice");
         }
         EXPECT_TRUE(WaitUntil([&] { return response.has_value(); }, 60000));
         return response.value_or(0);

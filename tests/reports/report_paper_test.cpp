@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <numeric>
 
 #include "listext/list_ext_class.h"
 #include "passwords/browse/password_list.h"
@@ -227,6 +228,52 @@ TEST_F(RealPrinting, AReportAndAListComeOutOfThePrintQueueAsThePreviewShowedThem
         const QSizeF page = SheetsOf(listSheets).front().page;
         EXPECT_EQ(page.width() > page.height(), orientation == QPageLayout::Landscape);
     }
+    for (const auto& shown : messages_.Shown()) {
+        EXPECT_NE(shown.request.title, "Print Error") << shown.request.text.toStdString();
+    }
+}
+
+TEST_F(RealPrinting, AtTheLargestReportFontsTheQueuePrintsWhatThePreviewShowed) {
+    SetUpPrinter printer(QPageLayout::Portrait, QString::fromLatin1(PrintScheduler::kQueue));
+    CustomReportDesign everyField;
+    for (const CustomReportField& field : CustomReportFields()) {
+        everyField.controls.push_back(field.control);
+    }
+    ASSERT_TRUE(SaveCustomReportDesign(everyField, PositionFile()));
+    app_->settings().fontType = "Liberation Mono";
+    struct Case {
+        const char* name;
+        const char* size;
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"master report", "36", [&] { return Run(FixedReport::Master); }},
+        // The largest size at which a record of all seventeen fields fits a page.
+        {"user-designed report of every field", "24", [&] { return RunCustom(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + c.size);
+        app_->settings().fontSize = c.size;
+        shown_.Answer(PreviewResult::Print);
+        messages_.Answer(MessageButton::Yes);
+        ASSERT_EQ(c.run(), 1);
+        const QString preview = shown_.Shown().back();
+        const QString sheets = Printed();
+        ASSERT_FALSE(sheets.isEmpty());
+        ExpectTheSheetsShowThePreview(preview, sheets);
+        ExpectEverythingOnThePage(sheets);
+        ExpectNothingOverprints(sheets);
+        std::vector<int> numbers(PdfPageSizes(sheets).size());
+        std::iota(numbers.begin(), numbers.end(), 1);
+        EXPECT_EQ(PageNumbers(sheets), numbers);
+        EXPECT_TRUE(PdfText(sheets).contains(QLatin1String("pw-forum")));
+    }
+    // At 36 points the seventeen fields are refused before anything reaches the queue.
+    app_->settings().fontSize = "36";
+    messages_.Answer(MessageButton::Ok);
+    EXPECT_EQ(RunCustom({}, false), 2);
+    EXPECT_EQ(messages_.Shown().back().request.text, kDoesNotFit);
+    EXPECT_FALSE(QFileInfo::exists(scheduler_.Output()));
     for (const auto& shown : messages_.Shown()) {
         EXPECT_NE(shown.request.title, "Print Error") << shown.request.text.toStdString();
     }

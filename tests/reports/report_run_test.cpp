@@ -25,6 +25,24 @@ class ReportRuns : public ReportFixture {
         }
     }
 
+    // Previews By Name and prints it from the preview; one error, besides the preview
+    // question, is told. Answers the error's text and the lines of the first page.
+    std::pair<QString, QStringList> PreviewTellingOneError() {
+        messages_.Answer(MessageButton::Yes);
+        previews_.Answer(PreviewResult::Print);
+        EXPECT_EQ(Run(FixedReport::ByName), 1);
+        const auto& shown = messages_.Shown();
+        EXPECT_EQ(shown.size(), 2u);
+        EXPECT_EQ(previews_.Previews().size(), 1u);
+        if (shown.size() != 2u || previews_.Previews().empty()) {
+            return {};
+        }
+        EXPECT_EQ(shown[1].request.title, "Error");
+        EXPECT_EQ(shown[1].request.icon, MessageIcon::Exclamation);
+        return {shown[1].request.text,
+                previews_.Previews()[0].pageTexts[0].split(QLatin1Char('\n'))};
+    }
+
     // A run whose reader posts `act` once the 30th record has been read.
     int RunActing(FixedReport which, std::function<void()> act) {
         PasswordReportSetup setup;
@@ -191,21 +209,40 @@ TEST_F(ReportRuns, APasswordThatCannotBeDecipheredPrintsBlankAndIsToldOnce) {
                                          failing);
     ASSERT_TRUE(LoadSettings(app_->settingsStore(), app_->settings()));
     app_->settings().encType = cph::kBlowfish;
-    messages_.Answer(MessageButton::Yes);
-    previews_.Answer(PreviewResult::Print);
-    EXPECT_EQ(Run(FixedReport::ByName), 1);
-    const auto& shown = messages_.Shown();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].request.title, "Error");
-    EXPECT_EQ(shown[1].request.icon, MessageIcon::Exclamation);
-    ASSERT_EQ(previews_.Previews().size(), 1u);
     // The page holds the header, each record's service, URL and name, and the footer: no
     // password, neither plain nor as stored.
     EXPECT_EQ(
-        previews_.Previews()[0].pageTexts[0].split(QLatin1Char('\n')),
+        PreviewTellingOneError().second,
         (QStringList{"Passwords by Name", "Service", "URL", "Name", "Password", "Notes", "Mail",
                      "https://mail.example", "alice.m", "Forum", "https://aforum.example", "kay",
                      "Bank", "https://zbank.example", "zed", "Page    1"}));
+}
+
+TEST_F(ReportRuns, APasswordThatDeciphersToNoTextPrintsBlankAndIsToldOnce) {
+    AddSampleEntries();
+    // Two records enciphered under another key: deciphered with this one they give bytes,
+    // not text.
+    for (const char* service : {"Mail", "Bank"}) {
+        Record record = *Stored("alice", service);
+        PasswordFields fields;
+        const std::string plain = Padded("pw-other");
+        std::copy(plain.begin(), plain.end(), fields.password.begin());
+        fields.confirmPassword = fields.password;
+        ASSERT_TRUE(
+            EncryptPassword("another key", cph::kBlowfish, fields.password, fields.confirmPassword)
+                .Succeeded());
+        record.SetText("P_:Password", std::string(fields.password.begin(), fields.password.end()));
+        record.SetText("P_:ConfirmPassword",
+                       std::string(fields.confirmPassword.begin(), fields.confirmPassword.end()));
+        ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record),
+                  CompletionLevel::Benign);
+    }
+    const auto [told, lines] = PreviewTellingOneError();
+    EXPECT_EQ(told.toStdString(), kPasswordNotText);
+    EXPECT_EQ(lines, (QStringList{"Passwords by Name", "Service", "URL", "Name", "Password",
+                                  "Notes", "Mail", "https://mail.example", "alice.m", "Forum",
+                                  "https://aforum.example", "kay", "pw-forum", "Bank",
+                                  "https://zbank.example", "zed", "Page    1"}));
 }
 
 TEST_F(ReportRuns, PercentCountsOnlyTheUsersRecords) {

@@ -128,6 +128,12 @@ class PrintScheduler {
     // Where the queue writes the last job it printed.
     QString Output() const { return Path("out/job.pdf"); }
 
+    // Makes the queue the print system's default printer.
+    bool MakeDefault(QString* why) {
+        return Admin(QStringLiteral("/usr/sbin/lpadmin"),
+                     {QStringLiteral("-d"), QString::fromLatin1(kQueue)}, why);
+    }
+
     // The queue stops printing (jobs wait) or starts again; refuses jobs or takes them again.
     bool Stopped(bool stopped, QString* why) {
         return Admin(

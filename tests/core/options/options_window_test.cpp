@@ -1,4 +1,5 @@
 #include "core/options/options_window.h"
+#include "core/options/report_font.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QFontDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -494,6 +496,37 @@ TEST(ChooseFontWithDialog, AnswersTheChosenFontWithTheColourKeptOrNothingWhenCan
             EXPECT_EQ(result->colour, QColor(255, 0, 0));
         }
     }
+}
+
+TEST(ChooseFontWithDialog, OffersAndAnswersNoSizeAboveTheReportsLargest) {
+    TestApplication();
+    QWidget owner;
+    owner.show();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* fonts = dialog->findChild<QFontDialog*>("fontChooser");
+        ASSERT_NE(fonts, nullptr);
+        fonts->setCurrentFont(QFont(QStringLiteral("Serif"), 72));
+        int offered = 0;
+        for (QListView* list : fonts->findChildren<QListView*>()) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                bool number = false;
+                const int size = list->model()->index(row, 0).data().toString().toInt(&number);
+                if (number && !list->isRowHidden(row)) {
+                    ++offered;
+                    EXPECT_LE(size, 36);
+                }
+            }
+        }
+        EXPECT_GT(offered, 0);
+        dialog->accept();
+    });
+    const auto result = ChooseFontWithDialog(&owner, {QFont(QStringLiteral("Serif"), 12), {}});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->font.pointSize(), 36);
+    // A size kept from before is shown as the reports print it.
+    EXPECT_EQ(ReportQFont({"Serif", "72", "", ""}, QFont()).pointSize(), 36);
 }
 
 }  // namespace

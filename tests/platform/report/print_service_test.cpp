@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -87,17 +89,58 @@ TEST_F(QtPrintServiceTest, AFileThatCannotBeWrittenIsToldAndNoPrinterAsksForOne)
     EXPECT_EQ(error.toStdString(), "No printer is set up. Choose one with Print Setup.");
 }
 
+TEST_F(QtPrintServiceTest, ARangeThatChoosesNoPageIsToldAndNothingIsPrinted) {
+    const QString path = dir_.filePath(QStringLiteral("none.pdf"));
+    QtPrintService qt;
+    qt.Setup().setOutputFormat(QPrinter::PdfFormat);
+    qt.Setup().setOutputFileName(path);
+    qt.Setup().setPrintRange(QPrinter::PageRange);
+    qt.Setup().setPageRanges(QPageRanges::fromString(QStringLiteral("2-4")));
+    ASSERT_EQ(qt.Choice().pageRanges.toStdString(), "2-4");
+    PdfPrintService pdf(dir_.path());
+    PrinterChoice even;
+    even.pageSet = PrinterChoice::PageSet::Even;
+    struct Case {
+        const char* name;
+        PrintService& service;
+        PrinterChoice choice;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"range 2-4 to a file", qt, qt.Choice(),
+         "The printout has 1 page, and Print Setup chooses no page of it in the page range "
+         "2-4. Nothing was printed."},
+        {"even pages to the test printer", pdf, even,
+         "The printout has 1 page, and Print Setup chooses no even page of it. Nothing was "
+         "printed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(testing::PrintAtOnce(c.service, Pages(1), c.choice, QStringLiteral("Sheets"),
+                                          "a refusal comes at once", &error));
+        EXPECT_EQ(error.toStdString(), c.said);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(pdf.Jobs().empty());
+}
+
 // Print Setup as the user leaves it: `printer` chosen (the last entry, Print to File, when
 // blank, with the file `file`), pages 2 to 5, the even ones when `evenPages`, last page first.
-void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const QString& file,
-                        bool evenPages) {
+// Opens Print Setup; the dialog, or nullptr when none showed.
+QPrintDialog* OpenPrintSetup(QtPrintService& service) {
     service.EditSetup(nullptr);
-    QPrintDialog* setup = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName() == QLatin1String("PrintSetup") && window->isVisible()) {
-            setup = qobject_cast<QPrintDialog*>(window);
+            return qobject_cast<QPrintDialog*>(window);
         }
     }
+    return nullptr;
+}
+
+void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const QString& file,
+                        bool evenPages) {
+    QPrintDialog* setup = OpenPrintSetup(service);
     ASSERT_NE(setup, nullptr);
     auto* printers = setup->findChild<QComboBox*>(QStringLiteral("printers"));
     ASSERT_NE(printers, nullptr);
@@ -117,6 +160,17 @@ void ChooseInPrintSetup(QtPrintService& service, const QString& printer, const Q
     setup->accept();
 }
 
+TEST_F(QtPrintServiceTest, PrintSetupSaysWhichPrintoutsItsSettingsApplyTo) {
+    QtPrintService service;
+    QPrintDialog* setup = OpenPrintSetup(service);
+    ASSERT_NE(setup, nullptr);
+    auto* note = setup->findChild<QLabel*>(QStringLiteral("printoutsNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), kPrintSetupNote);
+    setup->reject();
+}
+
 TEST_F(QtPrintServiceTest, PrintSetupsRangeAndOrderChooseThePagesThatGoToTheFile) {
     QtPrintService service;
     const QString path = dir_.filePath(QStringLiteral("chosen.pdf"));
@@ -128,21 +182,19 @@ TEST_F(QtPrintServiceTest, PrintSetupsRangeAndOrderChooseThePagesThatGoToTheFile
     EXPECT_EQ(PrintedSheets(path), (QStringList{"Sheet5", "Sheet4", "Sheet3", "Sheet2"}));
 }
 
-// A print scheduler of the test's own with its PDF queue, the client pointed at it.
+// Printing through a print scheduler of the test's own.
 class QtPrintServiceQueue : public ::testing::Test {
   protected:
     void SetUp() override {
-        QString why;
         if (!scheduler.Start(&why)) {
             GTEST_SKIP() << "no print scheduler of our own: " << why.toStdString();
         }
-        server_.emplace(scheduler.Socket());
+        server.emplace(scheduler.Socket());
     }
 
     testing::PrintScheduler scheduler;
-
-  private:
-    std::optional<ScopedPrintServer> server_;
+    QString why;
+    std::optional<ScopedPrintServer> server;
 };
 
 TEST_F(QtPrintServiceQueue, PrintSetupsRangePageSetAndOrderChooseThePagesThatGoToTheQueue) {
@@ -190,6 +242,52 @@ TEST_F(QtPrintServiceQueue, AQueueThatRefusesOrIsGoneIsToldByName) {
     ASSERT_TRUE(scheduler.Removed(&why)) << why.toStdString();
     EXPECT_EQ(failure(), sentence + QStringLiteral("there is no such printer (it may have been "
                                                    "removed); choose one with Print Setup."));
+}
+
+TEST_F(QtPrintServiceQueue, TheFirstPrintoutUsesThePaperPrintSetupShows) {
+    ASSERT_TRUE(scheduler.MakeDefault(&why)) << why.toStdString();
+    // Paper in A4 by the user's locale; the default printer takes US Letter.
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QtPrintService service;
+    EXPECT_EQ(service.Setup().printerName().toStdString(), testing::PrintScheduler::kQueue);
+    EXPECT_EQ(service.PageSize(), ReportPages::kLetter);
+    QLocale::setDefault(locale);
+}
+
+TEST_F(QtPrintServiceQueue, ReopenedPrintSetupShowsThePageSetInEffectAndKeepsThePagesPerSheet) {
+    QtPrintService service;
+    constexpr auto kJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const auto numberUp = [&] {
+        const QStringList options =
+            service.Setup().printEngine()->property(kJobOptions).toStringList();
+        const qsizetype at = options.indexOf(QStringLiteral("number-up"));
+        return at >= 0 && at + 1 < options.size() ? options[at + 1] : QString();
+    };
+    QPrintDialog* setup = OpenPrintSetup(service);
+    ASSERT_NE(setup, nullptr);
+    auto* printers = setup->findChild<QComboBox*>(QStringLiteral("printers"));
+    printers->setCurrentIndex(printers->findText(QString::fromLatin1(scheduler.kQueue)));
+    setup->findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->setCurrentIndex(2);
+    setup->accept();
+    ASSERT_EQ(service.Choice().pageSet, PrinterChoice::PageSet::Even);
+    // Two pages per sheet, as the printer's Properties leave it.
+    QStringList options = service.Setup().printEngine()->property(kJobOptions).toStringList();
+    if (const qsizetype at = options.indexOf(QStringLiteral("number-up")); at >= 0) {
+        options.remove(at, 2);
+    }
+    options << QStringLiteral("number-up") << QStringLiteral("2");
+    service.Setup().printEngine()->setProperty(kJobOptions, options);
+    // Reopened, it shows the page set in effect; OK keeps both, and so does Cancel.
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        setup = OpenPrintSetup(service);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->currentIndex(), 2);
+        ok ? setup->accept() : setup->reject();
+        EXPECT_EQ(service.Choice().pageSet, PrinterChoice::PageSet::Even);
+        EXPECT_EQ(numberUp().toStdString(), "2");
+    }
 }
 
 TEST(PrintJobFate, TheUserIsToldOfAStoppedQueueAndOfAJobThatWasNotPrinted) {

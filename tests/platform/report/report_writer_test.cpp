@@ -258,13 +258,14 @@ TEST(ReportWriter, ControlsShowTheirValues) {
         {ControlKind::Field, "@s3", QStringLiteral("abcdef"), QStringLiteral("abc")},
         {ControlKind::Field, "", QStringLiteral("as is"), QStringLiteral("as is")},
         {ControlKind::Field, "@n3B", QStringLiteral("0"), QString()},
-        {ControlKind::Field, "@n_6B", QStringLiteral("42"), QStringLiteral("    42")},
+        // A number's picture pads it to its width: the padding is not printed as text.
+        {ControlKind::Field, "@n_6B", QStringLiteral("42"), QStringLiteral("42")},
         {ControlKind::Field, "@d4b", QString::number(day),
          QString::fromStdString(*Format(double(day), "@d4b"))},
         {ControlKind::Date, "@D3", QString(), QString::fromStdString(*Format(double(day), "@D3"))},
         {ControlKind::Time, "@T3", QString(),
          QString::fromStdString(*Format(double(clock), "@T3"))},
-        {ControlKind::PageNumber, "@N4", QString(), QStringLiteral("   1")},
+        {ControlKind::PageNumber, "@N4", QString(), QStringLiteral("1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
