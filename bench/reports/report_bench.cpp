@@ -1,31 +1,38 @@
-// "Passwords by Name" of 10,000 and 100,000 records run the way a user starts it: the preview
-// question answered Yes, the user logged in through Select User, the records walked behind the
-// progress window at its cadence (25 records per tick of a hundredth of a second), each
-// password deciphered, and the pages handed to the preview. Beside it the bare reference: the
-// same number of pages drawn with plain Qt, each page a QPicture held in memory.
+// "Passwords by Name" of 10,000, 100,000 and 1,000,000 records run the way a user starts it:
+// the preview question answered Yes, the user logged in through Select User, the records
+// walked behind the progress window at its cadence (25 records per tick of a hundredth of a
+// second), each password deciphered, and the pages handed to the preview. Beside it two bare
+// references: the same number of pages drawn with plain Qt, each page a QPicture held in
+// memory (for the memory the held pages take), and the same pages drawn straight into a PDF
+// writer that holds none (for the process's peak memory).
 //
 // Beside them the user-designed report with all seventeen fields over 10,000 records at the
 // default font, at 24 points and at 36 points (the largest report font), so that a layout that
 // multiplies the pages at a large font shows in its page count; at a size where one record of
 // the design cannot fit a page the run is refused before it starts (refused 1, no pages).
 //
-// Each case gives its wall time and CPU time, and the memory its held pages take: the heap in
-// use while the preview holds the pages, less the heap in use just before the run started (so
-// not the process's peak so far). The reference's rows add the run's figures over its own
-// (held_ratio, cpu_ratio, wall_ratio), and every row the machine's load. The pages never leave
-// memory: nothing is written to disk.
+// Each case gives its wall time and CPU time; the run and the held pictures the memory their
+// pages take (the heap in use while the pages are held, less the heap in use just before the
+// run started); the run and the PDF writer the process's peak resident memory during the run
+// (peak_MB: the high-water mark is started again from what the process holds when the run
+// starts, so it includes the data folder's and Qt's memory). The references' rows add the
+// run's figures over their own (held_ratio, peak_ratio, cpu_ratio, wall_ratio), and every row
+// the machine's load. The pages never leave memory: nothing is written to disk.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPicture>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +73,24 @@ double CpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The process's peak resident memory since the last ResetPeak(), in MB (the kernel's
+// high-water mark, VmHWM).
+double PeakMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Starts the high-water mark again from the memory the process holds now.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // How long a run may take before the benchmark gives up, in milliseconds.
@@ -144,7 +169,7 @@ class MeasuringPreview final : public report::PreviewService {
 // What a run gave per record count, for the reference that draws as many pages.
 struct RunFigures {
     int pages = 0;
-    double wall = 0, cpu = 0, heldMB = 0;
+    double wall = 0, cpu = 0, heldMB = 0, peakMB = 0;
 };
 std::map<int, RunFigures>& Runs() {
     static std::map<int, RunFigures> runs;
@@ -195,6 +220,7 @@ void BM_ReportRunToPreview(benchmark::State& state) {
         setup.settingsFile = folder.settingsFile();
         malloc_trim(0);
         const double before = HeapBytes();
+        ResetPeak();
         preview.cpuStart = CpuSeconds();
         preview.timer.start();
         std::optional<int> response;
@@ -205,10 +231,11 @@ void BM_ReportRunToPreview(benchmark::State& state) {
             return;
         }
         const RunFigures figures{preview.pageCount, preview.wall, preview.cpu,
-                                 (preview.heldBytes - before) / 1e6};
+                                 (preview.heldBytes - before) / 1e6, PeakMB()};
         state.counters["wall_s"] = figures.wall;
         state.counters["cpu_s"] = figures.cpu;
         state.counters["held_MB"] = figures.heldMB;
+        state.counters["peak_MB"] = figures.peakMB;
         state.counters["pages"] = figures.pages;
         state.SetLabel("load " + bench::MachineLoad());
         Runs()[records] = figures;
@@ -217,6 +244,7 @@ void BM_ReportRunToPreview(benchmark::State& state) {
 BENCHMARK(BM_ReportRunToPreview)
     ->Arg(10000)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -278,6 +306,27 @@ BENCHMARK(BM_CustomReportOfEveryField)
     ->Iterations(1)
     ->UseRealTime();
 
+// One page of the references: the records from `next` on, as "Passwords by Name" draws them.
+void DrawReferencePage(QPainter& painter, int page, int perPage, int records, int& next) {
+    static const QFont font = report::DeviceFont(report::MakeFont(QStringLiteral("Arial"), 8));
+    painter.setFont(font);
+    painter.drawText(1000, 1150, QStringLiteral("Passwords by Name"));
+    for (int row = 0; row < perPage && next < records; ++row, ++next) {
+        const int i = next;
+        const int y = 1700 + row * 160;
+        painter.drawText(1104, y, QStringLiteral("Service %1").arg(i));
+        painter.drawText(2563, y, QStringLiteral("https://service%1.example").arg(i));
+        painter.drawText(4021, y, QStringLiteral("ann%1").arg(i % 97));
+        painter.drawText(5479, y, QStringLiteral("pw-%1").arg(i * 7919));
+        const QString note = QString::fromStdString(Note(i));
+        for (qsizetype at = 0; at < note.size(); at += 60) {
+            painter.drawText(4021, y + 80 + int(at / 60) * 80, note.mid(at, 60));
+        }
+        painter.drawLine(1052, y + 150, 6948, y + 150);
+    }
+    painter.drawText(6250, 9150, QStringLiteral("Page %1").arg(page + 1));
+}
+
 // The bare reference: the same texts and lines on the same number of Letter pages, drawn with
 // QPainter into QPictures that are held, as a preview holds its pages.
 void BM_PlainQtPages(benchmark::State& state) {
@@ -294,26 +343,11 @@ void BM_PlainQtPages(benchmark::State& state) {
         timer.start();
         std::vector<QPicture> held;
         held.reserve(size_t(pages));
-        const QFont font = report::DeviceFont(report::MakeFont(QStringLiteral("Arial"), 8));
         int i = 0;
         for (int page = 0; page < pages; ++page) {
             QPicture& picture = held.emplace_back();
             QPainter painter(&picture);
-            painter.setFont(font);
-            painter.drawText(1000, 1150, QStringLiteral("Passwords by Name"));
-            for (int row = 0; row < perPage && i < records; ++row, ++i) {
-                const int y = 1700 + row * 160;
-                painter.drawText(1104, y, QStringLiteral("Service %1").arg(i));
-                painter.drawText(2563, y, QStringLiteral("https://service%1.example").arg(i));
-                painter.drawText(4021, y, QStringLiteral("ann%1").arg(i % 97));
-                painter.drawText(5479, y, QStringLiteral("pw-%1").arg(i * 7919));
-                const QString note = QString::fromStdString(Note(i));
-                for (qsizetype at = 0; at < note.size(); at += 60) {
-                    painter.drawText(4021, y + 80 + int(at / 60) * 80, note.mid(at, 60));
-                }
-                painter.drawLine(1052, y + 150, 6948, y + 150);
-            }
-            painter.drawText(6250, 9150, QStringLiteral("Page %1").arg(page + 1));
+            DrawReferencePage(painter, page, perPage, records, i);
         }
         const double wall = timer.elapsed() / 1000.0;
         const double cpu = CpuSeconds() - cpuStart;
@@ -335,6 +369,59 @@ void BM_PlainQtPages(benchmark::State& state) {
 BENCHMARK(BM_PlainQtPages)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The streaming reference for the process's peak memory: the same pages drawn straight into a
+// PDF writer (its output thrown away), so nothing but the page being drawn is held.
+void BM_PdfWriterPages(benchmark::State& state) {
+    App();
+    const int records = int(state.range(0));
+    const RunFigures ours = Runs().count(records) != 0 ? Runs()[records] : RunFigures{};
+    const int pages = ours.pages != 0 ? ours.pages : records / 45;
+    const int perPage = (records + pages - 1) / pages;
+    for (auto _ : state) {
+        malloc_trim(0);
+        ResetPeak();
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        QFile sink(QStringLiteral("/dev/null"));
+        if (!sink.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no /dev/null");
+            return;
+        }
+        {
+            QPdfWriter pdf(&sink);
+            pdf.setResolution(1000);
+            QPainter painter(&pdf);
+            int i = 0;
+            for (int page = 0; page < pages; ++page) {
+                if (page > 0) {
+                    pdf.newPage();
+                }
+                DrawReferencePage(painter, page, perPage, records, i);
+            }
+        }
+        const double wall = timer.elapsed() / 1000.0;
+        const double cpu = CpuSeconds() - cpuStart;
+        const double peakMB = PeakMB();
+        state.counters["wall_s"] = wall;
+        state.counters["cpu_s"] = cpu;
+        state.counters["peak_MB"] = peakMB;
+        state.counters["pages"] = pages;
+        if (ours.pages != 0) {
+            state.counters["peak_ratio"] = ours.peakMB / peakMB;
+            state.counters["cpu_ratio"] = ours.cpu / cpu;
+        }
+        state.SetLabel("load " + bench::MachineLoad());
+    }
+}
+BENCHMARK(BM_PdfWriterPages)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -13,19 +13,108 @@
 namespace ql::report {
 namespace {
 
-void Wipe(QString& text) {
-    if (!text.isEmpty() && !text.isDetached()) {
-        text.clear();  // shared with a copy of the pages that wipes it on its own
-        return;
+// The first byte of a packed item: its kind in the low two bits, then flags.
+constexpr unsigned kKindMask = 0x03;
+constexpr unsigned kChecked = 0x04;
+constexpr unsigned kBlack = 0x08;       // the colour is opaque black (no colour bytes follow)
+constexpr unsigned kDefaultPen = 0x10;  // the pen is 10 mils wide (no width follows)
+
+using Bytes = std::vector<unsigned char, WipingAllocator<unsigned char>>;
+
+void PutUnsigned(Bytes& bytes, quint32 value) {
+    while (value >= 0x80) {
+        bytes.push_back(static_cast<unsigned char>(value | 0x80));
+        value >>= 7;
     }
-    text.fill(QChar(0));
-    text.clear();
+    bytes.push_back(static_cast<unsigned char>(value));
+}
+
+void PutSigned(Bytes& bytes, int value) {
+    PutUnsigned(bytes, (quint32(value) << 1) ^ quint32(value >> 31));
+}
+
+quint32 GetUnsigned(const unsigned char*& at) {
+    quint32 value = 0;
+    int shift = 0;
+    while (*at & 0x80) {
+        value |= quint32(*at++ & 0x7f) << shift;
+        shift += 7;
+    }
+    return value | (quint32(*at++) << shift);
+}
+
+int GetSigned(const unsigned char*& at) {
+    const quint32 value = GetUnsigned(at);
+    return int(value >> 1) ^ -int(value & 1);
+}
+
+bool HasText(PageItem::Kind kind) {
+    return kind == PageItem::Kind::Text || kind == PageItem::Kind::CheckBox;
 }
 
 }  // namespace
 
-ReportPages::~ReportPages() {
-    Clear();
+void Page::Add(const PageItem& item) {
+    const QRgb black = qRgba(0, 0, 0, 255);
+    const QRgb rgba = item.colour.isValid() ? item.colour.rgba() : black;
+    unsigned head = unsigned(item.kind) & kKindMask;
+    head |= item.checked ? kChecked : 0;
+    head |= rgba == black ? kBlack : 0;
+    head |= item.penWidth == 10 ? kDefaultPen : 0;
+    bytes_.push_back(static_cast<unsigned char>(head));
+    if (!(head & kBlack)) {
+        PutUnsigned(bytes_, rgba);
+    }
+    if (!(head & kDefaultPen)) {
+        PutSigned(bytes_, item.penWidth);
+    }
+    PutSigned(bytes_, item.rect.x());
+    PutSigned(bytes_, item.rect.y());
+    PutSigned(bytes_, item.rect.width());
+    PutSigned(bytes_, item.rect.height());
+    if (HasText(item.kind)) {
+        PutSigned(bytes_, item.baseline - item.rect.y());
+        PutSigned(bytes_, item.font);
+        QByteArray text = item.text.toUtf8();
+        PutUnsigned(bytes_, quint32(text.size()));
+        bytes_.insert(bytes_.end(), text.cbegin(), text.cend());
+        explicit_bzero(text.data(), size_t(text.size()));
+    }
+    ++count_;
+}
+
+std::vector<PageItem> Page::Items() const {
+    std::vector<PageItem> items(static_cast<size_t>(count_));
+    const unsigned char* at = bytes_.data();
+    for (PageItem& item : items) {
+        const unsigned head = *at++;
+        item.kind = PageItem::Kind(head & kKindMask);
+        item.checked = (head & kChecked) != 0;
+        item.colour = (head & kBlack) ? QColor(Qt::black) : QColor::fromRgba(GetUnsigned(at));
+        item.penWidth = (head & kDefaultPen) ? 10 : GetSigned(at);
+        const int x = GetSigned(at);
+        const int y = GetSigned(at);
+        const int width = GetSigned(at);
+        const int height = GetSigned(at);
+        item.rect = QRect(x, y, width, height);
+        if (HasText(item.kind)) {
+            item.baseline = y + GetSigned(at);
+            item.font = GetSigned(at);
+            const quint32 length = GetUnsigned(at);
+            item.text = QString::fromUtf8(reinterpret_cast<const char*>(at), qsizetype(length));
+            at += length;
+        }
+    }
+    return items;
+}
+
+void WipeTexts(std::vector<PageItem>& items) {
+    for (PageItem& item : items) {
+        if (item.text.isDetached()) {
+            item.text.fill(QChar(0));
+        }
+        item.text.clear();
+    }
 }
 
 Page& ReportPages::Add() {
@@ -44,12 +133,14 @@ int ReportPages::AddFont(const QFont& deviceFont) {
 }
 
 QString ReportPages::PageText(int index) const {
+    std::vector<PageItem> items = At(index).Items();
     QStringList lines;
-    for (const PageItem& item : At(index).items) {
-        if (item.kind == PageItem::Kind::Text || item.kind == PageItem::Kind::CheckBox) {
+    for (const PageItem& item : items) {
+        if (HasText(item.kind)) {
             lines.append(item.text);
         }
     }
+    WipeTexts(items);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -57,7 +148,8 @@ void ReportPages::Paint(int index, QPainter& painter, double dotsPerInch) const 
     painter.save();
     painter.scale(dotsPerInch / 1000.0, dotsPerInch / 1000.0);
     painter.setBrush(Qt::NoBrush);
-    for (const PageItem& item : At(index).items) {
+    std::vector<PageItem> items = At(index).Items();
+    for (const PageItem& item : items) {
         QPen pen(item.colour.isValid() ? item.colour : QColor(Qt::black));
         pen.setWidth(std::max(1, item.penWidth));
         pen.setCapStyle(Qt::FlatCap);
@@ -95,15 +187,11 @@ void ReportPages::Paint(int index, QPainter& painter, double dotsPerInch) const 
             }
         }
     }
+    WipeTexts(items);
     painter.restore();
 }
 
 void ReportPages::Clear() {
-    for (Page& page : pages_) {
-        for (PageItem& item : page.items) {
-            Wipe(item.text);
-        }
-    }
     pages_.clear();
 }
 

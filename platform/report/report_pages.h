@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -28,9 +30,44 @@ struct PageItem {
     bool checked = false;
 };
 
-struct Page {
-    std::vector<PageItem> items;
+// An allocator whose every block is wiped before it goes back to the heap, so that a buffer
+// that grows, shrinks or is dropped leaves no deciphered text behind.
+template <typename T>
+struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() = default;
+    template <typename U>
+    WipingAllocator(const WipingAllocator<U>&) {}
+    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+    void deallocate(T* data, std::size_t count) {
+        explicit_bzero(data, count * sizeof(T));
+        std::allocator<T>().deallocate(data, count);
+    }
+    template <typename U>
+    bool operator==(const WipingAllocator<U>&) const {
+        return true;
+    }
 };
+
+// One finished page. A long report holds thousands of pages, so the drawing steps are packed
+// into one buffer (small numbers in a byte or two, texts as UTF-8) and unpacked when the page
+// is drawn; a page of a hundred texts takes a few kilobytes instead of tens.
+class Page {
+  public:
+    void Add(const PageItem& item);
+    // The drawing steps in the order they were added.
+    std::vector<PageItem> Items() const;
+    int ItemCount() const { return count_; }
+    // Keeps only the room the items take (a finished page).
+    void Shrink() { bytes_.shrink_to_fit(); }
+
+  private:
+    std::vector<unsigned char, WipingAllocator<unsigned char>> bytes_;
+    int count_ = 0;
+};
+
+// Empties the texts of unpacked items, so that deciphered values do not outlive their use.
+void WipeTexts(std::vector<PageItem>& items);
 
 // The finished pages of a report, held in memory only: preview, printing and copies replay
 // them, so a report is laid out once however often it is shown or printed, and pages that
@@ -42,7 +79,6 @@ class ReportPages {
     static constexpr QSize kLetter{8500, 11000};
 
     explicit ReportPages(QSize pageSize = kLetter) : pageSize_(pageSize) {}
-    ~ReportPages();
     ReportPages(ReportPages&&) noexcept = default;
     ReportPages& operator=(ReportPages&&) noexcept = default;
     ReportPages(const ReportPages&) = default;

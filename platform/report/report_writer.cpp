@@ -131,7 +131,7 @@ void ReportWriter::Place(const Rendered& band, int x, int y) {
         PageItem placed = item;
         placed.rect.translate(x, y);
         placed.baseline += y;
-        page.items.push_back(std::move(placed));
+        page.Add(placed);
     }
 }
 
@@ -196,7 +196,7 @@ void ReportWriter::EndPage() {
         Place(Render(*footer, pageValues_), footer->rect.x, footerTop_);
     }
     // The page is finished: it keeps only the room its items take.
-    pages_.At(pages_.Count() - 1).items.shrink_to_fit();
+    pages_.At(pages_.Count() - 1).Shrink();
     pageOpen_ = false;
 }
 

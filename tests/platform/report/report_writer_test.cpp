@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/runtime/picture.h"
 
 namespace ql::report {
@@ -73,13 +75,13 @@ QString Lines(int count, const QString& prefix = QStringLiteral("note")) {
     return lines.join(QLatin1Char('\n'));
 }
 
-const PageItem* FindText(const Page& page, const QString& text) {
-    for (const PageItem& item : page.items) {
+std::optional<PageItem> FindText(const Page& page, const QString& text) {
+    for (const PageItem& item : page.Items()) {
         if (item.kind == PageItem::Kind::Text && item.text == text) {
-            return &item;
+            return item;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 TEST(ReportWriter, BandGrowsToItsMemoAndMovesWhatLiesBelow) {
@@ -187,15 +189,15 @@ TEST(ReportWriter, BreaksPagesRepeatsTheHeaderAndNumbersTheFooters) {
     for (int p = 0; p < pages.Count(); ++p) {
         const Page& page = pages.At(p);
         SCOPED_TRACE(p + 1);
-        const PageItem* title = FindText(page, QStringLiteral("Title"));
-        ASSERT_NE(title, nullptr);
+        const std::optional<PageItem> title = FindText(page, QStringLiteral("Title"));
+        ASSERT_TRUE(title.has_value());
         EXPECT_EQ(title->rect.y(), 1000);
-        const PageItem* number =
-            FindText(page, QString::fromStdString(*Format(double(p + 1), "@pPage <<<#p")));
-        ASSERT_NE(number, nullptr) << pages.PageText(p).toStdString();
+        const QString numberText = QString::fromStdString(*Format(double(p + 1), "@pPage <<<#p"));
+        const std::optional<PageItem> number = FindText(page, numberText);
+        ASSERT_TRUE(number.has_value()) << pages.PageText(p).toStdString();
         EXPECT_EQ(number->rect.y(), kFooterTop);
-        for (const PageItem& item : page.items) {
-            if (&item == number) {
+        for (const PageItem& item : page.Items()) {
+            if (item.text == numberText) {
                 continue;
             }
             EXPECT_LE(item.rect.y() + std::max(0, item.rect.height()), kFooterTop)
@@ -220,7 +222,7 @@ TEST(ReportWriter, ABandTallerThanAPageGoesOnOverThePages) {
     ASSERT_GE(pages.Count(), 3);
     QStringList memo;
     for (int p = 0; p < pages.Count(); ++p) {
-        for (const PageItem& item : pages.At(p).items) {
+        for (const PageItem& item : pages.At(p).Items()) {
             if (item.kind == PageItem::Kind::Text && item.text.startsWith(QLatin1Char('n'))) {
                 EXPECT_GE(item.rect.y(), 1500);
                 EXPECT_LE(item.rect.y() + item.rect.height(), kFooterTop);
@@ -229,7 +231,7 @@ TEST(ReportWriter, ABandTallerThanAPageGoesOnOverThePages) {
         }
     }
     EXPECT_EQ(memo.join(QLatin1Char('\n')), Lines(150, QStringLiteral("n")));
-    EXPECT_NE(FindText(pages.At(pages.Count() - 1), QStringLiteral("after")), nullptr);
+    EXPECT_TRUE(FindText(pages.At(pages.Count() - 1), QStringLiteral("after")).has_value());
 }
 
 TEST(ReportWriter, TotalBandSumsTheDetailBandsPrinted) {
@@ -241,7 +243,7 @@ TEST(ReportWriter, TotalBandSumsTheDetailBandsPrinted) {
     writer.Print(BandKind::Total);
     EXPECT_DOUBLE_EQ(writer.Sum(QStringLiteral("Level")), 6.5);
     const ReportPages pages = writer.TakePages();
-    EXPECT_NE(FindText(pages.At(0), QStringLiteral("6.5")), nullptr)
+    EXPECT_TRUE(FindText(pages.At(0), QStringLiteral("6.5")).has_value())
         << pages.PageText(0).toStdString();
 }
 
@@ -280,7 +282,7 @@ TEST(ReportWriter, ControlsShowTheirValues) {
         writer.Print(QStringLiteral("detail"), values);
         const ReportPages pages = writer.TakePages();
         QStringList shown;
-        for (const PageItem& item : pages.At(0).items) {
+        for (const PageItem& item : pages.At(0).Items()) {
             if (item.rect.y() == 1500) {
                 shown << item.text;
             }
@@ -338,6 +340,56 @@ TEST(ReportWriter, ReplaceForWidth) {
         control.rect = {c.x, 0, c.anchor == ResizeAnchor::Center ? 7500 : 833, 167};
         ReplaceForWidth(control, c.oldWidth, c.newWidth, c.anchor);
         EXPECT_EQ(control.rect.x, c.expected) << c.x << " " << c.newWidth;
+    }
+}
+
+TEST(ReportPagesStore, APageGivesBackEveryItemAsItWasAdded) {
+    auto item = [](PageItem::Kind kind, QRect rect, int baseline, const QString& text, int font,
+                   QColor colour, int pen, bool checked) {
+        PageItem made;
+        made.kind = kind;
+        made.rect = rect;
+        made.baseline = baseline;
+        made.text = text;
+        made.font = font;
+        made.colour = colour;
+        made.penWidth = pen;
+        made.checked = checked;
+        return made;
+    };
+    const std::vector<PageItem> added = {
+        item(PageItem::Kind::Text, QRect(100, 200, 3000, 180), 340, QStringLiteral("Service"), 0,
+             Qt::black, 10, false),
+        item(PageItem::Kind::Text, QRect(0, 10999, 8500, 4000), 14999,
+             QString::fromUtf8("Пароль λ 密码 \xF0\x9F\x94\x91"), 3, QColor(0, 0, 128), 10, false),
+        item(PageItem::Kind::Line, QRect(-40, 500, 8000, 0), 0, {}, -1, QColor(255, 0, 0, 128), 25,
+             false),
+        item(PageItem::Kind::Box, QRect(250, 250, 8000, 10500), 0, {}, -1, Qt::black, 1, false),
+        item(PageItem::Kind::CheckBox, QRect(600, 700, 2000, 200), 850, QStringLiteral("Active"),
+             200, Qt::black, 10, true),
+        item(PageItem::Kind::Text, QRect(5, 6, 0, 0), 6, QString(4000, QLatin1Char('x')), 1,
+             Qt::black, 10, false),
+    };
+    Page page;
+    for (const PageItem& one : added) {
+        page.Add(one);
+    }
+    page.Shrink();
+    const std::vector<PageItem> back = page.Items();
+    ASSERT_EQ(back.size(), added.size());
+    ASSERT_EQ(page.ItemCount(), int(added.size()));
+    for (size_t i = 0; i < added.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].kind, added[i].kind);
+        EXPECT_EQ(back[i].rect, added[i].rect);
+        EXPECT_EQ(back[i].text, added[i].text);
+        EXPECT_EQ(back[i].colour, added[i].colour);
+        EXPECT_EQ(back[i].penWidth, added[i].penWidth);
+        EXPECT_EQ(back[i].checked, added[i].checked);
+        if (!added[i].text.isEmpty()) {
+            EXPECT_EQ(back[i].baseline, added[i].baseline);
+            EXPECT_EQ(back[i].font, added[i].font);
+        }
     }
 }
 
