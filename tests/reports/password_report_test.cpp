@@ -128,7 +128,7 @@ std::pair<qsizetype, qsizetype> HeaderAndFooterLines(report::ReportLayout layout
 // them.
 void ExpectNoLineCutsAText(const report::ReportPages& pages) {
     for (int p = 0; p < pages.Count(); ++p) {
-        const auto& items = pages.At(p).items;
+        const std::vector<report::PageItem> items = pages.At(p).Items();
         for (const auto& line : items) {
             if (line.kind != report::PageItem::Kind::Line || line.rect.width() != 0) {
                 continue;
