@@ -16,7 +16,7 @@
 namespace ql {
 namespace {
 
-using Done = std::function<void()>;
+using Done = std::function<void(bool)>;
 
 template <class Walker>
 void Walk(QWidget* caller, std::shared_ptr<Walker> walker, const QString& text,
@@ -55,7 +55,7 @@ void StartReceive(QWidget* caller, Dictionary& dictionary, SyncFileHandle syncFi
     if (!encType) {
         WipeText(password);
         syncFile->Close();
-        done();
+        done(false);
         return;
     }
     auto receiver = std::make_shared<SyncReceiver>(dictionary.Access(DataFileId::Passwords),
@@ -65,7 +65,7 @@ void StartReceive(QWidget* caller, Dictionary& dictionary, SyncFileHandle syncFi
                            finished.Finish();
                            syncFile->Close();
                            ShowReceiveSummary(finished.Counts());
-                           done();
+                           done(finished.Mismatched());
                        });
 }
 
@@ -76,7 +76,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
         QStringLiteral("File to Send to..."), QString::fromLatin1(kSyncFileFilter),
         QString::fromLatin1(kDefaultSyncFileName));
     if (!file) {
-        done();
+        done(false);
         return;
     }
     SelectUser(
@@ -88,7 +88,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
             if (!session || !OpenPasswords(dictionary) ||
                 !(encType = InstallationCipher(dictionary.Access(DataFileId::Configuration))) ||
                 !OpenSyncFileForSend(*syncFile, path, *encType)) {
-                done();
+                done(false);
                 return;
             }
             auto sender = std::make_shared<SyncSender>(dictionary.Access(DataFileId::Passwords),
@@ -98,7 +98,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
                                  finished.Finish();
                                  syncFile->Close();
                                  ShowSendSummary(finished.Counts());
-                                 done();
+                                 done(false);
                              });
         });
 }
@@ -108,7 +108,7 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done) {
         QStringLiteral("File to Receive from..."), QString::fromLatin1(kSyncFileFilter),
         QString::fromLatin1(kDefaultSyncFileName));
     if (!file) {
-        done();
+        done(false);
         return;
     }
     SelectUser(
@@ -118,7 +118,7 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done) {
             SyncFileHandle syncFile = dictionary.Separate(DataFileId::SyncFile);
             if (!session || !OpenPasswords(dictionary) ||
                 !OpenSyncFileForReceive(*syncFile, path)) {
-                done();
+                done(false);
                 return;
             }
             if (PasswordNotRequired(session->user)) {
@@ -130,7 +130,7 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done) {
                                      done = std::move(done)](std::optional<std::string> typed) {
                 if (!typed) {
                     syncFile->Close();
-                    done();
+                    done(false);
                     return;
                 }
                 StartReceive(caller, dictionary, syncFile, user, std::move(*typed), done);

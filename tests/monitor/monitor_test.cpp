@@ -165,7 +165,14 @@ TEST_F(MonitorTest, RefusesToRunBeforeTheMainProgramHas) {
         }
         EXPECT_FALSE(Open());
         ASSERT_FALSE(messages_.Shown().empty());
-        EXPECT_EQ(messages_.Shown().back().request.text, kRunMainProgramFirst);
+        // The refusal names the folder it looked in, and how to name quillock's.
+        const QString text = messages_.Shown().back().request.text;
+        EXPECT_TRUE(text.startsWith(kRunMainProgramFirst));
+        EXPECT_TRUE(text.contains("in the data folder " +
+                                  QString::fromStdString(files_.folder.string()) +
+                                  ". Start it "
+                                  "with Data="))
+            << text.toStdString();
         EXPECT_TRUE(messages_.Ended());
     }
 }

@@ -589,7 +589,7 @@ std::vector<Shot> WindowGallery::Shots() {
          }},
         {"About",
          [](QWidget&, const QDir&) -> QWidget* {
-             return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
+             return OpenAbout(QStringLiteral("1.0"));
          }},
         {"Splash",
          [](QWidget&, const QDir&) -> QWidget* {

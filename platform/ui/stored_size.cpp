@@ -1,0 +1,101 @@
+#include "platform/ui/stored_size.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QValidator>
+
+namespace ql {
+namespace {
+
+constexpr const char* kLimitProperty = "storedSizeBytes";
+
+class StoredSizeValidator : public QValidator {
+  public:
+    StoredSizeValidator(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
+    State validate(QString& input, int&) const override {
+        return FitsStoredSize(input, bytes_) ? Acceptable : Invalid;
+    }
+
+  private:
+    int bytes_;
+};
+
+int LimitOf(const QObject& entry) {
+    const QVariant limit = entry.property(kLimitProperty);
+    return limit.isValid() ? limit.toInt() : -1;
+}
+
+}  // namespace
+
+bool FitsStoredSize(const QString& text, int bytes) {
+    // UTF-8 never takes fewer bytes than UTF-16 code units, nor more than three per unit.
+    if (text.size() > bytes) {
+        return false;
+    }
+    if (text.size() * 3 <= bytes) {
+        return true;
+    }
+    return text.toUtf8().size() <= bytes;
+}
+
+QString LeftToStoredSize(const QString& text, int bytes) {
+    qsizetype end = std::min<qsizetype>(text.size(), bytes);
+    while (end > 0 && !FitsStoredSize(text.left(end), bytes)) {
+        --end;
+    }
+    if (end > 0 && end < text.size() && text[end - 1].isHighSurrogate()) {
+        --end;
+    }
+    return text.left(end);
+}
+
+void LimitToStoredSize(QLineEdit& entry, int bytes) {
+    entry.setMaxLength(bytes);
+    entry.setValidator(new StoredSizeValidator(bytes, &entry));
+}
+
+void LimitToStoredSize(QPlainTextEdit& entry, int bytes) {
+    entry.setProperty(kLimitProperty, bytes);
+    // The document has no validator: a change that makes it too long is taken back.
+    auto accepted = std::make_shared<QString>(entry.toPlainText());
+    QObject::connect(&entry, &QPlainTextEdit::textChanged, &entry, [&entry, bytes, accepted] {
+        QString text = entry.toPlainText();
+        if (FitsStoredSize(text, bytes)) {
+            *accepted = std::move(text);
+            return;
+        }
+        const int position = std::min<int>(entry.textCursor().position(), accepted->size());
+        const QSignalBlocker block(entry);
+        entry.setPlainText(*accepted);
+        QTextCursor cursor = entry.textCursor();
+        cursor.setPosition(position);
+        entry.setTextCursor(cursor);
+        QApplication::beep();
+    });
+}
+
+bool ReplaceIfFits(QLineEdit& entry, const QString& text) {
+    QString candidate = text;
+    int position = 0;
+    if (entry.validator() &&
+        entry.validator()->validate(candidate, position) == QValidator::Invalid) {
+        QApplication::beep();
+        return false;
+    }
+    entry.selectAll();
+    entry.insert(text);
+    return true;
+}
+
+bool ReplaceIfFits(QPlainTextEdit& entry, const QString& text) {
+    const int limit = LimitOf(entry);
+    if (limit >= 0 && !FitsStoredSize(text, limit)) {
+        QApplication::beep();
+        return false;
+    }
+    entry.setPlainText(text);
+    return true;
+}
+
+}  // namespace ql
