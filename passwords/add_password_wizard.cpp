@@ -68,16 +68,26 @@ QString Clipped(QString text) {
 // The wildcard match of window titles typed on the Interaction page: '*' stands for any run
 // of characters and '?' for one, over the whole title, in any case.
 bool WildcardMatches(const QString& pattern, const QString& text) {
+    // The text between wildcards is escaped as a whole: a letter beyond the 16-bit range is two
+    // UTF-16 units, and either half alone is no pattern.
     QString expression;
+    QString literal;
+    const auto takeLiteral = [&] {
+        expression += QRegularExpression::escape(literal);
+        literal.clear();
+    };
     for (const QChar c : pattern) {
         if (c == QLatin1Char('*')) {
+            takeLiteral();
             expression += QLatin1String(".*");
         } else if (c == QLatin1Char('?')) {
+            takeLiteral();
             expression += QLatin1Char('.');
         } else {
-            expression += QRegularExpression::escape(QString(c));
+            literal += c;
         }
     }
+    takeLiteral();
     const QRegularExpression re(
         QRegularExpression::anchoredPattern(expression),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);

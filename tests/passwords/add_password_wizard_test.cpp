@@ -565,6 +565,17 @@ TEST_F(Wizard, TheContentsListIsFilledWhenTheWindowsControlsHaveBeenRead) {
     EXPECT_TRUE(WaitUntil([&] { return contents->findText("Customer number") == 0; }, 2000));
     EXPECT_EQ(contents->count(), 1);
     EXPECT_EQ(desktop_.ReadingsOpen(), 0u);
+
+    // A title of letters beyond the 16-bit range, found by its pattern as any other.
+    desktop_.SetReadingDelay(0);
+    const QString gothic = QString::fromUcs4(U"\U00010348\U00010349");
+    desktop_.AddChild(desktop_.AddWindow((gothic + " Bank").toStdString()), "Account");
+    for (const QString& pattern : {gothic + "*", gothic + "?Bank"}) {
+        title->setEditText(pattern);
+        emit title->lineEdit()->editingFinished();
+        EXPECT_TRUE(WaitUntil([&] { return contents->findText("Account") == 0; }, 2000))
+            << pattern.toStdString();
+    }
 }
 
 TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {
