@@ -10,6 +10,14 @@ namespace {
 
 constexpr const char* kLimitProperty = "storedSizeBytes";
 
+// Whether a change of the notes from `before` to `after` is taken: it fits, or it is no longer
+// than a text that was already too long (one read from a file written before sizes were kept
+// so), which can then be shortened. A line entry does the same by itself: after a text its
+// validator refused was set, it takes changes until one fits.
+bool Takes(const QString& before, const QString& after, int bytes) {
+    return FitsStoredSize(after, bytes) || after.toUtf8().size() <= before.toUtf8().size();
+}
+
 class StoredSizeValidator : public QValidator {
   public:
     StoredSizeValidator(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
@@ -52,6 +60,7 @@ QString LeftToStoredSize(const QString& text, int bytes) {
 
 void LimitToStoredSize(QLineEdit& entry, int bytes) {
     entry.setMaxLength(bytes);
+    entry.setProperty(kLimitProperty, bytes);
     entry.setValidator(new StoredSizeValidator(bytes, &entry));
 }
 
@@ -61,7 +70,7 @@ void LimitToStoredSize(QPlainTextEdit& entry, int bytes) {
     auto accepted = std::make_shared<QString>(entry.toPlainText());
     QObject::connect(&entry, &QPlainTextEdit::textChanged, &entry, [&entry, bytes, accepted] {
         QString text = entry.toPlainText();
-        if (FitsStoredSize(text, bytes)) {
+        if (Takes(*accepted, text, bytes)) {
             *accepted = std::move(text);
             return;
         }
@@ -76,10 +85,7 @@ void LimitToStoredSize(QPlainTextEdit& entry, int bytes) {
 }
 
 bool ReplaceIfFits(QLineEdit& entry, const QString& text) {
-    QString candidate = text;
-    int position = 0;
-    if (entry.validator() &&
-        entry.validator()->validate(candidate, position) == QValidator::Invalid) {
+    if (const int limit = LimitOf(entry); limit >= 0 && !FitsStoredSize(text, limit)) {
         QApplication::beep();
         return false;
     }
