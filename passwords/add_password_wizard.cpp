@@ -755,8 +755,9 @@ void AddPasswordWizard::TakeGenerate() {
 void AddPasswordWizard::TakeUrlLookup() {
     if (const auto path = Messages().OpenFile(tr("Select document"), QLatin1String(kDocumentFilter),
                                               url_->text())) {
-        url_->setText(path->left(kUrlWidth));
-        record_.SetText("P_:URL", S(url_->text()));
+        if (TakeChosenName(*url_, *path)) {
+            record_.SetText("P_:URL", S(url_->text()));
+        }
     }
 }
 

@@ -887,7 +887,7 @@ void UpdatePasswordsWindow::TakeExpirySelect() {
 void UpdatePasswordsWindow::TakeProgramSelect() {
     if (auto chosen = Messages().OpenFile(tr("Choose a File"), QLatin1String(kFileFilter),
                                           filename_->text())) {
-        filename_->setText(*chosen);
+        TakeChosenName(*filename_, *chosen);
     }
 }
 
@@ -900,10 +900,9 @@ void UpdatePasswordsWindow::TakeTest() {
 void UpdatePasswordsWindow::TakeEncrypt() {
     auto chosen = Messages().OpenFile(tr("Choose a File"), QLatin1String(kFileFilter),
                                       encryptedFilename_->text());
-    if (!chosen) {
+    if (!chosen || !TakeChosenName(*encryptedFilename_, *chosen)) {
         return;
     }
-    encryptedFilename_->setText(*chosen);
     std::vector<uint8_t> bytes;
     std::optional<size_t> read;
     QString problem;

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QValidator>
 
+#include "platform/runtime/message_service.h"
+
 namespace ql {
 namespace {
 
@@ -101,6 +103,21 @@ bool ReplaceIfFits(QPlainTextEdit& entry, const QString& text) {
         return false;
     }
     entry.setPlainText(text);
+    return true;
+}
+
+bool TakeChosenName(QLineEdit& entry, const QString& name) {
+    const int limit = LimitOf(entry);
+    if (limit >= 0 && !FitsStoredSize(name, limit)) {
+        Messages().Show(QObject::tr("Name Too Long"),
+                        QObject::tr("The name|%1|is longer than this field holds (%2 bytes; a "
+                                    "letter of another alphabet takes two to four).")
+                            .arg(name)
+                            .arg(limit),
+                        MessageIcon::Exclamation, MessageButtons::Ok);
+        return false;
+    }
+    entry.setText(name);
     return true;
 }
 

@@ -23,4 +23,8 @@ void LimitToStoredSize(QPlainTextEdit& entry, int bytes);
 bool ReplaceIfFits(QLineEdit& entry, const QString& text);
 bool ReplaceIfFits(QPlainTextEdit& entry, const QString& text);
 
+// Puts a file name the user chose in a dialog into a limited entry. A name longer than the
+// field is told ("Name Too Long") and the entry keeps its text; false then.
+bool TakeChosenName(QLineEdit& entry, const QString& name);
+
 }  // namespace ql

@@ -319,6 +319,9 @@ TEST_F(UpdatePasswordsTest, EachTextEntryTakesWhatItsFieldStoresWholeInAnyAlphab
         }
         EXPECT_EQ(QString::fromStdString(stored.Text("P_:Notes")), c.Filling(int(kMemoWidth)));
     }
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "An entry takes no more than its field holds, so what you type is "
+                             "kept whole; a paste or a file name that does not fit is refused."));
 }
 
 // The form a date entry names follows its picture; a year the picture shows with four digits
@@ -333,6 +336,25 @@ TEST(DateEntry, TheFormFollowsThePictureAndAFourDigitYearIsTypedSo) {
     EXPECT_FALSE(IsDateOfPicture("1/2/3", "@d2"));
     EXPECT_FALSE(IsDateOfPicture("1/2/3", "@d6"));
     EXPECT_TRUE(IsDateOfPicture("1/2/03", "@d1"));
+}
+
+// A file chosen in the dialog whose name is longer than its field is told, never cut.
+TEST_F(UpdatePasswordsTest, AChosenFileNameLongerThanItsFieldIsToldAndNotCut) {
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    auto* program = Child<QLineEdit>(form, "filenameEntry");
+    const QString tooLong = "/opt/" + WideCharacters()[1].Filling(255);
+    messages_.AnswerFile(tooLong);
+    Child<QPushButton>(form, "programSelectButton")->click();
+    EXPECT_EQ(LastTitle(), "Name Too Long");
+    EXPECT_EQ(LastText(), "The name|" + tooLong +
+                              "|is longer than this field holds (255 bytes; a letter of another "
+                              "alphabet takes two to four).");
+    EXPECT_EQ(program->text(), "");
+    messages_.AnswerFile("/opt/" + WideCharacters()[1].Filling(250));
+    Child<QPushButton>(form, "programSelectButton")->click();
+    EXPECT_EQ(program->text(), "/opt/" + WideCharacters()[1].Filling(250));
+    Child<QPushButton>(form, "cancelButton")->click();
 }
 
 // A record's program that cannot be started is told as such, with the reason.
