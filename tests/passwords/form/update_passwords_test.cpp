@@ -336,6 +336,10 @@ TEST(DateEntry, TheFormFollowsThePictureAndAFourDigitYearIsTypedSo) {
     EXPECT_FALSE(IsDateOfPicture("1/2/3", "@d2"));
     EXPECT_FALSE(IsDateOfPicture("1/2/3", "@d6"));
     EXPECT_TRUE(IsDateOfPicture("1/2/03", "@d1"));
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "a date typed in another form is refused with a message that names "
+                             "the form, and a year the form shows with four digits is typed with "
+                             "four."));
 }
 
 // A file chosen in the dialog whose name is longer than its field is told, never cut.
