@@ -400,6 +400,7 @@ QWidget* AddPasswordWizard::BuildInteractionPage() {
     windowTitle_->setEditable(true);
     windowTitle_->setInsertPolicy(QComboBox::NoInsert);
     LimitToStoredSize(*windowTitle_->lineEdit(), kTitleWidth);
+    FitPickedTitles(*windowTitle_, kTitleWidth);
     windowTitle_->setToolTip(tr("Target this window title when sending text or monitoring"));
     titlePrompt->setBuddy(windowTitle_);
     connect(windowTitle_->lineEdit(), &QLineEdit::editingFinished, this,
@@ -633,7 +634,7 @@ QString AddPasswordWizard::LastForeignTitle() {
     }
     for (const WindowInfo& window : ListTopWindows(services_.form.desktop)) {
         if (window.handle == handle) {
-            return Q(window.text).left(kTitleWidth);
+            return Q(window.text);
         }
     }
     return {};
@@ -645,8 +646,9 @@ void AddPasswordWizard::OfferLastForeignWindow() {
     if (title.isEmpty()) {
         return;
     }
-    windowTitle_->setEditText(title);
-    record_.SetText("P_:WindowTitleToLocate", S(title));
+    const QString kept = TitleThatFits(title, kTitleWidth);
+    windowTitle_->setEditText(kept);
+    record_.SetText("P_:WindowTitleToLocate", S(kept));
     target_->setText(tr("Target:  ") + Clipped(title));
 }
 

@@ -529,6 +529,7 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     windowTitle_->setEditable(true);
     windowTitle_->setInsertPolicy(QComboBox::NoInsert);
     LimitToStoredSize(*windowTitle_->lineEdit(), FieldWidth("P_:WindowTitleToLocate"));
+    FitPickedTitles(*windowTitle_, FieldWidth("P_:WindowTitleToLocate"));
     windowTitle_->setToolTip(tr("Window Title to Locate for automatic send"));
     titlePrompt->setBuddy(windowTitle_);
     advanced_ = SmallButton(page, tr("Advanced"), "advancedButton");

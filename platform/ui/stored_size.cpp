@@ -1,6 +1,7 @@
 #include "platform/ui/stored_size.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QValidator>
@@ -104,6 +105,22 @@ bool ReplaceIfFits(QPlainTextEdit& entry, const QString& text) {
     }
     entry.setPlainText(text);
     return true;
+}
+
+QString TitleThatFits(const QString& title, int bytes) {
+    if (FitsStoredSize(title, bytes)) {
+        return title;
+    }
+    return LeftToStoredSize(title, bytes - 1) + QLatin1Char('*');
+}
+
+void FitPickedTitles(QComboBox& titles, int bytes) {
+    QObject::connect(&titles, &QComboBox::textActivated, &titles,
+                     [&titles, bytes](const QString& title) {
+                         if (!FitsStoredSize(title, bytes)) {
+                             titles.setEditText(TitleThatFits(title, bytes));
+                         }
+                     });
 }
 
 bool TakeChosenName(QLineEdit& entry, const QString& name) {

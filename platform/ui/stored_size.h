@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -22,6 +23,13 @@ void LimitToStoredSize(QPlainTextEdit& entry, int bytes);
 // entry unchanged) when it does not fit a limited entry.
 bool ReplaceIfFits(QLineEdit& entry, const QString& text);
 bool ReplaceIfFits(QPlainTextEdit& entry, const QString& text);
+
+// A window title as a title field of `bytes` keeps it: whole when it fits, else its longest
+// start that fits with "*" after it, a pattern that still finds the window (a title cut short
+// would find none).
+QString TitleThatFits(const QString& title, int bytes);
+// A title picked from the list of a limited title entry is kept so.
+void FitPickedTitles(QComboBox& titles, int bytes);
 
 // Puts a file name the user chose in a dialog into a limited entry. A name longer than the
 // field is told ("Name Too Long") and the entry keeps its text; false then.

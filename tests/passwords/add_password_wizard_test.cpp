@@ -371,6 +371,22 @@ TEST_F(Wizard, EachEntryTakesWhatItsFieldStoresWholeInAnyAlphabet) {
     }
 }
 
+// The window last clicked, with a title longer than the field, is offered as a pattern of its
+// longest start that fits, which still finds it.
+TEST_F(Wizard, ALongTitleOfTheWindowLastClickedIsOfferedAsAPatternThatFindsIt) {
+    const std::string title = std::string(150, 'x') + " - Editor";
+    ClickOn(desktop_.AddWindow(title));
+    Start();
+    for (int i = 0; i < 4; ++i) {
+        Click("nextButton");
+    }
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), QString::fromStdString("Target:  " + title));
+    Click("nextButton");
+    const QString offered = Find<QComboBox>("windowTitleCombo")->currentText();
+    EXPECT_EQ(offered, QString(99, 'x') + "*");
+    EXPECT_TRUE(TitleMatches(offered.toStdString(), title));
+}
+
 // A preset the send script does not fill would be typed into the target as it is written.
 TEST_F(Wizard, EveryPresetOfferedIsFilledInBySendingAndNoneIsTypedAsWritten) {
     Start();

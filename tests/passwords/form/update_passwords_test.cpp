@@ -17,6 +17,7 @@
 #include "passwords/form/form_fixture.h"
 #include "passwords/form/start_program.h"
 #include "passwords/send/send_queues.h"
+#include "platform/desktop/window_search.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
 #include "support/cipher_change.h"
@@ -340,6 +341,31 @@ TEST(DateEntry, TheFormFollowsThePictureAndAFourDigitYearIsTypedSo) {
                              "a date typed in another form is refused with a message that names "
                              "the form, and a year the form shows with four digits is typed with "
                              "four."));
+}
+
+// A window title picked from the list that is longer than its field is kept as a pattern of
+// its longest start that fits, which still finds the window; a title cut short would find none.
+TEST_F(UpdatePasswordsTest, APickedWindowTitleLongerThanItsFieldStaysAPatternThatFindsIt) {
+    const std::string title = WideCharacters()[1].Filling(180).toStdString() + " - Browser";
+    desktop_.AddWindow(title);
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    auto* titles = Child<QComboBox>(form, "windowTitleCombo");
+    const int picked = titles->findText(QString::fromStdString(title));
+    ASSERT_GE(picked, 0);
+    titles->setCurrentIndex(picked);
+    emit titles->textActivated(titles->itemText(picked));
+    const QString kept = WideCharacters()[1].Filling(99) + "*";
+    EXPECT_EQ(titles->currentText(), kept);
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    const std::string stored = Read("Bank", "bob").Clipped("P_:WindowTitleToLocate");
+    EXPECT_EQ(QString::fromStdString(stored), kept);
+    EXPECT_TRUE(TitleMatches(stored, title));
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "A title longer than the field (100 bytes) is kept as its longest "
+                             "start that fits, followed by \"*\", which still finds the window."));
 }
 
 // A file chosen in the dialog whose name is longer than its field is told, never cut.
