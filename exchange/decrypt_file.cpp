@@ -24,6 +24,7 @@ SealedFileWizardTexts DecryptTexts() {
             .filePrompt = QObject::tr("Which file do you wish to decrypt?"),
             .passwordPrompt = QObject::tr("Password to use for decryption:"),
             .deleteBox = QObject::tr("Delete encrypted copy after decrypting"),
+            .confirmPrompt = {},
             .fileMissing = QObject::tr("Please choose the file to decrypt."),
             .selectorTitle = QObject::tr("Select file to decrypt"),
             .selectorFilter = QObject::tr("Encrypted Files|*.ENC"),

@@ -99,9 +99,8 @@ void ConnectFrameProcedures(Main& frame, Application& app) {
     frame.SetProcedure(FrameCommand::CheckDataFiles,
                        [&app] { CheckProgramFiles(app.dictionary()); });
     frame.SetProcedure(FrameCommand::HelpContents, [] { ShowHelp(); });
-    frame.SetProcedure(FrameCommand::About, [&app] {
-        OpenAbout(QString::fromStdString(app.settings().version));
-    });
+    frame.SetProcedure(FrameCommand::About,
+                       [&app] { OpenAbout(QString::fromStdString(app.settings().version)); });
 }
 
 }  // namespace ql
