@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "platform/runtime/message_service.h"
+#include "platform/runtime/picture.h"
+#include "platform/ui/help.h"
 
 namespace ql {
 
@@ -19,6 +21,10 @@ int AskPictureWindow::Initialize() {
         return level;
     }
     setWindowTitle(QStringLiteral("Enter Picture..."));
+    // F1 opens the page of the window that asks: the import and the export use pictures apart.
+    if (const auto* caller = qobject_cast<const WindowManager*>(parentWidget())) {
+        AddHelpKey(this, caller->ProcedureName());
+    }
     auto* layout = new QGridLayout(this);
     auto* prompt = new QLabel(QStringLiteral("Picture:"), this);
     entry_ = new QLineEdit(picture_.trimmed(), this);
@@ -48,6 +54,15 @@ void AskPictureWindow::HandleAcceptedControl(QWidget* control) {
         if (!picture.startsWith(QLatin1Char('@'))) {
             Messages().Show(QStringLiteral("Invalid Picture!"),
                             QStringLiteral("Pictures must begin with \"@\""),
+                            MessageIcon::Information, MessageButtons::Ok);
+            entry_->setFocus();
+            return;
+        }
+        if (!IsValidPicture(picture.toStdString())) {
+            Messages().Show(QStringLiteral("Invalid Picture!"),
+                            QStringLiteral("The picture ") + picture +
+                                QStringLiteral(" cannot be read. F1 shows pictures that can be "
+                                               "used, with examples."),
                             MessageIcon::Information, MessageButtons::Ok);
             entry_->setFocus();
             return;

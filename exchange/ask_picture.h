@@ -12,8 +12,9 @@ namespace ql {
 
 // The window "Enter Picture...": the entry "pictureEntry" (30 characters) under the prompt
 // "Picture:", with "okButton" and "cancelButton". OK takes the entry when it begins with "@"
-// (else "Pictures must begin with "@"" is told and the entry keeps the focus); Cancel or
-// closing the window answers a blank text.
+// and the program can read it (else "Invalid Picture!" is told and the entry keeps the focus);
+// Cancel or closing the window answers a blank text. F1 opens the help page of the window that
+// asked.
 class AskPictureWindow : public WindowManager {
     Q_OBJECT
 

@@ -355,7 +355,7 @@ CsvFieldResult CsvFile::NextField() {
             }
         }
         field_ = std::move(single);
-        field_.resize(std::min(field_.size(), kMaxFieldLength));
+        field_.resize(WholeCharacters(field_, kMaxFieldLength).size());
         return CsvFieldResult::Quoted;
     }
     const size_t separator = line_.find(kSeparator, position_);
@@ -366,7 +366,7 @@ CsvFieldResult CsvFile::NextField() {
         field_ = line_.substr(position_, separator - position_);
         position_ = separator + 1;
     }
-    field_.resize(std::min(field_.size(), kMaxFieldLength));
+    field_.resize(WholeCharacters(field_, kMaxFieldLength).size());
     return CsvFieldResult::Unquoted;
 }
 
@@ -381,8 +381,12 @@ bool CsvFile::DeformatField(std::string_view picture) {
         return true;
     }
     deformatted_ = true;
-    if (CsvKindOf(picture) != CsvFieldKind::Formatted || !IsValidPicture(picture)) {
+    if (CsvKindOf(picture) != CsvFieldKind::Formatted) {
         return true;
+    }
+    // A picture nothing can read reads no value either.
+    if (!IsValidPicture(picture)) {
+        return false;
     }
     std::optional<std::string> stored = Deformat(field_, picture);
     if (!stored) {

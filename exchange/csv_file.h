@@ -84,8 +84,8 @@ class CsvFile {
     // The next field of the line into Field().
     CsvFieldResult NextField();
     // Turns a formatted field into its stored value by the picture (once per field read);
-    // text and number fields stay as read. False when the text does not fit a valid
-    // picture (the field is then left as read).
+    // text and number fields stay as read. False when the picture cannot be read or the
+    // text does not fit it (the field is then left as read).
     bool DeformatField(std::string_view picture);
     const std::string& Field() const { return field_; }
     // The line read last breaks the format: a quoted field without its closing quote, text

@@ -109,6 +109,18 @@ std::string CsvValueOf(const Record& record, size_t index, bool enciphered) {
                                                           : record.Text(field);
 }
 
+bool CsvValueFits(const Record& record, size_t index, std::string_view text) {
+    const size_t field = record.IndexOf(CsvPasswordFields().at(index).field);
+    const FieldDef& def = record.schema().fields[field];
+    if (def.type != FieldType::String) {
+        return true;
+    }
+    if (index == kCsvPasswordIndex && DecodeStoredPassword(text)) {
+        return true;
+    }
+    return ClipRight(text).size() <= def.size;
+}
+
 bool StoreCsvValue(Record& record, size_t index, std::string_view text) {
     const size_t field = record.IndexOf(CsvPasswordFields().at(index).field);
     const FieldDef& def = record.schema().fields[field];

@@ -36,6 +36,11 @@ std::string CsvValueOf(const Record& record, size_t index, bool enciphered);
 // byte for byte; answers whether it was (any other password is the user's own text).
 bool StoreCsvValue(Record& record, size_t index, std::string_view text);
 
+// Whether a field read from a file fits field `index` whole, in the bytes the record keeps
+// (a letter of another alphabet takes two to four): a text longer than its field is not
+// cut. Numbers always fit; memos take what the files carry.
+bool CsvValueFits(const Record& record, size_t index, std::string_view text);
+
 // 128 stored cipher bytes as 256 hexadecimal digits, and back (nothing when the text is not
 // exactly that).
 std::string EncodeStoredPassword(std::string_view bytes);

@@ -24,6 +24,8 @@ SealedFileWizardTexts DecryptTexts() {
             .filePrompt = QObject::tr("Which file do you wish to decrypt?"),
             .passwordPrompt = QObject::tr("Password to use for decryption:"),
             .deleteBox = QObject::tr("Delete encrypted copy after decrypting"),
+            .confirmPrompt = {},
+            .fileMissing = QObject::tr("Please choose the file to decrypt."),
             .selectorTitle = QObject::tr("Select file to decrypt"),
             .selectorFilter = QObject::tr("Encrypted Files|*.ENC"),
             .picture = QStringLiteral(":/quillock/key.png")};
@@ -90,9 +92,11 @@ bool DecryptFile::TakeOk() {
     }
     seef.Close();
     if (!accepted) {
+        // The window stays with the file and the options, for the password to be typed again.
         WipeText(password);
         ShowAccessDenied();
-        return true;
+        PasswordEntry()->setFocus();
+        return false;
     }
     if (!copied) {
         WipeText(password);

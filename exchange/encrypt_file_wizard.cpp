@@ -21,6 +21,8 @@ SealedFileWizardTexts EncryptTexts() {
             .filePrompt = QObject::tr("Which file do you wish to encrypt?"),
             .passwordPrompt = QObject::tr("Password to use for encryption:"),
             .deleteBox = QObject::tr("Delete original file after encrypting"),
+            .confirmPrompt = QObject::tr("Password again, to delete the original:"),
+            .fileMissing = QObject::tr("Please choose the file to encrypt."),
             .selectorTitle = QObject::tr("Select file to encrypt"),
             .selectorFilter = QObject::tr("All Files|*.*"),
             .picture = QStringLiteral(":/quillock/key.png")};
@@ -45,6 +47,15 @@ bool EncryptFileWizard::TakeOk() {
         PasswordEntry()->setFocus();
         return false;
     }
+    if (DeleteAfter() && !ConfirmationAgrees()) {
+        WipeText(password);
+        Messages().Show(texts().title,
+                        tr("The two passwords are not the same. Type the password in both "
+                           "entries again: nothing has been encrypted or deleted."),
+                        MessageIcon::Exclamation, MessageButtons::Ok);
+        PasswordEntry()->setFocus();
+        return false;
+    }
     const QString name = FileText();
     const std::filesystem::path source = FileName();
     const std::filesystem::path archive = std::filesystem::path((name + ".ENC").toStdString());
@@ -63,7 +74,7 @@ bool EncryptFileWizard::TakeOk() {
         }
     }
     WipeText(password);
-    if (outcome == SealOutcome::ReadFailed || name.isEmpty()) {
+    if (outcome == SealOutcome::ReadFailed) {
         ShowSealedFileFailure(tr("Encryption Failed"),
                               tr("The file ") + name + tr(" could not be read."));
         return false;

@@ -331,7 +331,17 @@ void ImportPasswords::StartRun() {
     percent_ = 0;
     added_ = 0;
     progress_ = new ImportProgress(this);
-    if (stripHeader_->isChecked()) {
+    if (resumeLine_ > 0) {
+        // The lines before the one that stopped the last run were imported then.
+        while (csv_->LineNumber() + 1 < resumeLine_) {
+            const int64_t bytes = csv_->ReadLine();
+            if (bytes == 0) {
+                break;
+            }
+            bytesRead_ += bytes;
+        }
+        resumeLine_ = 0;
+    } else if (stripHeader_->isChecked()) {
         bytesRead_ += csv_->ReadLine();
     }
     bool haveLine = ReadDataLine();
@@ -358,6 +368,9 @@ void ImportPasswords::StartRun() {
                                     QString::number(csv_->LineNumber()) +
                                     QStringLiteral(" on were not imported."),
                                 MessageIcon::Information, MessageButtons::Ok);
+            }
+            if (resumeLine_ > 0 && !cancelled) {
+                return;
             }
             csv_->Close();
             Close(kRequestCompleted);
@@ -443,6 +456,9 @@ void ImportPasswords::TellStop(const QString& title, const QString& text) {
         return;  // the failed commit told how far the import got
     }
     Messages().Show(title, text, MessageIcon::Stop, MessageButtons::Ok);
+    if (title == QLatin1String("Import Stopped")) {
+        resumeLine_ = csv_->LineNumber();
+    }
 }
 
 bool ImportPasswords::MapLine(bool& storedPassword) {
@@ -464,6 +480,17 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
                           QStringLiteral(
                               ". Set the picture its dates or times are written "
                               "with (\"Picture\"; Help shows examples)");
+                break;
+            }
+            // A line that breaks the format is told as such below, whatever its fields hold.
+            if (!csv_->LineMalformed() && !CsvValueFits(record_, t, csv_->Field())) {
+                const size_t field = record_.IndexOf(targets[t].field);
+                problem = QStringLiteral(": the text of ") + columns_[c].field +
+                          QStringLiteral(" is longer than ") + QLatin1String(targets[t].name) +
+                          QStringLiteral(
+                              " holds (%1 bytes; a letter of another alphabet takes "
+                              "two to four)")
+                              .arg(record_.schema().fields[field].size);
                 break;
             }
             if (StoreCsvValue(record_, t, csv_->Field())) {

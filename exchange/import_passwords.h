@@ -129,6 +129,10 @@ class ImportPasswords : public WindowManager {
     int64_t batchFirstLine_ = 0;
     int32_t batchCipher_ = 0;  // the field cipher in use when the batch began
     ImportProgress* progress_ = nullptr;
+    // After "Import Stopped" the window stays with its assignments and pictures, and the next
+    // run goes on at the line that stopped this one (the lines before it were added); 0 when
+    // no run stopped.
+    int64_t resumeLine_ = 0;
 
     QTableWidget* importList_ = nullptr;
     QTableWidget* targetList_ = nullptr;

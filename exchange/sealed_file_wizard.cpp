@@ -1,5 +1,7 @@
 #include "exchange/sealed_file_wizard.h"
 
+#include <sodium.h>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,6 +14,7 @@
 
 #include "platform/runtime/clip_right.h"
 #include "platform/runtime/message_service.h"
+#include "platform/ui/stored_size.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
 
@@ -58,7 +61,7 @@ void SealedFileWizard::BuildWindow() {
     form->addWidget(filePrompt, 1, 0, 1, 2);
     file_ = new QLineEdit(page);
     file_->setObjectName(QStringLiteral("fileEntry"));
-    file_->setMaxLength(255);
+    LimitToStoredSize(*file_, 255);
     filePrompt->setBuddy(file_);
     lookup_ = new QPushButton(QStringLiteral("..."), page);
     lookup_->setObjectName(QStringLiteral("lookupButton"));
@@ -66,21 +69,32 @@ void SealedFileWizard::BuildWindow() {
     form->addWidget(file_, 2, 0);
     form->addWidget(lookup_, 2, 1);
 
-    auto* passwordPrompt = new QLabel(texts_.passwordPrompt, page);
-    form->addWidget(passwordPrompt, 3, 0, 1, 2);
-    password_ = new QLineEdit(page);
-    password_->setObjectName(QStringLiteral("passwordEntry"));
-    password_->setMaxLength(128);
-    password_->setEchoMode(QLineEdit::Password);
+    // A password entry shown as dots, under its prompt at the form's row.
+    const auto passwordEntry = [&](const QString& promptText, const char* name, int line) {
+        auto* prompt = new QLabel(promptText, page);
+        form->addWidget(prompt, line, 0, 1, 2);
+        auto* entry = new QLineEdit(page);
+        entry->setObjectName(QLatin1String(name));
+        LimitToStoredSize(*entry, 128);
+        entry->setEchoMode(QLineEdit::Password);
+        prompt->setBuddy(entry);
+        form->addWidget(entry, line + 1, 0, 1, 2);
+        return entry;
+    };
+    password_ = passwordEntry(texts_.passwordPrompt, "passwordEntry", 3);
     password_->setPlaceholderText(tr("Enter a password here."));
-    passwordPrompt->setBuddy(password_);
-    form->addWidget(password_, 4, 0, 1, 2);
 
     delete_ = new QCheckBox(texts_.deleteBox, page);
     delete_->setObjectName(QStringLiteral("deleteBox"));
     delete_->setChecked(true);
     form->addWidget(delete_, 5, 0, 1, 2);
-    form->setRowStretch(6, 1);
+    if (!texts_.confirmPrompt.isEmpty()) {
+        // The original goes only when the password is known to be the one meant: the sealed
+        // copy's key comes from it, and no other password opens the copy.
+        confirm_ = passwordEntry(texts_.confirmPrompt, "confirmEntry", 6);
+        connect(delete_, &QCheckBox::toggled, confirm_, &QWidget::setEnabled);
+    }
+    form->setRowStretch(8, 1);
     row->addLayout(form, 1);
 
     auto* picture = new QLabel(page);
@@ -113,7 +127,11 @@ void SealedFileWizard::HandleAcceptedControl(QWidget* control) {
     if (control == lookup_) {
         TakeLookup();
     } else if (control == ok_) {
-        if (TakeOk()) {
+        if (FileText().isEmpty()) {
+            Messages().Show(texts_.title, texts_.fileMissing, MessageIcon::Exclamation,
+                            MessageButtons::Ok);
+            file_->setFocus();
+        } else if (TakeOk()) {
             Close(kRequestCompleted);
         }
     } else if (control == help_) {
@@ -147,6 +165,16 @@ std::string SealedFileWizard::Password() const {
 
 bool SealedFileWizard::DeleteAfter() const {
     return delete_->isChecked();
+}
+
+bool SealedFileWizard::ConfirmationAgrees() const {
+    if (confirm_ == nullptr) {
+        return false;
+    }
+    const QByteArray password = password_->text().toUtf8();
+    const QByteArray confirm = confirm_->text().toUtf8();
+    return password.size() == confirm.size() &&
+           sodium_memcmp(password.constData(), confirm.constData(), size_t(password.size())) == 0;
 }
 
 QWidget* SealedFileWizard::PasswordEntry() const {

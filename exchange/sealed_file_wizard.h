@@ -25,6 +25,9 @@ struct SealedFileWizardTexts {
     QString filePrompt;      // "Which file do you wish to encrypt?"
     QString passwordPrompt;  // "Password to use for encryption:"
     QString deleteBox;       // "Delete original file after encrypting"
+    // The prompt of a second password entry, asked while the box is checked; none when empty.
+    QString confirmPrompt;
+    QString fileMissing;     // asked for when OK finds no file named
     QString selectorTitle;   // the file selector's title
     QString selectorFilter;  // "All Files|*.*"
     QString picture;         // resource shown beside the form
@@ -33,8 +36,10 @@ struct SealedFileWizardTexts {
 // The form both sealed-file wizards share: the sheet with the one tab "Introduction"
 // ("sheet"), the file entry "fileEntry" with its "..." button "lookupButton", the password
 // entry "passwordEntry" (shown as dots, "Enter a password here." as its hint), the check
-// box "deleteBox" (checked), and the buttons "okButton" ("&OK"), "cancelButton" ("Cancel")
-// and "helpButton" ("Help"). "&OK" runs TakeOk; the window closes when it answers true.
+// box "deleteBox" (checked), with a confirmation prompt the entry "confirmEntry" (dots, enabled
+// while the box is checked), and the buttons "okButton" ("&OK"), "cancelButton" ("Cancel")
+// and "helpButton" ("Help"). "&OK" asks for a file when none is named, else runs TakeOk; the
+// window closes when it answers true.
 class SealedFileWizard : public WindowManager {
     Q_OBJECT
 
@@ -55,6 +60,8 @@ class SealedFileWizard : public WindowManager {
     // The password entry as UTF-8; the caller wipes it after use.
     std::string Password() const;
     bool DeleteAfter() const;
+    // Whether the confirmation entry holds the password (compared in constant time).
+    bool ConfirmationAgrees() const;
     QWidget* PasswordEntry() const;
 
     Dictionary& dictionary() { return dictionary_; }
@@ -73,6 +80,7 @@ class SealedFileWizard : public WindowManager {
     QLineEdit* file_ = nullptr;
     QLineEdit* password_ = nullptr;
     QCheckBox* delete_ = nullptr;
+    QLineEdit* confirm_ = nullptr;
     QPushButton* lookup_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* help_ = nullptr;

@@ -16,7 +16,7 @@
 namespace ql {
 namespace {
 
-using Done = std::function<void()>;
+using Done = std::function<void(bool)>;
 
 template <class Walker>
 void Walk(QWidget* caller, std::shared_ptr<Walker> walker, const QString& text,
@@ -57,7 +57,7 @@ void StartReceive(QWidget* caller, Dictionary& dictionary, SyncFileHandle syncFi
     if (!encType) {
         WipeText(password);
         syncFile->Close();
-        done();
+        done(false);
         return;
     }
     auto receiver = std::make_shared<SyncReceiver>(dictionary.Access(DataFileId::Passwords),
@@ -71,7 +71,7 @@ void StartReceive(QWidget* caller, Dictionary& dictionary, SyncFileHandle syncFi
                            if (received) {
                                received(name);
                            }
-                           done();
+                           done(finished.Mismatched());
                        });
 }
 
@@ -82,7 +82,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
         QStringLiteral("File to Send to..."), QString::fromLatin1(kSyncFileFilter),
         QString::fromLatin1(kDefaultSyncFileName));
     if (!file) {
-        done();
+        done(false);
         return;
     }
     SelectUser(
@@ -94,7 +94,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
             if (!session || !OpenPasswords(dictionary) ||
                 !(encType = InstallationCipher(dictionary.Access(DataFileId::Configuration))) ||
                 !OpenSyncFileForSend(*syncFile, path, *encType)) {
-                done();
+                done(false);
                 return;
             }
             auto sender = std::make_shared<SyncSender>(dictionary.Access(DataFileId::Passwords),
@@ -104,7 +104,7 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
                                  finished.Finish();
                                  syncFile->Close();
                                  ShowSendSummary(finished.Counts());
-                                 done();
+                                 done(false);
                              });
         });
 }
@@ -114,7 +114,7 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done, Received re
         QStringLiteral("File to Receive from..."), QString::fromLatin1(kSyncFileFilter),
         QString::fromLatin1(kDefaultSyncFileName));
     if (!file) {
-        done();
+        done(false);
         return;
     }
     SelectUser(caller, dictionary.Relate(DataFileId::Users),
@@ -123,7 +123,7 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done, Received re
                    SyncFileHandle syncFile = dictionary.Separate(DataFileId::SyncFile);
                    if (!session || !OpenPasswords(dictionary) ||
                        !OpenSyncFileForReceive(*syncFile, path)) {
-                       done();
+                       done(false);
                        return;
                    }
                    if (PasswordNotRequired(session->user)) {
@@ -136,7 +136,7 @@ void SyncReceive(QWidget* caller, Dictionary& dictionary, Done done, Received re
                                                std::optional<std::string> typed) {
                        if (!typed) {
                            syncFile->Close();
-                           done();
+                           done(false);
                            return;
                        }
                        StartReceive(caller, dictionary, syncFile, user, std::move(*typed), done,

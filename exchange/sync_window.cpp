@@ -61,7 +61,16 @@ void Synchronize::HandleAcceptedControl(QWidget* control) {
         running_ = true;
         receive_->setEnabled(false);
         send_->setEnabled(false);
-        const auto done = [this] { Close(kRequestCompleted); };
+        // After a password that does not match the sender's the window stays, for another try.
+        const auto done = [this](bool again) {
+            if (!again) {
+                Close(kRequestCompleted);
+                return;
+            }
+            running_ = false;
+            receive_->setEnabled(true);
+            send_->setEnabled(true);
+        };
         if (control == receive_) {
             SyncReceive(this, dictionary_, done, received_);
         } else {

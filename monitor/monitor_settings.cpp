@@ -1,6 +1,8 @@
 #include "monitor/monitor_settings.h"
 
+#include <QDir>
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/runtime/message_service.h"
 
@@ -30,7 +32,18 @@ bool LoadMonitorSettings(SettingsStore& store, MonitorSettings& settings) {
     }
     int64_t rows = 0;
     if (opened == FileOpenResult::LeftMissing || (file.file().Count(rows) && rows == 0)) {
-        Messages().Halt(QString::fromLatin1(kRunMainProgramFirst));
+        // Named, since the monitor looks in the folder it was started in unless told another.
+        std::error_code ec;
+        const std::filesystem::path folder =
+            std::filesystem::absolute(file.location().path, ec).parent_path();
+        Messages().Halt(
+            QString::fromLatin1(kRunMainProgramFirst) +
+            QStringLiteral("||It found no settings of quillock in the data folder ") +
+            QString::fromStdString(folder.string()) +
+            QStringLiteral(". Start it with Data= naming the folder quillock keeps "
+                           "its data in, for example: qlmon Data=%1")
+                .arg(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share") +
+                     QStringLiteral("/quillock")));
         return false;
     }
     settings.stayOnTop = static_cast<int>(store.GetConfigNumber("QL_SOT"));

@@ -3,18 +3,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include "passwords/record_launcher.h"
 #include "platform/ui/window_resizer.h"
 
 namespace ql {
 
-About::About(QString version, RecordLauncher& launcher, QWidget* parent)
-    : WindowManager(QStringLiteral("About"), parent),
-      version_(std::move(version)),
-      launcher_(launcher) {
+About::About(QString version, QWidget* parent)
+    : WindowManager(QStringLiteral("About"), parent), version_(std::move(version)) {
     setWindowFlags(Qt::Window);
     SetKeepsPosition(false);
 }
@@ -38,17 +34,9 @@ int About::Initialize() {
     right->addWidget(name);
     right->addWidget(version);
     right->addStretch(1);
-    mail_ = new QPushButton(tr("E-mail for support"), this);
-    mail_->setObjectName(QStringLiteral("mailButton"));
-    mail_->setToolTip(QString::fromLatin1(kSupportMailAddress));
-    homePage_ = new QPushButton(tr("Visit our home page"), this);
-    homePage_->setObjectName(QStringLiteral("homePageButton"));
-    homePage_->setToolTip(QString::fromLatin1(kHomePage));
     auto* back = new QPushButton(tr("&Return to Quillock"), this);
     back->setObjectName(QStringLiteral("returnButton"));
     back->setDefault(true);
-    right->addWidget(mail_);
-    right->addWidget(homePage_);
     right->addWidget(back);
     layout->addLayout(right, 1);
     SetCloseButton(back, kRequestCompleted);
@@ -57,18 +45,8 @@ int About::Initialize() {
     return 0;
 }
 
-void About::HandleAcceptedControl(QWidget* control) {
-    if (control == mail_) {
-        launcher_.OpenUrl(QUrl(QStringLiteral("mailto:") + QLatin1String(kSupportMailAddress)), {});
-    } else if (control == homePage_) {
-        launcher_.OpenUrl(QUrl(QString::fromLatin1(kHomePage)), {});
-    } else {
-        WindowManager::HandleAcceptedControl(control);
-    }
-}
-
-About* OpenAbout(const QString& version, RecordLauncher& launcher) {
-    auto* window = new About(version, launcher);
+About* OpenAbout(const QString& version) {
+    auto* window = new About(version);
     return window->Start() ? window : nullptr;
 }
 

@@ -33,6 +33,7 @@
 #include "platform/runtime/message_service.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/drop_list.h"
+#include "platform/ui/stored_size.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
 #include "platform/ui/wipe_entry.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr int kHotKey = 116;
 constexpr int kTitleWidth = 100;
 constexpr int kUrlWidth = 255;
+constexpr int kWindowContentsWidth = 40;
 constexpr const char* kDocumentFilter = "Documents|*.doc|All Files|*.*";
 
 const char* const kPageNames[] = {"Introduction", "Description", "Password", "URL",
@@ -66,16 +68,26 @@ QString Clipped(QString text) {
 // The wildcard match of window titles typed on the Interaction page: '*' stands for any run
 // of characters and '?' for one, over the whole title, in any case.
 bool WildcardMatches(const QString& pattern, const QString& text) {
+    // The text between wildcards is escaped as a whole: a letter beyond the 16-bit range is two
+    // UTF-16 units, and either half alone is no pattern.
     QString expression;
+    QString literal;
+    const auto takeLiteral = [&] {
+        expression += QRegularExpression::escape(literal);
+        literal.clear();
+    };
     for (const QChar c : pattern) {
         if (c == QLatin1Char('*')) {
+            takeLiteral();
             expression += QLatin1String(".*");
         } else if (c == QLatin1Char('?')) {
+            takeLiteral();
             expression += QLatin1Char('.');
         } else {
-            expression += QRegularExpression::escape(QString(c));
+            literal += c;
         }
     }
+    takeLiteral();
     const QRegularExpression re(
         QRegularExpression::anchoredPattern(expression),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -98,7 +110,7 @@ QPushButton* Button(QWidget* parent, const QString& text, const char* name) {
 QLineEdit* Entry(QWidget* parent, const char* name, int width, const QString& tip) {
     auto* entry = new QLineEdit(parent);
     entry->setObjectName(QLatin1String(name));
-    entry->setMaxLength(width);
+    LimitToStoredSize(*entry, width);
     entry->setToolTip(tip);
     return entry;
 }
@@ -387,7 +399,8 @@ QWidget* AddPasswordWizard::BuildInteractionPage() {
     windowTitle_->setObjectName(QStringLiteral("windowTitleCombo"));
     windowTitle_->setEditable(true);
     windowTitle_->setInsertPolicy(QComboBox::NoInsert);
-    windowTitle_->lineEdit()->setMaxLength(kTitleWidth);
+    LimitToStoredSize(*windowTitle_->lineEdit(), kTitleWidth);
+    FitPickedTitles(*windowTitle_, kTitleWidth);
     windowTitle_->setToolTip(tr("Target this window title when sending text or monitoring"));
     titlePrompt->setBuddy(windowTitle_);
     connect(windowTitle_->lineEdit(), &QLineEdit::editingFinished, this,
@@ -402,7 +415,7 @@ QWidget* AddPasswordWizard::BuildInteractionPage() {
     windowContents_->setObjectName(QStringLiteral("windowContentsCombo"));
     windowContents_->setEditable(true);
     windowContents_->setInsertPolicy(QComboBox::NoInsert);
-    windowContents_->lineEdit()->setMaxLength(40);
+    LimitToStoredSize(*windowContents_->lineEdit(), kWindowContentsWidth);
     windowContents_->setToolTip(
         tr("Text a window must contain in order to be confirmed as the target"));
     windowContentsPrompt_->setBuddy(windowContents_);
@@ -447,9 +460,9 @@ QWidget* AddPasswordWizard::BuildSendPage() {
     appendPresetGroup_ = new QGroupBox(tr("Append a preset value"), page);
     appendPresetGroup_->setObjectName(QStringLiteral("appendPresetGroup"));
     auto* presetRow = new QHBoxLayout(appendPresetGroup_);
+    // Only values the send script fills in: anything else would be typed as it is written.
     preset_ = Choice(appendPresetGroup_, "presetCombo",
-                     QStringLiteral("NAME|PASSWORD|URL|CATEGORY|DESCRIPTION|CUSTOM1|CUSTOM2|"
-                                    "CUSTOM3|NOTES"));
+                     QStringLiteral("NAME|PASSWORD|URL|SERVICE|NOTES|MORENOTES"));
     appendPreset_ = Button(appendPresetGroup_, tr("A&ppend"), "appendPresetButton");
     presetRow->addWidget(preset_);
     presetRow->addWidget(appendPreset_);
@@ -621,7 +634,7 @@ QString AddPasswordWizard::LastForeignTitle() {
     }
     for (const WindowInfo& window : ListTopWindows(services_.form.desktop)) {
         if (window.handle == handle) {
-            return Q(window.text).left(kTitleWidth);
+            return Q(window.text);
         }
     }
     return {};
@@ -633,8 +646,9 @@ void AddPasswordWizard::OfferLastForeignWindow() {
     if (title.isEmpty()) {
         return;
     }
-    windowTitle_->setEditText(title);
-    record_.SetText("P_:WindowTitleToLocate", S(title));
+    const QString kept = TitleThatFits(title, kTitleWidth);
+    windowTitle_->setEditText(kept);
+    record_.SetText("P_:WindowTitleToLocate", S(kept));
     target_->setText(tr("Target:  ") + Clipped(title));
 }
 
@@ -743,8 +757,9 @@ void AddPasswordWizard::TakeGenerate() {
 void AddPasswordWizard::TakeUrlLookup() {
     if (const auto path = Messages().OpenFile(tr("Select document"), QLatin1String(kDocumentFilter),
                                               url_->text())) {
-        url_->setText(path->left(kUrlWidth));
-        record_.SetText("P_:URL", S(url_->text()));
+        if (TakeChosenName(*url_, *path)) {
+            record_.SetText("P_:URL", S(url_->text()));
+        }
     }
 }
 
@@ -757,13 +772,13 @@ void AddPasswordWizard::TakeAppendKey() {
     const QString modifier = Clipped(modifier_->currentText());
     const QString key = Clipped(key_->currentText());
     const QString press = modifier.isEmpty() ? key : modifier + QLatin1Char('-') + key;
-    paste_->setText(Clipped(paste_->text()) + QLatin1Char('[') + press + QLatin1Char(']'));
+    ReplaceIfFits(*paste_, Clipped(paste_->text()) + QLatin1Char('[') + press + QLatin1Char(']'));
     record_.SetText("P_:Paste", S(paste_->text()));
 }
 
 void AddPasswordWizard::TakeAppendPreset() {
-    paste_->setText(Clipped(paste_->text()) + QLatin1Char('[') + Clipped(preset_->currentText()) +
-                    QLatin1Char(']'));
+    ReplaceIfFits(*paste_, Clipped(paste_->text()) + QLatin1Char('[') +
+                               Clipped(preset_->currentText()) + QLatin1Char(']'));
     record_.SetText("P_:Paste", S(paste_->text()));
 }
 

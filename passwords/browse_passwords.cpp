@@ -31,6 +31,7 @@
 #include "platform/runtime/wipe_text.h"
 #include "platform/storage/view.h"
 #include "platform/ui/popup_menu_manager.h"
+#include "platform/ui/stored_size.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
@@ -213,7 +214,7 @@ void BrowsePasswords::BuildWindow() {
     auto* box = new QHBoxLayout;
     clipboardBox_ = new QLineEdit(this);
     clipboardBox_->setObjectName(QStringLiteral("clipboardBox"));
-    clipboardBox_->setMaxLength(kClipboardBoxWidth);
+    LimitToStoredSize(*clipboardBox_, kClipboardBoxWidth);
     box->addWidget(clipboardBox_, 1);
     left->addLayout(box);
 
@@ -547,7 +548,7 @@ void BrowsePasswords::RefreshClipboardBox() {
         return;
     }
     const bool hide = app_.settings().hideClipboard != 0;
-    const QString text = app_.clipboard().Text().left(kClipboardBoxWidth);
+    const QString text = LeftToStoredSize(app_.clipboard().Text(), kClipboardBoxWidth);
     app_.clipboardDisplayText = text;
     clipboardBox_->setEchoMode(hide ? QLineEdit::Password : QLineEdit::Normal);
     clipboardBox_->setText(text);
@@ -695,7 +696,7 @@ void BrowsePasswords::UpdateDone() {
 void BrowsePasswords::FilterClipboard() {
     const QString filtered = FilterBrowseClipboard(app_.clipboard().Text());
     app_.clipboard().SetText(filtered);
-    app_.clipboardDisplayText = filtered.left(kClipboardBoxWidth);
+    app_.clipboardDisplayText = LeftToStoredSize(filtered, kClipboardBoxWidth);
     RefreshClipboardBox();
 }
 

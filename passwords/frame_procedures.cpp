@@ -14,7 +14,6 @@
 #include "passwords/backup_program.h"
 #include "passwords/browse_passwords.h"
 #include "passwords/main_frame.h"
-#include "passwords/record_launcher.h"
 #include "platform/ui/help.h"
 
 namespace ql {
@@ -100,9 +99,8 @@ void ConnectFrameProcedures(Main& frame, Application& app) {
     frame.SetProcedure(FrameCommand::CheckDataFiles,
                        [&app] { CheckProgramFiles(app.dictionary()); });
     frame.SetProcedure(FrameCommand::HelpContents, [] { ShowHelp(); });
-    frame.SetProcedure(FrameCommand::About, [&app] {
-        OpenAbout(QString::fromStdString(app.settings().version), DesktopLauncher());
-    });
+    frame.SetProcedure(FrameCommand::About,
+                       [&app] { OpenAbout(QString::fromStdString(app.settings().version)); });
 }
 
 }  // namespace ql

@@ -27,6 +27,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
 #include "platform/ui/cascade_step.h"
+#include "platform/ui/stored_size.h"
 #include "platform/ui/ui_events.h"
 #include "platform/ui/window_event_hooks.h"
 
@@ -552,7 +553,7 @@ void Main::FilterClipboard() {
     Clipboard& clipboard = app_.clipboard();
     const QString filtered = FilterClipboardContents(clipboard.Text());
     clipboard.SetText(filtered);
-    app_.clipboardDisplayText = filtered.left(90);
+    app_.clipboardDisplayText = LeftToStoredSize(filtered, 90);
 }
 
 void Main::StartBackup() {

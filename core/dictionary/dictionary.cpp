@@ -69,22 +69,11 @@ class DictionaryFileManager final : public FileManager {
     int rangeField_;
 };
 
-const FileRules kPasswordRules{"P_:Level",
-                               nullptr,
-                               "P_:Level",
-                               "P_:SecondsToWait",
-                               "Seconds before start of automatic send to",
-                               0,
-                               199,
-                               "0 and 199"};
-const FileRules kSyncFileRules{"SF_:Level",
-                               nullptr,
-                               nullptr,
-                               "SF_:SecondsToWait",
-                               "Seconds before start of automatic send to",
-                               0,
-                               199,
-                               "0 and 199"};
+const FileRules kPasswordRules{
+    "P_:Level", nullptr, "P_:Level", "P_:SecondsToWait", "Wait Before Sending",
+    0,          199,     "0 and 199"};
+const FileRules kSyncFileRules{"SF_:Level",           nullptr, nullptr, "SF_:SecondsToWait",
+                               "Wait Before Sending", 0,       199,     "0 and 199"};
 const FileRules kUsersRules{"U_:Level"};
 const FileRules kConfigurationRules{nullptr, "CF:DateAdded"};
 const FileRules kLevelsRules{nullptr, nullptr, nullptr, "LEV:Level",

@@ -22,6 +22,7 @@
 #include "core/login/users_file.h"
 #include "platform/runtime/message_service.h"
 #include "platform/runtime/picture.h"
+#include "platform/ui/stored_size.h"
 #include "platform/ui/window_resizer.h"
 
 namespace ql {
@@ -107,7 +108,7 @@ QWidget* UpdateUsers::BuildGeneralTab() {
     auto* form = new QFormLayout(page);
     name_ = new QLineEdit(page);
     name_->setObjectName(QStringLiteral("nameEntry"));
-    name_->setMaxLength(128);
+    LimitToStoredSize(*name_, 128);
     name_->setToolTip(QStringLiteral("Login Name"));
     name_->setProperty("required", true);
     password_ = new QLineEdit(page);

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
+#include "platform/ui/stored_size.h"
+
 namespace ql {
 namespace {
 
@@ -96,10 +98,13 @@ bool FieldDragDrop::Drop(QWidget& field, const QMimeData& data) {
     const QString text = data.text();
     if (auto* edit = qobject_cast<QLineEdit*>(&field)) {
         // Typed-in, as far as the form is concerned: it reads the entry when it completes.
-        edit->selectAll();
-        edit->insert(text.left(edit->maxLength()));
+        if (!ReplaceIfFits(*edit, text)) {
+            return false;
+        }
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(&field)) {
-        memo->setPlainText(text);
+        if (!ReplaceIfFits(*memo, text)) {
+            return false;
+        }
     }
     field.setFocus(Qt::MouseFocusReason);
     return true;

@@ -243,6 +243,9 @@ bool GeneratePasswordWindow::Generate(const QString& type, int size, const QStri
         Messages().Show(tr("Warning"), made.problem, MessageIcon::Exclamation, MessageButtons::Ok);
         return false;
     }
+    if (!made.warning.isEmpty()) {
+        Messages().Show(tr("Warning"), made.warning, MessageIcon::Exclamation, MessageButtons::Ok);
+    }
     passwords_.SetText("P_:Password", made.password);
     passwords_.SetText("P_:ConfirmPassword", made.password);
     services_.clipboard.SetText(QString::fromStdString(made.password));

@@ -127,7 +127,11 @@ GeneratedPassword GeneratePasswordByType(std::string_view type, int size,
         if (auto picked = words.Pick(size)) {
             result.password = std::move(*picked);
         } else {
-            result.problem = QStringLiteral("There are no words that size in the database.");
+            // Draws at random positions until one has the size: with none of that size, the
+            // last of the draws is kept, which is any word of the list.
+            result.password = *words.PickBetween(words.ShortestLength(), words.LongestLength());
+            result.warning = QStringLiteral(
+                "There are no words that size in the database - a random word has been picked.");
         }
         return result;
     }

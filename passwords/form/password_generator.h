@@ -57,9 +57,11 @@ class WordList {
 };
 
 // A generated password, or why none could be made (the message to show, title "Warning").
+// A password made otherwise than asked comes with a warning to show (title "Warning").
 struct GeneratedPassword {
     std::string password;
     QString problem;
+    QString warning;
     bool Made() const { return problem.isEmpty(); }
 };
 

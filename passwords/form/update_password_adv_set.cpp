@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/storage/record.h"
+#include "platform/ui/stored_size.h"
 #include "platform/ui/window_resizer.h"
 
 namespace ql {
@@ -33,7 +34,7 @@ int UpdatePasswordAdvSetWindow::Initialize() {
     layout->addWidget(prompt);
     contents_ = new QLineEdit(this);
     contents_->setObjectName(QStringLiteral("windowContentsEntry"));
-    contents_->setMaxLength(kWindowContentsWidth);
+    LimitToStoredSize(*contents_, kWindowContentsWidth);
     contents_->setToolTip(tr("Contents of window to locate"));
     contents_->setText(QString::fromStdString(passwords_.Clipped("P_:WindowContents")));
     prompt->setBuddy(contents_);

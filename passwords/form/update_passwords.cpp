@@ -26,6 +26,7 @@
 #include "core/helpers/form_controls.h"
 #include "core/helpers/select_date.h"
 #include "core/settings/settings_store.h"
+#include "passwords/form/date_entry.h"
 #include "passwords/form/field_checks.h"
 #include "passwords/form/field_drag_drop.h"
 #include "passwords/form/form_texts.h"
@@ -43,6 +44,7 @@
 #include "platform/storage/view.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/drop_list.h"
+#include "platform/ui/stored_size.h"
 #include "platform/ui/window_color.h"
 #include "platform/ui/window_resizer.h"
 #include "platform/ui/wipe_entry.h"
@@ -357,7 +359,7 @@ void UpdatePasswordsWindow::BuildWindow() {
     clipboardPrompt_ = new QLabel(tr("Clipboard Contents:"), this);
     clipboardBox_ = new QLineEdit(this);
     clipboardBox_->setObjectName(QStringLiteral("clipboardBox"));
-    clipboardBox_->setMaxLength(kClipboardBoxWidth);
+    LimitToStoredSize(*clipboardBox_, kClipboardBoxWidth);
     clipboardPrompt_->setBuddy(clipboardBox_);
     bottom->addWidget(clipboardPrompt_);
     bottom->addWidget(clipboardBox_, 1);
@@ -422,8 +424,7 @@ QWidget* UpdatePasswordsWindow::BuildGeneralPage() {
         auto* prompt = new QLabel(row.prompt, page);
         auto* entry = new QLineEdit(page);
         entry->setObjectName(QLatin1String(row.entryName));
-        entry->setMaxLength(
-            static_cast<int>(record_.schema().fields.at(record_.IndexOf(row.field)).size));
+        LimitToStoredSize(*entry, FieldWidth(row.field));
         entry->setToolTip(row.tip);
         if (row.masked) {
             entry->setEchoMode(QLineEdit::Password);
@@ -446,7 +447,7 @@ QWidget* UpdatePasswordsWindow::BuildGeneralPage() {
     auto* prompt = new QLabel(tr(texts.confirm), page);
     confirm_entry_ = new QLineEdit(page);
     confirm_entry_->setObjectName(QStringLiteral("confirmPasswordEntry"));
-    confirm_entry_->setMaxLength(static_cast<int>(kCipherFieldSize));
+    LimitToStoredSize(*confirm_entry_, static_cast<int>(kCipherFieldSize));
     confirm_entry_->setToolTip(tr("Confirmation Password"));
     confirm_entry_->setEchoMode(QLineEdit::Password);
     prompt->setBuddy(confirm_entry_);
@@ -469,6 +470,7 @@ QWidget* UpdatePasswordsWindow::BuildNotesPage(const char* field, const QString&
     objectName[0] = objectName[0].toLower();
     entry->setObjectName(objectName + QStringLiteral("Entry"));
     entry->setToolTip(tip);
+    LimitToStoredSize(*entry, FieldWidth(field));
     prompt->setBuddy(entry);
     auto* paste = SmallButton(
         page, tr("Paste %1").arg(QLatin1String(title)),
@@ -493,7 +495,7 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     paste_->setObjectName(QStringLiteral("pasteCombo"));
     paste_->setEditable(true);
     paste_->setInsertPolicy(QComboBox::NoInsert);
-    paste_->lineEdit()->setMaxLength(255);
+    LimitToStoredSize(*paste_->lineEdit(), FieldWidth("P_:Paste"));
     paste_->setToolTip(tr("What to send to other application"));
     for (const QString& script : scripts_) {
         paste_->addItem(script);
@@ -526,7 +528,8 @@ QWidget* UpdatePasswordsWindow::BuildSendPage() {
     windowTitle_->setObjectName(QStringLiteral("windowTitleCombo"));
     windowTitle_->setEditable(true);
     windowTitle_->setInsertPolicy(QComboBox::NoInsert);
-    windowTitle_->lineEdit()->setMaxLength(100);
+    LimitToStoredSize(*windowTitle_->lineEdit(), FieldWidth("P_:WindowTitleToLocate"));
+    FitPickedTitles(*windowTitle_, FieldWidth("P_:WindowTitleToLocate"));
     windowTitle_->setToolTip(tr("Window Title to Locate for automatic send"));
     titlePrompt->setBuddy(windowTitle_);
     advanced_ = SmallButton(page, tr("Advanced"), "advancedButton");
@@ -562,6 +565,7 @@ QWidget* UpdatePasswordsWindow::BuildExpiryPage() {
     expiryDate_ = new QLineEdit(page);
     expiryDate_->setObjectName(QStringLiteral("expiryDateEntry"));
     expiryDate_->setToolTip(tr("Expiry Date"));
+    expiryDate_->setPlaceholderText(DateEntryForm(DatePicture(services_.settings)));
     datePrompt->setBuddy(expiryDate_);
     expirySelect_ = SmallButton(page, tr("Select"), "expirySelectButton");
     grid->addWidget(datePrompt, 0, 0);
@@ -590,7 +594,7 @@ QWidget* UpdatePasswordsWindow::BuildFilesPage() {
     auto* programPrompt = new QLabel(tr("Program/document:"), page);
     filename_ = new QLineEdit(page);
     filename_->setObjectName(QStringLiteral("filenameEntry"));
-    filename_->setMaxLength(255);
+    LimitToStoredSize(*filename_, FieldWidth("P_:FileName"));
     filename_->setToolTip(tr("Program or document to start when \"Send\" pressed"));
     programPrompt->setBuddy(filename_);
     programSelect_ = SmallButton(page, tr("Select"), "programSelectButton");
@@ -605,7 +609,7 @@ QWidget* UpdatePasswordsWindow::BuildFilesPage() {
     auto* filePrompt = new QLabel(tr("File:"), page);
     encryptedFilename_ = new QLineEdit(page);
     encryptedFilename_->setObjectName(QStringLiteral("encryptedFilenameEntry"));
-    encryptedFilename_->setMaxLength(255);
+    LimitToStoredSize(*encryptedFilename_, FieldWidth("P_:EncryptedFileName"));
     encryptedFilename_->setToolTip(tr("Program or document to encrypt/store"));
     filePrompt->setBuddy(encryptedFilename_);
     encrypt_ = SmallButton(page, tr("Encrypt"), "encryptButton");
@@ -675,7 +679,7 @@ void UpdatePasswordsWindow::RefreshClipboardBox() {
     if (clipboardBox_ == nullptr || clipboardBox_->hasFocus()) {
         return;
     }
-    clipboardBox_->setText(services_.clipboard.Text().left(kClipboardBoxWidth));
+    clipboardBox_->setText(LeftToStoredSize(services_.clipboard.Text(), kClipboardBoxWidth));
 }
 
 void UpdatePasswordsWindow::RefreshWindowList() {
@@ -786,7 +790,12 @@ void UpdatePasswordsWindow::HandleAcceptedControl(QWidget* control) {
 }
 
 void UpdatePasswordsWindow::PasteInto(const TextField& field) {
-    SetTextOf(field.entry, services_.clipboard.Text());
+    const QString text = services_.clipboard.Text();
+    if (auto* line = qobject_cast<QLineEdit*>(field.entry)) {
+        ReplaceIfFits(*line, text);
+    } else {
+        ReplaceIfFits(*static_cast<QPlainTextEdit*>(field.entry), text);
+    }
 }
 
 void UpdatePasswordsWindow::CopyFrom(const TextField& field) {
@@ -879,7 +888,7 @@ void UpdatePasswordsWindow::TakeExpirySelect() {
 void UpdatePasswordsWindow::TakeProgramSelect() {
     if (auto chosen = Messages().OpenFile(tr("Choose a File"), QLatin1String(kFileFilter),
                                           filename_->text())) {
-        filename_->setText(*chosen);
+        TakeChosenName(*filename_, *chosen);
     }
 }
 
@@ -892,10 +901,9 @@ void UpdatePasswordsWindow::TakeTest() {
 void UpdatePasswordsWindow::TakeEncrypt() {
     auto chosen = Messages().OpenFile(tr("Choose a File"), QLatin1String(kFileFilter),
                                       encryptedFilename_->text());
-    if (!chosen) {
+    if (!chosen || !TakeChosenName(*encryptedFilename_, *chosen)) {
         return;
     }
-    encryptedFilename_->setText(*chosen);
     std::vector<uint8_t> bytes;
     std::optional<size_t> read;
     QString problem;
@@ -1019,8 +1027,11 @@ void UpdatePasswordsWindow::TakeOk() {
         return;
     }
     // ToBuffer reads an expiry it cannot make out as none; the user is asked again instead.
-    if (!Deformat(S(expiryDate_->text()), DatePicture(services_.settings))) {
-        Fail(tr("The Expiry Date is not a date:|") + expiryDate_->text().trimmed(), expiryDate_);
+    if (const std::string picture = DatePicture(services_.settings);
+        !IsDateOfPicture(expiryDate_->text(), picture)) {
+        Fail(tr("The Expiry Date is not a date:|") + expiryDate_->text().trimmed() +
+                 tr("||Type it as ") + DateEntryForm(picture) + QLatin1Char('.'),
+             expiryDate_);
         return;
     }
     if (!CheckDuplicates()) {

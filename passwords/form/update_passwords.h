@@ -138,6 +138,10 @@ class UpdatePasswordsWindow : public WindowManager {
     QWidget* BuildSendPage();
     QWidget* BuildExpiryPage();
     QWidget* BuildFilesPage();
+    // The bytes the record's field holds: what its entry accepts.
+    int FieldWidth(const char* field) const {
+        return static_cast<int>(record_.schema().fields.at(record_.IndexOf(field)).size);
+    }
     void PrefillWebAddress();
     bool DecipherForChange();
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/storage/schema.h"
+
 namespace ql {
 
 // A fixed-width text field as a record holds it: always N bytes, padded with
-// spaces, clipped on assignment. Binary content (enciphered fields) keeps every byte.
+// spaces, clipped on assignment after the last whole character that fits. Binary content
+// (enciphered fields) is never longer than its field and keeps every byte.
 template <size_t N>
 class FixedString {
   public:
@@ -24,8 +27,9 @@ class FixedString {
     }
 
     void Assign(std::string_view text) {
-        size_t count = std::min(text.size(), N);
-        std::copy_n(text.data(), count, data_.begin());
+        const std::string_view kept = WholeCharacters(text, N);
+        const size_t count = kept.size();
+        std::copy_n(kept.data(), count, data_.begin());
         std::fill(data_.begin() + count, data_.end(), ' ');
     }
 

@@ -85,14 +85,14 @@ void Record::SetText(size_t field, std::string_view text) {
     Slot& slot = slots_[field];
     switch (def.type) {
         case FieldType::String:
-            slot.bytes.assign(text.substr(0, def.size));
+            slot.bytes.assign(WholeCharacters(text, def.size));
             slot.bytes.resize(def.size, ' ');
             return;
         case FieldType::CString:
-            slot.bytes.assign(text.substr(0, def.size > 0 ? def.size - 1 : 0));
+            slot.bytes.assign(WholeCharacters(text, def.size > 0 ? def.size - 1 : 0));
             return;
         case FieldType::Memo:
-            slot.bytes.assign(text.substr(0, def.size));
+            slot.bytes.assign(WholeCharacters(text, def.size));
             return;
         case FieldType::Real: {
             std::string_view number = TrimmedNumberText(text);

@@ -12,8 +12,9 @@ namespace ql {
 
 // The record buffer of one table: every field of the schema, readable and
 // writable by index or by name ("P_:Service", any case). STRING fields always
-// hold their full width padded with spaces; a store clips longer text. Numbers
-// are kept in the field's own width (a BYTE takes the low 8 bits). BLOB fields
+// hold their full width padded with spaces; a store clips longer text after
+// its last whole UTF-8 character that fits. Numbers are kept in the field's
+// own width (a BYTE takes the low 8 bits). BLOB fields
 // are not held here: DataFile reads and writes them beside the record.
 //
 // The record also remembers which stored row it was read from, so that

@@ -47,6 +47,18 @@ std::string ClipRight(std::string_view text) {
                                                      : text.substr(0, end + 1));
 }
 
+std::string_view WholeCharacters(std::string_view text, size_t bytes) {
+    if (text.size() <= bytes) {
+        return text;
+    }
+    // A continuation byte (10xxxxxx) at the cut means the character before it goes on.
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 int TableSchema::FieldIndex(std::string_view name) const {
     size_t colon = name.find(':');
     if (colon != std::string_view::npos) {

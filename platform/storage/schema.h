@@ -72,5 +72,8 @@ struct TableSchema {
 bool IsTextType(FieldType type);               // String, CString, Memo
 bool IsNumberType(FieldType type);             // Byte, Short, Long, Date, Time
 std::string ClipRight(std::string_view text);  // without trailing spaces
+// The longest start of a UTF-8 text that takes at most `bytes` and ends on a whole
+// character: what a field of that width keeps of a longer text.
+std::string_view WholeCharacters(std::string_view text, size_t bytes);
 
 }  // namespace ql

@@ -185,6 +185,16 @@ TEST_F(CsvFileTest, AFormattedFieldIsDeformattedOnce) {
     EXPECT_EQ(csv.Field(), "x");
 }
 
+// A picture nothing can read reads no value: "12/31/2026" through "@q9" is no date of 1801.
+TEST_F(CsvFileTest, APictureThatCannotBeReadReadsNoValue) {
+    CsvFile csv;
+    ASSERT_GT(csv.OpenImport(QString::fromStdString(Write("q.csv", "\"12/31/2026\""))), 0);
+    ASSERT_GT(csv.ReadLine(), 0);
+    ASSERT_EQ(csv.NextField(), CsvFieldResult::Quoted);
+    EXPECT_FALSE(csv.DeformatField("@q9"));
+    EXPECT_EQ(csv.Field(), "12/31/2026");
+}
+
 TEST_F(CsvFileTest, AnEmptyFileIsRefusedQuietlyByNameAndToldInTheDialog) {
     const QString empty = QString::fromStdString(Write("empty.csv", ""));
     const QString full = QString::fromStdString(Write("full.csv", "a\r\n"));

@@ -23,6 +23,7 @@
 #include "support/cipher_change.h"
 #include "support/help_page.h"
 #include "support/help_shown.h"
+#include "support/wide_characters.h"
 
 namespace ql::testing {
 namespace {
@@ -129,11 +130,26 @@ class ExchangeTest : public BrowseFixture {
         Press(ask, "okButton");
         ASSERT_TRUE(WaitUntil([&] { return Showing<AskPictureWindow>() == nullptr; }));
     }
-    // Presses OK and waits for the run to end.
-    static void RunImport(ImportPasswords* window) {
+    // Presses OK and waits for the run to end. After "Import Stopped" the window stays; unless
+    // `keep`, it is then cancelled, as a user who gives up would.
+    void RunImport(ImportPasswords* window, bool keep = false) {
         QPointer<ImportPasswords> open(window);
+        const size_t before = messages_.Shown().size();
+        const auto stopped = [&] {
+            const auto& shown = messages_.Shown();
+            for (size_t i = before; i < shown.size(); ++i) {
+                if (shown[i].request.title == "Import Stopped") {
+                    return true;
+                }
+            }
+            return false;
+        };
         Press(window, "okButton");
-        ASSERT_TRUE(WaitUntil([&] { return !open; }));
+        ASSERT_TRUE(WaitUntil([&] { return !open || stopped(); }));
+        if (open && !keep) {
+            Press(window, "cancelButton");
+            ASSERT_TRUE(WaitUntil([&] { return !open; }));
+        }
     }
 
     // Imports the file's first three columns as service, name and password; the message that
@@ -362,6 +378,131 @@ TEST_F(ExchangeTest, AForeignFilesDatesNeedThePictureTheyAreWrittenWith) {
     ASSERT_EQ(imported.size(), 1U);
     EXPECT_EQ(imported[0].Number("P_:ExpiryDate"),
               std::stoll(Deformat("2026/12/31", "@d10").value_or("0")));
+}
+
+// A letter of another alphabet takes two to four of a field's bytes. Texts that fill their
+// fields are imported whole; a text longer than its field stops the import at its line, where
+// it used to be cut, even inside a letter.
+TEST_F(ExchangeTest, TextsAreImportedWholeOrStopTheImportAtTheirLine) {
+    struct Column {
+        size_t target;
+        const char* field;
+        int width;
+    };
+    const Column columns[] = {
+        {2, "P_:Service", 128},
+        {3, "P_:URL", 255},
+        {4, "P_:Name", 128},
+        {kCsvPasswordIndex, "P_:Password", 128},
+        {13, "P_:WindowTitleToLocate", 100},
+        {14, "P_:WindowContents", 40},
+        {16, "P_:Paste", 255},
+        {18, "P_:FileName", 255},
+        {19, "P_:EncryptedFileName", 255},
+    };
+    const auto line = [&](const WideCharacter& c, int longer) {
+        QStringList fields;
+        for (const Column& column : columns) {
+            fields << QLatin1Char('"') + c.Filling(column.width) +
+                          (column.width == longer ? c.letter : QString()) + QLatin1Char('"');
+        }
+        return fields.join(QLatin1Char(',')).toStdString() + "\r\n";
+    };
+    std::string whole;
+    for (const WideCharacter& c : WideCharacters()) {
+        whole += line(c, 0);
+    }
+    // The second line's URL is one letter longer than its field.
+    const WideCharacter greek{2, QStringLiteral("\u03BB")};
+    const std::string tooLong = line(greek, 0) + line(WideCharacters()[2], 255);
+    for (const std::string& content : {whole, tooLong}) {
+        messages_ = {};
+        ImportPasswords* importer = StartImport(WriteCsv("wide.csv", content));
+        ASSERT_NE(importer, nullptr);
+        for (size_t i = 0; i < std::size(columns); ++i) {
+            Assign(importer, int(i), columns[i].target);
+        }
+        RunImport(importer);
+    }
+    const auto* stopped = Message("Import Stopped");
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->request.text.contains(
+        "Line 2 of " + QString::fromStdString(CsvPath("wide.csv")) +
+        ": the text of Field_2 is longer than P_:URL holds (255 bytes; a letter of another "
+        "alphabet takes two to four)."))
+        << stopped->request.text.toStdString();
+
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 4U);  // three lines, then the first of the second file
+    for (size_t r = 0; r < records.size(); ++r) {
+        const WideCharacter& c = r < 3 ? WideCharacters()[r] : greek;
+        SCOPED_TRACE(::testing::Message() << c.bytes << "-byte letters");
+        for (const Column& column : columns) {
+            const std::string value = column.target == kCsvPasswordIndex
+                                          ? PlainPassword(records[r])
+                                          : records[r].Clipped(column.field);
+            EXPECT_EQ(QString::fromStdString(value), c.Filling(column.width)) << column.field;
+        }
+    }
+}
+
+// "Enter Picture..." refuses a picture the program cannot read and keeps the window for a
+// better one; the column keeps its picture.
+TEST_F(ExchangeTest, EnterPictureRefusesAPictureThatCannotBeRead) {
+    ImportPasswords* importer = StartImport(WriteCsv("dates.csv", "\"Bank\",\"12/31/2026\"\r\n"));
+    ASSERT_NE(importer, nullptr);
+    Assign(importer, 1, 6);  // P_:ExpiryDate
+    Child<QTableWidget>(importer, "importList")->selectRow(1);
+    Press(importer, "pictureButton");
+    AskPictureWindow* ask = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (ask = Showing<AskPictureWindow>()) != nullptr; }));
+    for (const char* picture : {"@q9", "@d99", "d6"}) {
+        messages_ = {};
+        Child<QLineEdit>(ask, "pictureEntry")->setText(picture);
+        Press(ask, "okButton");
+        EXPECT_NE(Message("Invalid Picture!"), nullptr) << picture;
+        EXPECT_EQ(Showing<AskPictureWindow>(), ask) << picture;
+    }
+    Child<QLineEdit>(ask, "pictureEntry")->setText("@d2");
+    Press(ask, "okButton");
+    ASSERT_TRUE(WaitUntil([&] { return Showing<AskPictureWindow>() == nullptr; }));
+    EXPECT_EQ(importer->Columns()[1].picture, "@d2");
+    Press(importer, "cancelButton");
+}
+
+// After "Import Stopped" the window stays with every assignment and picture, so the user can
+// correct the picture; OK then goes on at the line that stopped the import.
+TEST_F(ExchangeTest, AfterImportStoppedTheWindowKeepsItsAssignmentsAndGoesOnWhereItStopped) {
+    const std::string path = WriteCsv("foreign.csv",
+                                      "\"Bank\",\"2026/12/31\"\r\n"
+                                      "\"Mail\",\"31/12/2026\"\r\n"
+                                      "\"Shop\",\"30/11/2026\"\r\n");
+    ImportPasswords* importer = StartImport(path);
+    ASSERT_NE(importer, nullptr);
+    Assign(importer, 0, 2);  // P_:Service
+    Assign(importer, 1, 6);  // P_:ExpiryDate
+    SetPicture(importer, 1, "@d10");
+    QPointer<ImportPasswords> open(importer);
+    RunImport(importer, true);
+    ASSERT_NE(Message("Import Stopped"), nullptr);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(importer->Columns()[1].picture, "@d10");
+    EXPECT_EQ(Child<QTableWidget>(importer, "targetList")->item(6, 2)->text(), "Field_2");
+    ASSERT_EQ(Records().size(), 1U);
+
+    SetPicture(importer, 1, "@d6");
+    RunImport(importer);
+    EXPECT_FALSE(open);
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[1].Clipped("P_:Service"), "Mail");
+    EXPECT_EQ(records[2].Clipped("P_:Service"), "Shop");
+    EXPECT_EQ(records[2].Number("P_:ExpiryDate"),
+              std::stoll(Deformat("2026/11/30", "@d10").value_or("0")));
+    EXPECT_TRUE(HelpPageSays("import.html",
+                             "After \"Import Stopped\" the window stays with its assignments and "
+                             "pictures: correct what the message names and press OK to go on "
+                             "from the line that stopped the import."));
 }
 
 TEST_F(ExchangeTest, AMalformedLineEndsTheImportTellingHowFarItGot) {
@@ -664,6 +805,10 @@ TEST_F(ExchangeTest, ExportFieldsAreChosenOrderedAndGivenPictures) {
     ASSERT_NE(invalid, nullptr);
     EXPECT_EQ(invalid->request.text, "Pictures must begin with \"@\"");
     ASSERT_TRUE(Showing<AskPictureWindow>() != nullptr);
+    // F1 there opens the export's page, which tells its pictures.
+    UseHelpBook(QuillockHelp());
+    EXPECT_EQ(HelpPageAfterF1(ask), "export.html");
+    UseHelpBook({});
     Child<QLineEdit>(ask, "pictureEntry")->setText("@d10");
     Press(ask, "okButton");
     ASSERT_TRUE(WaitUntil([&] { return Showing<AskPictureWindow>() == nullptr; }));

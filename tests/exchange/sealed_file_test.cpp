@@ -26,6 +26,7 @@
 #include "passwords/fake_clipboard.h"
 #include "passwords/main_frame.h"
 #include "platform/desktop/fake/fake_desktop.h"
+#include "support/help_page.h"
 #include "support/help_shown.h"
 
 namespace ql::testing {
@@ -153,10 +154,10 @@ TEST(SealedContent, AForeignCostIsRefusedBeforeItIsSpent) {
 // The two wizards driven as a user drives them, over real archives in a temporary folder.
 class SealedFiles : public DictionaryFixture {
   protected:
-    // Runs the wizard with the file name and password, the delete box as given, and "&OK".
-    // True when the wizard closed.
+    // Runs the wizard with the file name and password, the delete box as given, the password
+    // again where the wizard asks for it (or `confirm`), and "&OK". True when the wizard closed.
     bool Drive(SealedFileWizard* wizard, const fs::path& file, const std::string& password,
-               bool deleteAfter = true) {
+               bool deleteAfter = true, const char* confirm = nullptr) {
         QPointer<SealedFileWizard> open(wizard);
         EXPECT_NE(wizard, nullptr);
         if (wizard == nullptr) {
@@ -165,6 +166,9 @@ class SealedFiles : public DictionaryFixture {
         wizard->findChild<QLineEdit*>("fileEntry")->setText(QString::fromStdString(file));
         wizard->findChild<QLineEdit*>("passwordEntry")->setText(QString::fromStdString(password));
         wizard->findChild<QCheckBox*>("deleteBox")->setChecked(deleteAfter);
+        if (auto* again = wizard->findChild<QLineEdit*>("confirmEntry")) {
+            again->setText(QString::fromStdString(confirm ? confirm : password));
+        }
         wizard->findChild<QPushButton*>("okButton")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -175,8 +179,9 @@ class SealedFiles : public DictionaryFixture {
         }
         return closed;
     }
-    bool Seal(const fs::path& file, const std::string& password, bool deleteAfter = true) {
-        return Drive(OpenEncryptFile(dictionary_, clock_), file, password, deleteAfter);
+    bool Seal(const fs::path& file, const std::string& password, bool deleteAfter = true,
+              const char* confirm = nullptr) {
+        return Drive(OpenEncryptFile(dictionary_, clock_), file, password, deleteAfter, confirm);
     }
     bool Restore(const fs::path& archive, const std::string& password, bool deleteAfter = true) {
         return Drive(OpenDecryptFile(dictionary_, clock_), archive, password, deleteAfter);
@@ -269,7 +274,7 @@ TEST_F(SealedFiles, WrongPasswordForeignOrDamagedArchiveWritesNothing) {
 
     for (const char* wrong : {"right", "Wrong", ""}) {
         SCOPED_TRACE(wrong);
-        EXPECT_TRUE(Restore(archive, wrong));
+        EXPECT_FALSE(Restore(archive, wrong));  // the wizard stays for another try
         EXPECT_EQ(LastMessage().title, "Access Denied");
         EXPECT_EQ(LastMessage().text,
                   "This file was not encrypted using this copy of Quillock, or the entered "
@@ -281,9 +286,9 @@ TEST_F(SealedFiles, WrongPasswordForeignOrDamagedArchiveWritesNothing) {
 
     // A file that is no archive, and a name that does not exist (nothing is made there).
     WriteFile(Folder() / "foreign.ENC", Bytes(8192, 9));
-    EXPECT_TRUE(Restore(Folder() / "foreign.ENC", "Right"));
+    EXPECT_FALSE(Restore(Folder() / "foreign.ENC", "Right"));
     EXPECT_EQ(LastMessage().title, "Access Denied");
-    EXPECT_TRUE(Restore(Folder() / "nothing.ENC", "Right"));
+    EXPECT_FALSE(Restore(Folder() / "nothing.ENC", "Right"));
     EXPECT_EQ(LastMessage().title, "Access Denied");
     EXPECT_FALSE(fs::exists(Folder() / "nothing.ENC"));
 
@@ -294,7 +299,7 @@ TEST_F(SealedFiles, WrongPasswordForeignOrDamagedArchiveWritesNothing) {
         record.SetText("EF:Password", "");
         ASSERT_TRUE(data.Put(record));
     });
-    EXPECT_TRUE(Restore(copy, ""));
+    EXPECT_FALSE(Restore(copy, ""));
     EXPECT_EQ(LastMessage().title, "Access Denied");
 
     // A changed or cut content, with the right password: refused as damaged.
@@ -481,6 +486,77 @@ TEST_F(SealedFiles, SealingRefusalsKeepTheSource) {
     ASSERT_TRUE(Restore(Folder() / "keep.txt.ENC", "first"));
     EXPECT_EQ(LastMessage().title, "Decryption Complete");
     EXPECT_EQ(ReadFile(file), "original");
+}
+
+// The sealed copy's key comes from the password: before the original goes, the password is
+// typed twice, and nothing is sealed or deleted unless the two agree. Kept originals need no
+// second entry.
+TEST_F(SealedFiles, DeletingTheOriginalTakesThePasswordTwice) {
+    const fs::path file = Folder() / "plan.txt";
+    const fs::path archive = Folder() / "plan.txt.ENC";
+    WriteFile(file, "the plan");
+    EXPECT_FALSE(Seal(file, "Right", true, "Rigth"));
+    EXPECT_EQ(LastMessage().title, "Encryption Wizard");
+    EXPECT_EQ(LastMessage().text,
+              "The two passwords are not the same. Type the password in both entries again: "
+              "nothing has been encrypted or deleted.");
+    EXPECT_EQ(ReadFile(file), "the plan");
+    EXPECT_FALSE(fs::exists(archive));
+
+    ASSERT_TRUE(Seal(file, "Right", true, "Right"));
+    EXPECT_EQ(LastMessage().title, "Encryption Complete");
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(Restore(archive, "Right"));
+    EXPECT_EQ(ReadFile(file), "the plan");
+
+    EncryptFileWizard* wizard = OpenEncryptFile(dictionary_, clock_);
+    ASSERT_NE(wizard, nullptr);
+    auto* again = wizard->findChild<QLineEdit*>("confirmEntry");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isEnabled());
+    wizard->findChild<QCheckBox*>("deleteBox")->setChecked(false);
+    EXPECT_FALSE(again->isEnabled());
+    EXPECT_TRUE(Drive(wizard, file, "Kept", false, ""));
+    EXPECT_EQ(LastMessage().title, "Encryption Complete");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(HelpPageSays("encrypt_file.html",
+                             "When the original is to be deleted, type the password a second "
+                             "time in the entry below the box; nothing is encrypted or deleted "
+                             "unless the two agree."));
+}
+
+// A wrong password keeps the Decryption Wizard with the file and the options as entered, and
+// the right one then restores the file; OK with no file named asks for it.
+TEST_F(SealedFiles, TheWizardsKeepWhatWasEnteredAndAskForAMissingFile) {
+    const fs::path file = Folder() / "doc.txt";
+    const fs::path archive = Folder() / "doc.txt.ENC";
+    WriteFile(file, "contents");
+    ASSERT_TRUE(Seal(file, "Right"));
+
+    QPointer<DecryptFile> wizard(OpenDecryptFile(dictionary_, clock_));
+    ASSERT_TRUE(wizard);
+    auto* password = wizard->findChild<QLineEdit*>("passwordEntry");
+    wizard->findChild<QLineEdit*>("fileEntry")->setText(QString::fromStdString(archive));
+    wizard->findChild<QCheckBox*>("deleteBox")->setChecked(false);
+    password->setText("Wrong");
+    wizard->findChild<QPushButton*>("okButton")->click();
+    EXPECT_EQ(LastMessage().title, "Access Denied");
+    ASSERT_TRUE(wizard && wizard->isVisible());
+    EXPECT_EQ(wizard->findChild<QLineEdit*>("fileEntry")->text(), QString::fromStdString(archive));
+    EXPECT_FALSE(wizard->findChild<QCheckBox*>("deleteBox")->isChecked());
+    password->setText("Right");
+    wizard->findChild<QPushButton*>("okButton")->click();
+    EXPECT_EQ(LastMessage().title, "Decryption Complete");
+    EXPECT_EQ(ReadFile(file), "contents");
+    EXPECT_TRUE(fs::exists(archive));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(Seal("", "pw"));
+    EXPECT_EQ(LastMessage().title, "Encryption Wizard");
+    EXPECT_EQ(LastMessage().text, "Please choose the file to encrypt.");
+    EXPECT_FALSE(Restore("", "pw"));
+    EXPECT_EQ(LastMessage().title, "Decryption Wizard");
+    EXPECT_EQ(LastMessage().text, "Please choose the file to decrypt.");
 }
 
 TEST_F(SealedFiles, FrameMenuItemsOpenTheWizards) {

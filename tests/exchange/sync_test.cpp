@@ -8,6 +8,7 @@
 
 #include "exchange/sync_fixture.h"
 #include "support/raw_database.h"
+#include "support/wide_characters.h"
 
 namespace ql::testing {
 namespace {
@@ -148,6 +149,28 @@ TEST_F(SyncTest, SendingNeverReplacesOneOfTheProgramsOwnDataFiles) {
     }
     std::filesystem::remove(link);
     ASSERT_TRUE(a_.Find("Ann", "Bank").has_value());
+}
+
+// Fields filled to their stored size with letters of two to four bytes arrive whole: the
+// file holds each field in the width the receiving record holds it.
+TEST_F(SyncTest, FieldsFilledWithLettersOfAnyAlphabetArriveWhole) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    for (const WideCharacter& c : WideCharacters()) {
+        a_.Add("Ann", {c.Filling(128).toStdString(), c.Filling(128).toStdString(),
+                       c.Filling(128).toStdString(), 80001, 500, c.Filling(255).toStdString(),
+                       c.Filling(10000).toStdString()});
+    }
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    ASSERT_EQ(Receive(b_, "Ann", "s3cret"), 0);
+    for (const WideCharacter& c : WideCharacters()) {
+        const std::optional<Record> got = b_.Find("Ann", c.Filling(128).toStdString());
+        ASSERT_TRUE(got) << c.bytes << "-byte letters";
+        EXPECT_EQ(QString::fromStdString(got->Clipped("P_:Name")), c.Filling(128));
+        EXPECT_EQ(QString::fromStdString(Deciphered(*got)), c.Filling(128));
+        EXPECT_EQ(QString::fromStdString(got->Clipped("P_:URL")), c.Filling(255));
+        EXPECT_EQ(QString::fromStdString(got->Text("P_:Notes")), c.Filling(10000));
+    }
 }
 
 TEST_F(SyncTest, ReceiverWithAnotherPasswordMergesNothing) {

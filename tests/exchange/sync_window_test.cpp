@@ -118,7 +118,9 @@ TEST_F(SyncWindowTest, ReceiveAsksThePasswordAgainAndMerges) {
     EXPECT_TRUE(held.empty());
 }
 
-TEST_F(SyncWindowTest, ReceiveWithAnotherPasswordTypedMergesNothing) {
+// A password that does not match the sender's merges nothing; the window stays, and Receive
+// with the right one then merges.
+TEST_F(SyncWindowTest, ReceiveWithAnotherPasswordTypedMergesNothingAndTheWindowStays) {
     a_.AddUser("Ann", "s3cret");
     b_.AddUser("Ann", "s3cret");
     a_.Add("Ann", {"Bank", "ann", "bank-pw"});
@@ -128,9 +130,19 @@ TEST_F(SyncWindowTest, ReceiveWithAnotherPasswordTypedMergesNothing) {
     QPointer<Synchronize> window = Press(b_, "receiveButton");
     Type<ConfirmPassword>(window, "s3cret");
     Type<SyncPassword>(window, "guess");
-    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, kRunMs));
+    auto* receive = window->findChild<QPushButton*>("receiveButton");
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull() || receive->isEnabled(); }, kRunMs));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Shown().back().first, "Password mismatch");
     EXPECT_TRUE(b_.Records("Ann").empty());
+
+    messages_.AnswerFile(file_);
+    receive->click();
+    Type<ConfirmPassword>(window, "s3cret");
+    Type<SyncPassword>(window, "s3cret");
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, kRunMs));
+    EXPECT_EQ(b_.Records("Ann").size(), 1U);
 }
 
 // Each run has its file to itself: two windows at once, sending or one sending while the

@@ -66,6 +66,7 @@
 #include "support/stored_user.h"
 #include "support/test_application.h"
 #include "support/typed_record.h"
+#include "support/wide_characters.h"
 
 namespace ql::testing {
 namespace {
@@ -121,6 +122,17 @@ class MonitorTest : public ::testing::Test {
         window_ = OpenMonitorWindow(dictionary_, clock_, desktop_, &launcher_);
         return window_ != nullptr;
     }
+    // qlmon opened on alice's one record "Mail", and Edit pressed; false when qlmon did not
+    // open.
+    bool PressEditOnMail(int repeatSeconds) {
+        MainProgramHasRun();
+        AddPassword("Mail", false, repeatSeconds);
+        if (!Open()) {
+            return false;
+        }
+        window_->findChild<QPushButton*>("Edit")->click();
+        return true;
+    }
     // One timer tick, with the send it starts played to its end on the fake clock.
     void Tick() {
         QTimerEvent tick(window_->TickTimerId());
@@ -165,7 +177,14 @@ TEST_F(MonitorTest, RefusesToRunBeforeTheMainProgramHas) {
         }
         EXPECT_FALSE(Open());
         ASSERT_FALSE(messages_.Shown().empty());
-        EXPECT_EQ(messages_.Shown().back().request.text, kRunMainProgramFirst);
+        // The refusal names the folder it looked in, and how to name quillock's.
+        const QString text = messages_.Shown().back().request.text;
+        EXPECT_TRUE(text.startsWith(kRunMainProgramFirst));
+        EXPECT_TRUE(text.contains("in the data folder " +
+                                  QString::fromStdString(files_.folder.string()) +
+                                  ". Start it "
+                                  "with Data="))
+            << text.toStdString();
         EXPECT_TRUE(messages_.Ended());
     }
 }
@@ -1011,10 +1030,7 @@ TEST_F(MonitorTest, EditKeepsDirectSendAndRebuildsTheWatchQueue) {
 }
 
 TEST_F(MonitorTest, TheEditorKeepsItsReducedFormThroughout) {
-    MainProgramHasRun();
-    AddPassword("Mail", false, 60);
-    ASSERT_TRUE(Open());
-    window_->findChild<QPushButton*>("Edit")->click();
+    ASSERT_TRUE(PressEditOnMail(60));
     auto* form = WaitShowing<UpdatePasswordsWindow>();
     ASSERT_NE(form, nullptr);
     // Its own updates (a control accepted, the focus regained) leave the clipboard box away.
@@ -1078,6 +1094,29 @@ TEST_F(MonitorTest, TheListsKeysAndDoubleClickOpenTheEditor) {
     }
     EXPECT_TRUE(
         HelpPageSays("monitor.html", "Insert, Enter and a double-click on a row do the same."));
+}
+
+// The editor's entries take what their fields store whole, in any alphabet (the form's own
+// test goes through every field; here the editor's reduced form).
+TEST_F(MonitorTest, TheEditorsEntriesTakeWhatTheirFieldsStoreWhole) {
+    ASSERT_TRUE(PressEditOnMail(0));
+    auto* form = WaitShowing<UpdatePasswordsWindow>();
+    ASSERT_NE(form, nullptr);
+    const std::pair<QLineEdit*, int> entries[] = {
+        {form->findChild<QLineEdit*>("serviceEntry"), 128},
+        {form->findChild<QLineEdit*>("passwordEntry"), 128},
+        {form->findChild<QComboBox*>("windowTitleCombo")->lineEdit(), 100},
+    };
+    for (const WideCharacter& c : WideCharacters()) {
+        for (const auto& [entry, width] : entries) {
+            entry->clear();
+            TypeCharacters(entry, c.Filling(width) + c.letter);
+            EXPECT_EQ(entry->text(), c.Filling(width))
+                << c.bytes << "-byte letters in " << entry->objectName().toStdString();
+        }
+    }
+    form->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(WaitFor([] { return Showing<UpdatePasswordsWindow>() == nullptr; }));
 }
 
 // The editor checks Wait Before Send and Locate Window as they are left for another of its

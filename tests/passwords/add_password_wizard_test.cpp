@@ -14,9 +14,12 @@
 #include "help/help_books.h"
 #include "passwords/form/generate_password.h"
 #include "passwords/program_names.h"
+#include "passwords/send/send_text.h"
 #include "support/cipher_change.h"
 #include "support/help_page.h"
 #include "support/help_shown.h"
+#include "support/typed_record.h"
+#include "support/wide_characters.h"
 
 namespace ql::testing {
 namespace {
@@ -342,6 +345,87 @@ TEST_F(Wizard, ACompletedWizardStoresTheUsersRecordWithTheTargetAndScriptAsChose
     EXPECT_EQ(app_->queues().Entries().front().windowTitle, "*Banking*");
 }
 
+// A letter of another alphabet takes two to four of a field's bytes: each entry of the wizard
+// stops taking letters at the last one its field keeps whole, and the record holds what the
+// entries showed.
+TEST_F(Wizard, EachEntryTakesWhatItsFieldStoresWholeInAnyAlphabet) {
+    ClickOn(desktop_.AddWindow("Online Banking - Login"));
+    for (const WideCharacter& c : WideCharacters()) {
+        SCOPED_TRACE(::testing::Message() << c.bytes << "-byte letters");
+        const auto type = [&](QLineEdit* entry, int width) {
+            entry->clear();
+            TypeCharacters(entry, c.Filling(width) + c.letter + c.letter);
+            EXPECT_EQ(entry->text(), c.Filling(width)) << entry->objectName().toStdString();
+        };
+        Start();
+        Click("kindAutomaticSend");
+        Click("nextButton");
+        type(Find<QLineEdit>("serviceEntry"), 128);
+        Click("nextButton");
+        type(Find<QLineEdit>("nameEntry"), 128);
+        type(Find<QLineEdit>("passwordEntry"), 128);
+        Click("nextButton");
+        type(Find<QLineEdit>("urlEntry"), 255);
+        Click("nextButton");
+        Click("nextButton");
+        type(Find<QComboBox>("windowTitleCombo")->lineEdit(), 100);
+        type(Find<QComboBox>("windowContentsCombo")->lineEdit(), 40);
+        Click("nextButton");
+        Click("sendOther");
+        type(Find<QLineEdit>("pasteEntry"), 255);
+        // An appended key that no longer fits is refused whole.
+        Choose("keyCombo", "DELETE");
+        Click("appendKeyButton");
+        EXPECT_EQ(Find<QLineEdit>("pasteEntry")->text(), c.Filling(255));
+        Finish();
+
+        const std::optional<Record> stored = Stored("alice", c.Filling(128).toStdString());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(QString::fromStdString(stored->Clipped("P_:Name")), c.Filling(128));
+        EXPECT_EQ(QString::fromStdString(PlainPassword(*stored)), c.Filling(128));
+        EXPECT_EQ(QString::fromStdString(stored->Clipped("P_:URL")), c.Filling(255));
+        EXPECT_EQ(QString::fromStdString(stored->Clipped("P_:WindowTitleToLocate")),
+                  c.Filling(100));
+        EXPECT_EQ(QString::fromStdString(stored->Clipped("P_:WindowContents")), c.Filling(40));
+        EXPECT_EQ(QString::fromStdString(stored->Clipped("P_:Paste")), c.Filling(255));
+    }
+}
+
+// The window last clicked, with a title longer than the field, is offered as a pattern of its
+// longest start that fits, which still finds it.
+TEST_F(Wizard, ALongTitleOfTheWindowLastClickedIsOfferedAsAPatternThatFindsIt) {
+    const std::string title = std::string(150, 'x') + " - Editor";
+    ClickOn(desktop_.AddWindow(title));
+    Start();
+    for (int i = 0; i < 4; ++i) {
+        Click("nextButton");
+    }
+    EXPECT_EQ(Find<QLabel>("targetLabel")->text(), QString::fromStdString("Target:  " + title));
+    Click("nextButton");
+    const QString offered = Find<QComboBox>("windowTitleCombo")->currentText();
+    EXPECT_EQ(offered, QString(99, 'x') + "*");
+    EXPECT_TRUE(TitleMatches(offered.toStdString(), title));
+}
+
+// A preset the send script does not fill would be typed into the target as it is written.
+TEST_F(Wizard, EveryPresetOfferedIsFilledInBySendingAndNoneIsTypedAsWritten) {
+    Start();
+    Click("kindAutomaticSend");
+    auto* presets = Find<QComboBox>("presetCombo");
+    ASSERT_GT(presets->count(), 0);
+    SendRecord record;
+    record.service = "Bank";
+    record.name = "jsmith";
+    record.url = "https://bank.example";
+    record.notes = "note";
+    record.moreNotes = "more";
+    for (int i = 0; i < presets->count(); ++i) {
+        const std::string token = "[" + presets->itemText(i).toStdString() + "]";
+        const SendText sent = ExpandSendTokens(token, record);
+        EXPECT_NE(std::u32string(sent.chars()), DecodeUtf8(token)) << token;
+    }
+}
+
 TEST_F(Wizard, ABlankTitleTakesTheLastWindowClickedWhenItsComboIsSelected) {
     Start();
     for (int i = 0; i < 5; ++i) {
@@ -517,6 +601,17 @@ TEST_F(Wizard, TheContentsListIsFilledWhenTheWindowsControlsHaveBeenRead) {
     EXPECT_TRUE(WaitUntil([&] { return contents->findText("Customer number") == 0; }, 2000));
     EXPECT_EQ(contents->count(), 1);
     EXPECT_EQ(desktop_.ReadingsOpen(), 0u);
+
+    // A title of letters beyond the 16-bit range, found by its pattern as any other.
+    desktop_.SetReadingDelay(0);
+    const QString gothic = QString::fromUcs4(U"\U00010348\U00010349");
+    desktop_.AddChild(desktop_.AddWindow((gothic + " Bank").toStdString()), "Account");
+    for (const QString& pattern : {gothic + "*", gothic + "?Bank"}) {
+        title->setEditText(pattern);
+        emit title->lineEdit()->editingFinished();
+        EXPECT_TRUE(WaitUntil([&] { return contents->findText("Account") == 0; }, 2000))
+            << pattern.toStdString();
+    }
 }
 
 TEST_F(Wizard, StartThisUrlOpensADocumentAndNamesWhatItRefuses) {

@@ -685,7 +685,7 @@ TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChang
               (QDir::currentPath() + " BACKUP=ENCCHG.ZIP").toLocal8Bit());
     EXPECT_TRUE(messages_.Shown().empty());
 
-    QPointer<About> about = OpenAbout(QStringLiteral("3.04"), DesktopLauncher());
+    QPointer<About> about = OpenAbout(QStringLiteral("3.04"));
     ASSERT_TRUE(about);
     window->findChild<QRadioButton*>("encType3")->click();
     window->findChild<QPushButton*>("okButton")->click();
@@ -703,6 +703,21 @@ TEST_F(FrameTest, OptionsOpensOnceBacksUpAndClosesTheOtherWindowsForACipherChang
     EXPECT_EQ(messages_.Shown().back().request.text,
               "1 records converted from the old encryption type (Normal) to the new encryption "
               "type (DES).");
+}
+
+// About offers only what there is: no support address or home page exists to write to or open.
+TEST_F(FrameTest, AboutShowsTheVersionAndOffersNoAddressThatIsNotThere) {
+    QPointer<About> about = OpenAbout(QStringLiteral("3.04"));
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->findChild<QLabel*>("versionLabel")->text(), "Version 3.04");
+    const QList<QPushButton*> buttons = about->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->objectName(), "returnButton");
+    EXPECT_FALSE(HelpPageText("about.html").contains("support"));
+    EXPECT_FALSE(HelpPageText("about.html").contains("home page"));
+    buttons.front()->click();
+    Process();
+    EXPECT_FALSE(about);
 }
 
 // Without its field cipher the frame could decipher no watched record: it does not open, and

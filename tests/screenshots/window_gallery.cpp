@@ -650,9 +650,7 @@ std::vector<Shot> WindowGallery::Shots() {
                                      : nullptr;
          }},
         {"About",
-         [](QWidget&, const QDir&) -> QWidget* {
-             return OpenAbout(QStringLiteral("1.0"), DesktopLauncher());
-         }},
+         [](QWidget&, const QDir&) -> QWidget* { return OpenAbout(QStringLiteral("1.0")); }},
         {"Splash",
          [](QWidget&, const QDir&) -> QWidget* {
              auto* splash = new Splash;

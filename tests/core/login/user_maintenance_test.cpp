@@ -12,6 +12,8 @@
 #include "platform/runtime/picture.h"
 #include "platform/ui/window_resizer.h"
 #include "support/help_page.h"
+#include "support/typed_record.h"
+#include "support/wide_characters.h"
 
 namespace ql::testing {
 namespace {
@@ -226,6 +228,25 @@ TEST_F(UserMaintenance, AddingChecksPasswordsNameAndDuplicates) {
     EXPECT_EQ(Stored("dave").Clipped("U_:Password"), "Not Required");
     EXPECT_EQ(Stored("dave").Clipped("U_:ConfirmPassword"), "Not Required");
     EXPECT_EQ(Shown().size(), 3u);
+}
+
+// The user's name takes what its field stores whole, in any alphabet, and is stored so.
+TEST_F(UserMaintenance, TheNameTakesWhatItsFieldStoresWholeInAnyAlphabet) {
+    AddUser("ann");
+    BrowseUsers* browse = OpenBrowse();
+    ASSERT_NE(browse, nullptr);
+    for (const WideCharacter& c : WideCharacters()) {
+        Press(browse, "addButton");
+        UpdateUsers* form = Form();
+        ASSERT_NE(form, nullptr);
+        auto* name = form->findChild<QLineEdit*>("nameEntry");
+        TypeCharacters(name, c.Filling(128) + c.letter);
+        EXPECT_EQ(name->text(), c.Filling(128)) << c.bytes << "-byte letters";
+        Press(form, "okButton");
+        ASSERT_TRUE(Gone(form));
+        EXPECT_EQ(QString::fromStdString(Stored(c.Filling(128).toStdString()).Clipped("U_:Name")),
+                  c.Filling(128));
+    }
 }
 
 TEST_F(UserMaintenance, ChangingPasswordOrDroppingIt) {

@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <fstream>
+#include <set>
 
 #include "core/login/update_users.h"
 #include "passwords/form/form_fixture.h"
@@ -66,10 +67,17 @@ TEST(PasswordGenerator, WordKindsDrawFromTheListAndNeverLoop) {
     EXPECT_EQ(words.LongestLength(), 8);
     EXPECT_EQ(GeneratePasswordByType(kTypeWord, 5, "", words).password, "horse");
     EXPECT_EQ(GeneratePasswordByType(kTypeWord, 8, "", words).password, "elephant");
-    const GeneratedPassword noSize = GeneratePasswordByType(kTypeWord, 6, "", words);
-    EXPECT_FALSE(noSize.Made());
-    EXPECT_EQ(noSize.password, "");
-    EXPECT_EQ(noSize.problem, "There are no words that size in the database.");
+    // No word of the size: a word of the list is picked, with a warning.
+    std::set<std::string> picked;
+    for (int i = 0; i < 200; ++i) {
+        const GeneratedPassword noSize = GeneratePasswordByType(kTypeWord, 6, "", words);
+        ASSERT_TRUE(noSize.Made());
+        EXPECT_EQ(noSize.warning,
+                  "There are no words that size in the database - a random word has been picked.");
+        picked.insert(noSize.password);
+    }
+    EXPECT_EQ(picked, (std::set<std::string>{"cat", "lion", "horse", "giraffe", "elephant"}));
+    EXPECT_TRUE(GeneratePasswordByType(kTypeWord, 5, "", words).warning.isEmpty());
 
     for (int i = 0; i < 50; ++i) {
         const std::string p =
@@ -193,13 +201,21 @@ TEST_F(GeneratePasswordTest, OkMakesThePasswordAndRemembersTheChoices) {
     EXPECT_EQ(size->minimum(), 3);
     EXPECT_EQ(size->maximum(), 8);
     EXPECT_FALSE(Child<QGroupBox>(window, "separatorGroup")->isEnabled());
-    size->setValue(6);  // the list has no word of 6 letters
+    size->setValue(6);  // the list has no word of 6 letters: one of the others, with a warning
     Child<QPushButton>(window, "okButton")->click();
     EXPECT_EQ(LastTitle(), "Warning");
-    EXPECT_EQ(LastText(), "There are no words that size in the database.");
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(passwords_.Clipped("P_:Password"), "old");
+    EXPECT_EQ(LastText(),
+              "There are no words that size in the database - a random word has been picked.");
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    EXPECT_TRUE(std::set<std::string>({"cat", "lion", "horse", "giraffe", "elephant"})
+                    .contains(passwords_.Clipped("P_:Password")))
+        << passwords_.Clipped("P_:Password");
 
+    response_ = 0;
+    window = Open();
+    WaitForWords(window);
+    Choose(window, "typeWord");
+    size = Child<QSpinBox>(window, "sizeSpin");
     size->setValue(7);
     Child<QPushButton>(window, "okButton")->click();
     QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));

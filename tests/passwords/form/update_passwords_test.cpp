@@ -12,14 +12,19 @@
 #include "core/cipher/failing_cipher_library.h"
 #include "core/cipher/password_cipher.h"
 #include "core/helpers/select_date.h"
+#include "passwords/form/date_entry.h"
 #include "passwords/form/field_drag_drop.h"
 #include "passwords/form/form_fixture.h"
+#include "passwords/form/start_program.h"
 #include "passwords/send/send_queues.h"
+#include "platform/desktop/window_search.h"
 #include "platform/runtime/picture.h"
 #include "platform/storage/view.h"
 #include "support/cipher_change.h"
 #include "support/help_page.h"
 #include "support/process_memory.h"
+#include "support/typed_record.h"
+#include "support/wide_characters.h"
 
 namespace ql::testing {
 namespace {
@@ -267,6 +272,141 @@ TEST_F(UpdatePasswordsTest, TheClipboardBoxWritesTheClipboardOnlyWhenTypedIn) {
     QTRY_COMPARE(response_, int(WindowManager::kRequestCancelled));
 }
 
+// Fields are stored in bytes and a letter of another alphabet takes two to four of them: each
+// text entry stops taking letters at the last one its field keeps whole, and the record holds
+// what the entry showed. The clipboard box fits its 90 bytes likewise.
+TEST_F(UpdatePasswordsTest, EachTextEntryTakesWhatItsFieldStoresWholeInAnyAlphabet) {
+    struct Entry {
+        const char* name;
+        const char* field;  // nullptr: the clipboard box
+        int width;
+    };
+    const Entry entries[] = {
+        {"serviceEntry", "P_:Service", 128},
+        {"urlEntry", "P_:URL", 255},
+        {"nameEntry", "P_:Name", 128},
+        {"passwordEntry", "P_:Password", 128},
+        {"confirmPasswordEntry", "P_:ConfirmPassword", 128},
+        {"pasteCombo", "P_:Paste", 255},
+        {"windowTitleCombo", "P_:WindowTitleToLocate", 100},
+        {"filenameEntry", "P_:FileName", 255},
+        {"clipboardBox", nullptr, 90},
+    };
+    for (const WideCharacter& c : WideCharacters()) {
+        SCOPED_TRACE(::testing::Message() << c.bytes << "-byte letters");
+        auto* form = Open(WindowManager::kInsertRecord);
+        ASSERT_NE(form, nullptr);
+        for (const Entry& e : entries) {
+            auto* combo = form->findChild<QComboBox*>(QLatin1String(e.name));
+            QLineEdit* entry = combo ? combo->lineEdit() : Child<QLineEdit>(form, e.name);
+            entry->clear();
+            TypeCharacters(entry, c.Filling(e.width) + c.letter + c.letter);
+            EXPECT_EQ(entry->text(), c.Filling(e.width)) << e.name;
+        }
+        // The notes take a paste whole or not at all.
+        auto* notes = Child<QPlainTextEdit>(form, "notesEntry");
+        notes->insertPlainText(c.Filling(int(kMemoWidth)));
+        notes->insertPlainText(c.letter);
+        EXPECT_EQ(notes->toPlainText(), c.Filling(int(kMemoWidth)));
+
+        Child<QPushButton>(form, "okButton")->click();
+        QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+        const Record stored = Read(c.Filling(128).toStdString(), c.Filling(128).toStdString());
+        for (const Entry& e : entries) {
+            if (e.field != nullptr) {
+                EXPECT_EQ(QString::fromStdString(stored.Clipped(e.field)), c.Filling(e.width))
+                    << e.field;
+            }
+        }
+        EXPECT_EQ(QString::fromStdString(stored.Text("P_:Notes")), c.Filling(int(kMemoWidth)));
+    }
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "An entry takes no more than its field holds, so what you type is "
+                             "kept whole; a paste or a file name that does not fit is refused."));
+}
+
+// The form a date entry names follows its picture; a year the picture shows with four digits
+// is typed with four.
+TEST(DateEntry, TheFormFollowsThePictureAndAFourDigitYearIsTypedSo) {
+    EXPECT_EQ(DateEntryForm("@d2"), "MM/DD/YYYY");
+    EXPECT_EQ(DateEntryForm("@d6"), "DD/MM/YYYY");
+    EXPECT_EQ(DateEntryForm("@d1"), "MM/DD/YY");
+    EXPECT_EQ(DateEntryForm("@d8"), "DD MON YYYY");
+    EXPECT_TRUE(IsDateOfPicture("", "@d2"));
+    EXPECT_TRUE(IsDateOfPicture("1/2/2003", "@d2"));
+    EXPECT_FALSE(IsDateOfPicture("1/2/3", "@d2"));
+    EXPECT_FALSE(IsDateOfPicture("1/2/3", "@d6"));
+    EXPECT_TRUE(IsDateOfPicture("1/2/03", "@d1"));
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "a date typed in another form is refused with a message that names "
+                             "the form, and a year the form shows with four digits is typed with "
+                             "four."));
+}
+
+// A window title picked from the list that is longer than its field is kept as a pattern of
+// its longest start that fits, which still finds the window; a title cut short would find none.
+TEST_F(UpdatePasswordsTest, APickedWindowTitleLongerThanItsFieldStaysAPatternThatFindsIt) {
+    const std::string title = WideCharacters()[1].Filling(180).toStdString() + " - Browser";
+    desktop_.AddWindow(title);
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    FillValid(form);
+    auto* titles = Child<QComboBox>(form, "windowTitleCombo");
+    const int picked = titles->findText(QString::fromStdString(title));
+    ASSERT_GE(picked, 0);
+    titles->setCurrentIndex(picked);
+    emit titles->textActivated(titles->itemText(picked));
+    const QString kept = WideCharacters()[1].Filling(99) + "*";
+    EXPECT_EQ(titles->currentText(), kept);
+    Child<QPushButton>(form, "okButton")->click();
+    QTRY_COMPARE(response_, int(WindowManager::kRequestCompleted));
+    const std::string stored = Read("Bank", "bob").Clipped("P_:WindowTitleToLocate");
+    EXPECT_EQ(QString::fromStdString(stored), kept);
+    EXPECT_TRUE(TitleMatches(stored, title));
+    EXPECT_TRUE(HelpPageSays("password_form.html",
+                             "A title longer than the field (100 bytes) is kept as its longest "
+                             "start that fits, followed by \"*\", which still finds the window."));
+}
+
+// A file chosen in the dialog whose name is longer than its field is told, never cut.
+TEST_F(UpdatePasswordsTest, AChosenFileNameLongerThanItsFieldIsToldAndNotCut) {
+    auto* form = Open(WindowManager::kInsertRecord);
+    ASSERT_NE(form, nullptr);
+    auto* program = Child<QLineEdit>(form, "filenameEntry");
+    const QString tooLong = "/opt/" + WideCharacters()[1].Filling(255);
+    messages_.AnswerFile(tooLong);
+    Child<QPushButton>(form, "programSelectButton")->click();
+    EXPECT_EQ(LastTitle(), "Name Too Long");
+    EXPECT_EQ(LastText(), "The name|" + tooLong +
+                              "|is longer than this field holds (255 bytes; a letter of another "
+                              "alphabet takes two to four).");
+    EXPECT_EQ(program->text(), "");
+    messages_.AnswerFile("/opt/" + WideCharacters()[1].Filling(250));
+    Child<QPushButton>(form, "programSelectButton")->click();
+    EXPECT_EQ(program->text(), "/opt/" + WideCharacters()[1].Filling(250));
+    Child<QPushButton>(form, "cancelButton")->click();
+}
+
+// A record's program that cannot be started is told as such, with the reason.
+TEST_F(UpdatePasswordsTest, AProgramThatCannotStartIsToldWithTheReason) {
+    const struct {
+        QString command;
+        QString reason;
+    } cases[] = {
+        {"ql-no-such-program --help",
+         "There is no program named ql-no-such-program in the folders of PATH."},
+        {"/no/such/folder/program", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(StartRecordProgram(c.command));
+        EXPECT_EQ(LastTitle(), "Start Program");
+        EXPECT_TRUE(LastText().startsWith("The program could not be started:|" + c.command + "|"))
+            << LastText().toStdString();
+        EXPECT_TRUE(LastText().endsWith(c.reason)) << LastText().toStdString();
+        EXPECT_FALSE(LastText().contains("technical support"));
+    }
+}
+
 TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothing) {
     Store("Mail", "alice");
     struct Case {
@@ -291,10 +431,19 @@ TEST_F(UpdatePasswordsTest, CompletionChecksRefuseWithTheirMessageAndWriteNothin
          "Error", "This entry duplicates another already entered.|Service:  MAIL."},
         {"expiry date that is not a date",
          [](QWidget* f) { Child<QLineEdit>(f, "expiryDateEntry")->setText("next spring"); },
-         "Error", "The Expiry Date is not a date:|next spring"},
+         "Error", "The Expiry Date is not a date:|next spring||Type it as MM/DD/YYYY."},
+        // The message names the form the picture takes, which the entry shows as its hint.
+        {"expiry date with the day first",
+         [](QWidget* f) {
+             EXPECT_EQ(Child<QLineEdit>(f, "expiryDateEntry")->placeholderText(), "MM/DD/YYYY");
+             Child<QLineEdit>(f, "expiryDateEntry")->setText("31/12/2026");
+         },
+         "Error", "The Expiry Date is not a date:|31/12/2026||Type it as MM/DD/YYYY."},
+        {"expiry date without the year's four digits",
+         [](QWidget* f) { Child<QLineEdit>(f, "expiryDateEntry")->setText("1/2/3"); }, "Error",
+         "The Expiry Date is not a date:|1/2/3||Type it as MM/DD/YYYY."},
         {"wait of 200 seconds", [](QWidget* f) { Child<QSpinBox>(f, "waitSpin")->setValue(200); },
-         "Range Error",
-         "The value of Seconds before start of automatic send to must be between 0 and 199."},
+         "Range Error", "The value of Wait Before Sending must be between 0 and 199."},
         {"monitor without a window title",
          [](QWidget* f) {
              Child<QCheckBox>(f, "monitorCheck")->setChecked(true);

@@ -296,6 +296,27 @@ TEST_F(DataFileTest, BinaryFieldsAndBlobsRoundTripEveryByte) {
     EXPECT_EQ(size, 0) << "a deleted record's BLOB goes with it";
 }
 
+TEST_F(DataFileTest, TextLongerThanItsFieldKeepsWholeCharactersOnly) {
+    // Each character takes 1 to 4 bytes; the field is cut before the one that would not fit.
+    for (const std::string character : {"\u0436", "\u4E2D", "\U0001F600"}) {
+        std::string text;
+        while (text.size() < 128 + 4) {
+            text += character;
+        }
+        Record record = Password("alice", "Vault " + std::to_string(character.size()), "me");
+        record.SetText("P_:Service", "x" + text);  // the 128th byte is inside a character
+        record.SetText("P_:Notes", std::string(9999, 'n') + character);
+        ASSERT_TRUE(file_.Add(record));
+        Record read(PasswordsSchema());
+        read.SetText("P_:ID", std::to_string(record.Number("P_:ID")));
+        ASSERT_TRUE(file_.Get("P_:KEYID", read));
+        const std::string service = read.Clipped("P_:Service");
+        EXPECT_EQ(service, "x" + text.substr(0, 127 / character.size() * character.size()))
+            << character.size() << "-byte characters";
+        EXPECT_EQ(read.Text("P_:Notes"), std::string(9999, 'n'));
+    }
+}
+
 TEST_F(DataFileTest, TransactionsNestAndRollBackOnFailure) {
     ASSERT_TRUE(file_.Begin());
     Record a = Password("alice", "a", "n");
