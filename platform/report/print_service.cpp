@@ -252,7 +252,6 @@ void QtPrintService::EditSetup(QWidget* parent) {
     if (auto* layout = qobject_cast<QBoxLayout*>(dialog->layout())) {
         auto* note = new QLabel(QString::fromLatin1(kPrintSetupNote), dialog);
         note->setObjectName(QStringLiteral("printoutsNote"));
-        note->setWordWrap(true);
         layout->insertWidget(std::max(0, layout->count() - 1), note);
     }
     // The set-up only keeps the choices; nothing prints from it.

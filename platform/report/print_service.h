@@ -77,11 +77,12 @@ class QtPrintService final : public PrintService {
 };
 
 // What Print Setup says under its choices: which printouts each setting applies to.
+// Broken into lines of its own, so that the dialog's least size holds it whole.
 inline constexpr const char* kPrintSetupNote =
-    "Paper, copies, collation, pages, page set, reverse, two-sided printing and colour apply to "
-    "every report and printed list. Landscape turns printed lists only: the reports are "
-    "portrait designs and always print upright. Margins are not used by any printout: each "
-    "keeps its own.";
+    "Paper, copies, collation, pages, page set, reverse, two-sided printing and colour\n"
+    "apply to every report and printed list. Landscape turns printed lists only: the\n"
+    "reports are portrait designs and always print upright. Margins are not used by any\n"
+    "printout: each keeps its own.";
 
 // What the user is told, instead of a blank sheet, when the set-up's page range and page set
 // choose no page of a printout of `pageCount` pages.
