@@ -11,8 +11,8 @@
 
 #include "core/dictionary/dictionary.h"
 #include "monitor/monitor_window.h"
-#include "passwords/browse/password_list.h"
 #include "monitor/run_monitor.h"
+#include "passwords/browse/password_list.h"
 #include "platform/desktop/fake/fake_desktop.h"
 #include "platform/runtime/error_manager.h"
 #include "platform/runtime/scripted_message_service.h"
