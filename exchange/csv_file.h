@@ -88,6 +88,9 @@ class CsvFile {
     // text does not fit it (the field is then left as read).
     bool DeformatField(std::string_view picture);
     const std::string& Field() const { return field_; }
+    // The field read last holds a NUL character: no field of a record can carry one (a text
+    // field would end at it), so the line it is on cannot be taken as it is.
+    bool FieldHoldsNul() const { return field_.find('\0') != std::string::npos; }
     // The line read last breaks the format: a quoted field without its closing quote, text
     // behind a closing quote, or a line longer than kMaxLineLength. The first such problem
     // found counts: a line cut at the length limit may well leave a quote open.

@@ -469,6 +469,11 @@ bool ImportPasswords::MapLine(bool& storedPassword) {
         if (csv_->NextField() == CsvFieldResult::None) {
             break;
         }
+        if (csv_->FieldHoldsNul()) {
+            problem = QStringLiteral(": the field ") + columns_[c].field +
+                      QStringLiteral(" holds a NUL character");
+            break;
+        }
         const std::string picture = columns_[c].picture.toStdString();
         for (size_t t = 0; t < targets.size(); ++t) {
             if (sources_[t] != columns_[c].field) {

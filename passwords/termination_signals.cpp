@@ -11,6 +11,8 @@
 #include <csignal>
 #include <iterator>
 
+#include "platform/runtime/message_service.h"
+
 namespace ql {
 namespace {
 
@@ -64,13 +66,28 @@ TerminationSignals::~TerminationSignals() {
     signalPipe[0] = signalPipe[1] = -1;
 }
 
+namespace {
+
+// The code that asked a message box waits for its answer deep in the window it belongs to; a
+// window closed under it would be deleted before that code runs on. So the waiting boxes are
+// answered as Escape answers them, and the window closes once every one has returned.
+void CloseAfterWaitingDialogs(const QPointer<QWidget>& window) {
+    if (!window) {
+        return;
+    }
+    if (Messages().EndWaitingDialogs()) {
+        QMetaObject::invokeMethod(
+            qApp, [window] { CloseAfterWaitingDialogs(window); }, Qt::QueuedConnection);
+        return;
+    }
+    window->close();
+}
+
+}  // namespace
+
 int RunMainWindow(QWidget* window, const std::function<int()>& run) {
     const QPointer<QWidget> open(window);
-    const auto close = [open] {
-        if (open) {
-            open->close();
-        }
-    };
+    const auto close = [open] { CloseAfterWaitingDialogs(open); };
     TerminationSignals terminationSignals(close);
     const QMetaObject::Connection sessionEnd =
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, close);

@@ -2,10 +2,10 @@
 // Opening it is timed as the user meets it: from the command up to the list's first paint with
 // its rows, beside a plain Qt window (a table of the same columns) showing the same first page,
 // read through a bare SQLCipher statement on a connection opened once. On every tab: the tab's
-// page shown and Ctrl+Home / Ctrl+End up to the first / last record shown, beside the same two
-// 100-row pages read through bare statements. Each prints ours and the reference side by side
-// with their ratio and the machine's load. The folder is made once and reused (see
-// bench/support).
+// page and Ctrl+Home / Ctrl+End each up to the list painted with that page, beside the same two
+// 100-row pages read through bare statements and painted in a plain Qt table. Each prints ours
+// and the reference side by side with their ratio and the machine's load. The folder is made once
+// and reused (see bench/support).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,8 +118,11 @@ class RawPages {
         return rows;
     }
 
-    // The rows read, and the trimmed service of the page's first row; 0 rows on failure.
-    size_t Page(const RawTab& tab, bool last, std::string& firstService) {
+    // The rows read (their shown columns as texts into `shown`), and the trimmed service of the
+    // page's first row; 0 rows on failure.
+    size_t Page(const RawTab& tab, bool last, std::string& firstService,
+                std::vector<QStringList>& shown) {
+        shown.clear();
         std::string order = tab.order;
         if (last) {
             order += " DESC";
@@ -126,7 +130,9 @@ class RawPages {
                 order.replace(at, 1, " DESC,");
             }
         }
-        const std::string sql = std::string("SELECT rowid, * FROM Pwd WHERE USER COLLATE ") +
+        const std::string sql = std::string(
+                                    "SELECT SERVICE, URL, NAME, NOTES, EXPIRYDATE, "
+                                    "LASTCHANGEDATE FROM Pwd WHERE USER COLLATE ") +
                                 "NOCASE = 'alice'" + tab.filter + " ORDER BY " + order +
                                 (last ? ", rowid DESC" : ", rowid") + " LIMIT 100";
         sqlite3_stmt* statement = nullptr;
@@ -135,34 +141,21 @@ class RawPages {
         }
         size_t rows = 0;
         while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList row;
             for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_blob(statement, c));
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                row.append(QString::fromUtf8(text != nullptr ? text : "").trimmed());
             }
             if (rows++ == 0) {
-                const int service = ServiceColumn(statement);
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, service));
-                firstService = text != nullptr ? text : "";
-                while (!firstService.empty() && firstService.back() == ' ') {
-                    firstService.pop_back();
-                }
+                firstService = row.value(0).toStdString();
             }
+            shown.push_back(std::move(row));
         }
         sqlite3_finalize(statement);
         return rows;
     }
 
   private:
-    static int ServiceColumn(sqlite3_stmt* statement) {
-        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-            if (QString::fromUtf8(sqlite3_column_name(statement, c))
-                    .compare(QStringLiteral("SERVICE"), Qt::CaseInsensitive) == 0) {
-                return c;
-            }
-        }
-        return 0;
-    }
-
     sqlite3* db_ = nullptr;
 };
 
@@ -253,11 +246,78 @@ void BM_OpenToPaintedList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToPaintedList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// On an open browse: the tab chosen (from another tab) up to its page shown (the one around
-// the record highlighted before), Ctrl+Home up to the first page shown and Ctrl+End up to the
-// last record highlighted. The reference reads the first and the last page; the switch, a
-// page read from a place in the order, is set against a first page. The first and last rows
-// shown are checked against the reference's.
+// Notes the first paint of a table's viewport that shows what `shows` asks for.
+class PaintedWhen : public QObject {
+  public:
+    PaintedWhen(QTableView& view, std::function<bool()> shows)
+        : viewport_(view.viewport()), shows_(std::move(shows)) {
+        viewport_->installEventFilter(this);
+    }
+    ~PaintedWhen() override { viewport_->removeEventFilter(this); }
+    std::optional<std::chrono::steady_clock::time_point> painted;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport_ && event->type() == QEvent::Paint && !painted && shows_()) {
+            painted = std::chrono::steady_clock::now();
+        }
+        return false;
+    }
+
+  private:
+    QWidget* viewport_;
+    std::function<bool()> shows_;
+};
+
+// The reference's window: a plain Qt table of the shown columns, open beside the browse; each
+// page read through a bare statement is put into it and timed up to its paint.
+class PlainTable {
+  public:
+    PlainTable() : model_(0, 6, &window_), view_(new QTableView(&window_)) {
+        view_->setModel(&model_);
+        window_.resize(800, 500);
+        view_->resize(window_.size());
+        window_.show();
+        Until([&] { return view_->isVisible(); });
+    }
+
+    // Reads the page and shows it; the time to its paint, nothing when nothing was read.
+    std::optional<Seconds> ShowPage(RawPages& raw, const RawTab& tab, bool last,
+                                    std::string& firstService) {
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<QStringList> rows;
+        if (raw.Page(tab, last, firstService, rows) == 0) {
+            return std::nullopt;
+        }
+        const QString first = rows.front().value(0);
+        PaintedWhen watch(
+            *view_, [&] { return model_.rowCount() > 0 && model_.item(0, 0)->text() == first; });
+        model_.setRowCount(0);
+        for (const QStringList& row : rows) {
+            QList<QStandardItem*> items;
+            for (const QString& text : row) {
+                items.append(new QStandardItem(text));
+            }
+            model_.appendRow(items);
+        }
+        if (!Until([&] { return watch.painted.has_value(); })) {
+            return std::nullopt;
+        }
+        return *watch.painted - started;
+    }
+
+  private:
+    PlainPage window_;
+    QStandardItemModel model_;
+    QTableView* view_;
+};
+
+// On an open browse: the tab chosen (from another tab) up to its page painted (the one around
+// the record highlighted before), Ctrl+Home up to the first page painted and Ctrl+End up to the
+// list painted with the last record highlighted. The reference reads the first and the last
+// page through bare statements and paints each in a plain Qt table; the switch, a page read
+// from a place in the order, is set against a first page. The first and last rows shown are
+// checked against the reference's.
 void BM_TabFirstAndLastPage(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
     Folder();
@@ -267,6 +327,7 @@ void BM_TabFirstAndLastPage(benchmark::State& state) {
         state.SkipWithError("the browse did not show its first page");
         return;
     }
+    PlainTable plain;
     auto* sheet = browse->findChild<QTabWidget*>(QStringLiteral("sheet"));
     auto* view = browse->findChild<QTableView*>(QStringLiteral("list"));
     PasswordList& list = *browse->List();
@@ -278,47 +339,55 @@ void BM_TabFirstAndLastPage(benchmark::State& state) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
         QApplication::sendEvent(view, &event);
     };
+    // Runs the step and waits for the list's paint that shows what `shows` asks for; the
+    // moment of that paint, nothing when it did not come.
+    const auto paintedAfter =
+        [&](const std::function<void()>& step,
+            std::function<bool()> shows) -> std::optional<std::chrono::steady_clock::time_point> {
+        PaintedWhen watch(*view, std::move(shows));
+        step();
+        if (!Until([&] { return watch.painted.has_value(); }, 10000)) {
+            return std::nullopt;
+        }
+        return watch.painted;
+    };
     const std::string load = bench::MachineLoad();
-    Seconds switchTime{}, firstTime{}, lastTime{}, rawFirst{}, rawLast{};
+    Seconds switchTime{}, firstTime{}, lastTime{}, rawSwitch{}, rawFirst{}, rawLast{};
     for (auto _ : state) {
         // Untimed: leave for another tab so that choosing this one makes a fresh order.
         sheet->setCurrentIndex((index + 1) % 5);
         Until([&] { return list.CurrentTab() == (index + 1) % 5 + 1; });
 
         const auto started = std::chrono::steady_clock::now();
-        sheet->setCurrentIndex(index);
-        const bool switched = Until([&] {
-            return list.CurrentTab() == index + 1 && model.rowCount() > 0 && view->isVisible();
-        });
-        const auto atSwitch = std::chrono::steady_clock::now();
-        press(Qt::Key_Home);
-        const bool first = Until([&] { return list.CurrentRow() == 0; });
-        const auto atFirst = std::chrono::steady_clock::now();
+        const auto atSwitch =
+            paintedAfter([&] { sheet->setCurrentIndex(index); },
+                         [&] { return list.CurrentTab() == index + 1 && model.rowCount() > 0; });
+        const auto atFirst =
+            paintedAfter([&] { press(Qt::Key_Home); }, [&] { return list.CurrentRow() == 0; });
         const std::string firstShown = shownService(0);
-        press(Qt::Key_End);
-        const bool last = Until([&] { return list.CurrentRow() == model.rowCount() - 1; });
-        const auto ended = std::chrono::steady_clock::now();
-        if (!switched || !first || !last) {
-            state.SkipWithError("a page was not shown");
+        const auto ended = paintedAfter(
+            [&] { press(Qt::Key_End); },
+            [&] { return model.rowCount() > 0 && list.CurrentRow() == model.rowCount() - 1; });
+        if (!atSwitch || !atFirst || !ended) {
+            state.SkipWithError("a page was not painted");
             break;
         }
-        switchTime += atSwitch - started;
-        firstTime += atFirst - atSwitch;
-        lastTime += ended - atFirst;
-        state.SetIterationTime(Seconds(ended - started).count());
+        switchTime += *atSwitch - started;
+        firstTime += *atFirst - *atSwitch;
+        lastTime += *ended - *atFirst;
+        state.SetIterationTime(Seconds(*ended - started).count());
 
-        std::string rawFirstService, rawLastService;
-        const auto rawStarted = std::chrono::steady_clock::now();
-        const size_t firstRows = raw.Page(kTabs[index], false, rawFirstService);
-        const auto rawBetween = std::chrono::steady_clock::now();
-        const size_t lastRows = raw.Page(kTabs[index], true, rawLastService);
-        const auto rawEnded = std::chrono::steady_clock::now();
-        rawFirst += rawBetween - rawStarted;
-        rawLast += rawEnded - rawBetween;
-        if (firstRows == 0 || lastRows == 0) {
-            state.SkipWithError("the reference read no rows");
+        std::string rawSwitchService, rawFirstService, rawLastService;
+        const auto switched = plain.ShowPage(raw, kTabs[index], false, rawSwitchService);
+        const auto first = plain.ShowPage(raw, kTabs[index], false, rawFirstService);
+        const auto last = plain.ShowPage(raw, kTabs[index], true, rawLastService);
+        if (!switched || !first || !last) {
+            state.SkipWithError("the reference read or painted no rows");
             break;
         }
+        rawSwitch += *switched;
+        rawFirst += *first;
+        rawLast += *last;
         if (firstShown != rawFirstService || shownService(list.CurrentRow()) != rawLastService) {
             state.SkipWithError(("the browse showed " + firstShown + " .. " +
                                  shownService(list.CurrentRow()) + ", the reference read " +
@@ -331,10 +400,11 @@ void BM_TabFirstAndLastPage(benchmark::State& state) {
     state.counters["switch_ms"] = switchTime.count() * 1000 / runs;
     state.counters["first_ms"] = firstTime.count() * 1000 / runs;
     state.counters["last_ms"] = lastTime.count() * 1000 / runs;
-    state.counters["raw_first_ms"] = rawFirst.count() * 1000 / runs;
-    state.counters["raw_last_ms"] = rawLast.count() * 1000 / runs;
+    state.counters["ref_switch_ms"] = rawSwitch.count() * 1000 / runs;
+    state.counters["ref_first_ms"] = rawFirst.count() * 1000 / runs;
+    state.counters["ref_last_ms"] = rawLast.count() * 1000 / runs;
     state.counters["ratio"] =
-        (switchTime + firstTime + lastTime).count() / (rawFirst + rawFirst + rawLast).count();
+        (switchTime + firstTime + lastTime).count() / (rawSwitch + rawFirst + rawLast).count();
     state.SetLabel(std::string(kTabs[index].name) + " tab, " + std::to_string(kRecords) +
                    " records; load " + load + " / " + bench::MachineLoad());
     Close(browse);

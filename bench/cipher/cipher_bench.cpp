@@ -15,6 +15,7 @@
 #include "core/cipher/encryption_conversion.h"
 #include "core/cipher/password_cipher.h"
 #include "core/dictionary/dictionary.h"
+#include "platform/cipherlib/cipher_lib.h"
 #include "platform/runtime/scripted_message_service.h"
 
 namespace ql {
@@ -62,6 +63,65 @@ void BM_DecipherRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_EncipherRecords)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecipherRecords)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The cold path: a process where nothing holds a start of the library (a report, a command
+// line) deciphers each password through DecryptPassword, which starts and stops the library
+// around it. Beside it the warm path of BM_DecipherRecords over the same records, one manager
+// keyed once; `schedules` counts the strengthened Blowfish schedules the cold run worked out.
+void BM_DecipherPasswordsCold(benchmark::State& state) {
+    constexpr int kColdRecords = 10000;
+    const int32_t method = static_cast<int32_t>(state.range(0));
+    const std::string key = PrepareCipherKey();
+    PasswordFields stored = Sample();
+    EncryptPassword(key, method, stored.password, stored.confirmPassword);
+    if (cph::ActiveStarts() != 0) {
+        state.SkipWithError("something holds a start of the library");
+        return;
+    }
+    const int64_t schedulesBefore = cph::StrengthenedSchedulesWorkedOut();
+    double ours = 0;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < kColdRecords; ++i) {
+            PasswordFields fields = stored;
+            if (!DecryptPassword(key, method, fields.password, fields.confirmPassword)
+                     .Succeeded()) {
+                state.SkipWithError("a password cannot be deciphered");
+                return;
+            }
+            benchmark::DoNotOptimize(fields);
+        }
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    const int64_t schedules = cph::StrengthenedSchedulesWorkedOut() - schedulesBefore;
+
+    PasswordFields fields = stored;
+    CipherManager warm;
+    warm.Init(key, method, kCipherDefaultMode);
+    warm.AddField(fields.password, true);
+    warm.AddField(fields.confirmPassword, true);
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < kColdRecords; ++i) {
+        std::copy(stored.password.begin(), stored.password.end(), fields.password.begin());
+        std::copy(stored.confirmPassword.begin(), stored.confirmPassword.end(),
+                  fields.confirmPassword.begin());
+        if (warm.Crypt(false, true) != 0) {
+            state.SkipWithError(warm.FailureMessage().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    const double reference =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double perRun = ours / static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = perRun * 1000;
+    state.counters["warm_ms"] = reference * 1000;
+    state.counters["ratio"] = perRun / reference;
+    state.counters["schedules"] = static_cast<double>(schedules);
+    state.SetItemsProcessed(state.iterations() * kColdRecords);
+    state.SetLabel(std::string(CipherMethodName(method)));
+}
+BENCHMARK(BM_DecipherPasswordsCold)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The conversion core over 100,000 records between two algorithms.
 void BM_ConvertRecords(benchmark::State& state) {

@@ -1,8 +1,9 @@
 // Start-up of quillock and qlmon as a user meets it: the real programs launched as processes on
 // an Xvfb display with openbox, timed from the launch until their first window is mapped and
 // drawn into (seen through the DAMAGE extension), on data folders of 1,000, 100,000 and
-// 1,000,000 password records. Beside each, in the same run, the reference process: the two
-// keyed opens of the data files and a bare Qt window of the frame's size, timed the same way.
+// 1,000,000 password records. Beside each, in the same run, the reference process: the keyed
+// opens that program makes (quillock opens both data files, qlmon the one that holds the records)
+// and a bare Qt window of the frame's size, timed the same way.
 // Two seconds after the window shows, the resident memory of each process is read as its idle
 // memory. A last run names the files of the data folder that a start changing nothing writes.
 // "cold" runs first drop the data folder's files from the system's cache (for those files only),
@@ -44,8 +45,10 @@ constexpr auto kIdleWait = std::chrono::seconds(2);
 struct Program {
     const char* name;
     const char* path;
+    const char* referenceFiles;  // the data files the program opens with its key at start
 };
-const Program kPrograms[] = {{"quillock", QL_QUILLOCK_PATH}, {"qlmon", QL_QLMON_PATH}};
+const Program kPrograms[] = {{"quillock", QL_QUILLOCK_PATH, "QL_DATA.TPS,ZDQMDATA.TPS"},
+                             {"qlmon", QL_QLMON_PATH, "QL_DATA.TPS"}};
 constexpr const char* kReferencePath = QL_STARTUP_REFERENCE_PATH;
 
 // The display every launch shows on, and the watch over it; made once.
@@ -90,15 +93,18 @@ struct Launch {
 // then); its idle memory is read two seconds later, then it is ended (SIGTERM: both programs
 // close in order).
 std::optional<Launch> LaunchOnce(const char* path, const std::filesystem::path& folder, bool cold,
-                                 const std::function<void()>& onPainted = {}) {
+                                 const std::function<void()>& onPainted = {},
+                                 const std::vector<std::string>& more = {}) {
     Session& session = Session::Get();
     if (cold) {
         DropFromCache(folder);
     }
     session.watch->Reset();
     const auto started = Clock::now();
-    auto child = ChildProcess::Start({path, "Data=" + folder.string()}, session.server->display(),
-                                     false, {"QT_QPA_PLATFORM=xcb"});
+    std::vector<std::string> arguments = {path, "Data=" + folder.string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    auto child =
+        ChildProcess::Start(arguments, session.server->display(), false, {"QT_QPA_PLATFORM=xcb"});
     if (!child) {
         return std::nullopt;
     }
@@ -156,7 +162,8 @@ void BM_StartToPaintedWindow(benchmark::State& state) {
     const std::string loadBefore = MachineLoad();
     for (auto _ : state) {
         const auto our = LaunchOnce(program.path, folder, cold);
-        const auto bare = LaunchOnce(kReferencePath, folder, cold);
+        const auto bare = LaunchOnce(kReferencePath, folder, cold, {},
+                                     {std::string("Files=") + program.referenceFiles});
         if (!our || !bare) {
             state.SkipWithError(our ? "the reference showed no window"
                                     : "the program showed no window");

@@ -1,9 +1,10 @@
 // Opening the password generator beside opening the Options window, as the user opens them in
 // the running program: the real frame (offscreen) on a data folder of 1,000 records, the
 // Options item of its menu, and the "Generate" button of the password form opened from a
-// password list. Each is timed from the click to the window's first paint, then closed. The
-// generator's first opening in the program (which starts reading the word list) is timed apart,
-// with the time until the list has been read. Prints both, their ratio and the machine's load.
+// password list. Each is timed from the click to the window's first paint, and the generator
+// also to the moment it is ready (it has taken the word list: the word kinds are usable), then
+// closed. The generator's first opening in the program (which starts reading the word list) is
+// timed apart, to paint and to ready. Prints both, their ratios and the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -123,21 +124,38 @@ class Program {
     QPointer<UpdatePasswordsWindow> form_;
 };
 
-// Clicks `open` and waits for the window's first paint; closes it. Nothing when it never showed.
+struct Opened {
+    Milliseconds painted;
+    Milliseconds ready;  // the first paint for a window that is ready once painted
+};
+
+// Clicks `open`, waits for the window's first paint and then until `ready` holds for it; closes
+// it. Nothing when it never showed or never became ready.
 template <class Window>
-std::optional<Milliseconds> OpenOnce(const std::function<void()>& open) {
+std::optional<Opened> OpenOnce(const std::function<void()>& open,
+                               const std::function<bool(Window&)>& ready = {}) {
     FirstPaintOf<Window> watch;
     const auto started = Clock::now();
     open();
     if (!Until([&] { return watch.painted.has_value(); })) {
         return std::nullopt;
     }
-    const Milliseconds took = *watch.painted - started;
     QPointer<Window> window = watch.window;
+    if (ready && !Until([&] { return window && ready(*window); })) {
+        return std::nullopt;
+    }
+    const Opened took{*watch.painted - started, Clock::now() - started};
     window->close();
     Until([&] { return !window || !window->isVisible(); });
     QCoreApplication::processEvents();
     return took;
+}
+
+// The generator is ready once it has taken the word list: the label that says it is being read
+// has gone and the word kinds can be chosen.
+bool GeneratorReady(GeneratePasswordWindow& window) {
+    const auto* state = window.findChild<QWidget*>(QStringLiteral("wordListState"));
+    return state == nullptr || state->isHidden();
 }
 
 void OpenOptions() {
@@ -155,33 +173,34 @@ void BM_GeneratorBesideOptions(benchmark::State& state) {
         return;
     }
     // The first opening of the program starts reading the word list (and fills an empty
-    // Words file); it is timed apart, with the time until the list is read.
-    const auto firstStarted = Clock::now();
-    const auto first = OpenOnce<GeneratePasswordWindow>(OpenGenerator);
-    if (!first || !Until([&] { return program.app().words().Ready(); })) {
-        state.SkipWithError("the generator did not show");
+    // Words file); it is timed apart, to its first paint and to ready.
+    const auto first = OpenOnce<GeneratePasswordWindow>(OpenGenerator, GeneratorReady);
+    if (!first) {
+        state.SkipWithError("the generator did not show or never became ready");
         return;
     }
-    const Milliseconds wordsRead = Clock::now() - firstStarted;
     const std::string loadBefore = MachineLoad();
-    Milliseconds generator{}, options{};
+    Milliseconds generator{}, generatorReady{}, options{};
     for (auto _ : state) {
-        const auto made = OpenOnce<GeneratePasswordWindow>(OpenGenerator);
+        const auto made = OpenOnce<GeneratePasswordWindow>(OpenGenerator, GeneratorReady);
         const auto set = OpenOnce<OptionsWindow>(OpenOptions);
         if (!made || !set) {
             state.SkipWithError("a window did not show");
             return;
         }
-        generator += *made;
-        options += *set;
-        state.SetIterationTime(made->count() / 1000);
+        generator += made->painted;
+        generatorReady += made->ready;
+        options += set->painted;
+        state.SetIterationTime(made->ready.count() / 1000);
     }
     const double runs = double(state.iterations());
     state.counters["generator_ms"] = generator.count() / runs;
+    state.counters["generator_ready_ms"] = generatorReady.count() / runs;
     state.counters["options_ms"] = options.count() / runs;
     state.counters["ratio"] = generator.count() / options.count();
-    state.counters["first_generator_ms"] = first->count();
-    state.counters["words_read_ms"] = wordsRead.count();
+    state.counters["ready_ratio"] = generatorReady.count() / options.count();
+    state.counters["first_generator_ms"] = first->painted.count();
+    state.counters["first_generator_ready_ms"] = first->ready.count();
     state.SetLabel("1,000 records; load " + loadBefore + " / " + MachineLoad());
 }
 BENCHMARK(BM_GeneratorBesideOptions)

@@ -11,7 +11,13 @@
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
+#include <new>
+#include <optional>
 
 namespace ql::cph {
 
@@ -130,39 +136,76 @@ CryptoPP::SecByteBlock StrengthenBlowfishKey(const byte* key, std::size_t length
 
 // The strengthened schedule costs a dozen Blowfish key set-ups, and the field cipher keys a
 // fresh context for every record it reads or writes, nearly always with the one program key.
-// The last strengthened and keyed cipher is therefore kept while the library runs, and each
-// context keyed with the same key and iterations gets a copy of it. The last stop wipes it.
+// The last strengthened and keyed cipher is therefore kept, and each context keyed with the
+// same key and iterations gets a copy of it. It is kept for the life of the process, not of
+// the library's starts: a process that starts and stops the library around every password
+// (nothing else holding a start) would otherwise pay the whole schedule for each one. The
+// cache lives in memory kept out of swap and wiped when the process ends.
+constexpr std::size_t kMaxBlowfishKey = 56;
+
 struct StrengthenedCache {
     std::mutex mutex;
-    CryptoPP::SecByteBlock key;
+    byte key[kMaxBlowfishKey] = {};
+    std::size_t keyLength = 0;
     int32_t iterations = 0;
-    std::unique_ptr<CryptoPP::Blowfish::Encryption> cipher;
+    std::optional<CryptoPP::Blowfish::Encryption> cipher;
+    int64_t worked = 0;  // schedules worked out so far
+};
 
-    void Clear() {
-        std::lock_guard lock(mutex);
-        key.CleanNew(0);
-        iterations = 0;
-        cipher.reset();
+// Placed in libsodium's guarded, locked allocation (its pages never swapped, wiped when freed);
+// ordinary memory, wiped by the destructor, where that cannot be had.
+class LockedCache {
+  public:
+    LockedCache() {
+        constexpr std::size_t kAlign = alignof(std::max_align_t);
+        constexpr std::size_t kSize = (sizeof(StrengthenedCache) + kAlign - 1) / kAlign * kAlign;
+        void* memory = sodium_init() >= 0 ? sodium_malloc(kSize) : nullptr;
+        locked_ = memory != nullptr;
+        cache_ = locked_ ? new (memory) StrengthenedCache : new StrengthenedCache;
     }
+    ~LockedCache() {
+        cache_->cipher.reset();
+        CryptoPP::SecureWipeArray(cache_->key, kMaxBlowfishKey);
+        if (locked_) {
+            cache_->~StrengthenedCache();
+            sodium_free(cache_);
+        } else {
+            delete cache_;
+        }
+    }
+    LockedCache(const LockedCache&) = delete;
+    LockedCache& operator=(const LockedCache&) = delete;
+
+    StrengthenedCache& cache() { return *cache_; }
+
+  private:
+    StrengthenedCache* cache_ = nullptr;
+    bool locked_ = false;
 };
 
 StrengthenedCache& Strengthened() {
-    static StrengthenedCache cache;
-    return cache;
+    static LockedCache cache;
+    return cache.cache();
 }
 
 std::unique_ptr<CryptoPP::BlockCipher> StrengthenedBlowfish(const byte* key, std::size_t length,
                                                             int32_t iterations) {
+    if (length > kMaxBlowfishKey) {
+        CryptoPP::SecByteBlock strong = StrengthenBlowfishKey(key, length, iterations);
+        return std::make_unique<CryptoPP::Blowfish::Encryption>(strong, strong.size());
+    }
     StrengthenedCache& cache = Strengthened();
     std::lock_guard lock(cache.mutex);
-    const bool known = cache.cipher != nullptr && cache.iterations == iterations &&
-                       cache.key.size() == length &&
+    const bool known = cache.cipher.has_value() && cache.iterations == iterations &&
+                       cache.keyLength == length &&
                        CryptoPP::VerifyBufsEqual(cache.key, key, length);
     if (!known) {
         CryptoPP::SecByteBlock strong = StrengthenBlowfishKey(key, length, iterations);
-        cache.cipher = std::make_unique<CryptoPP::Blowfish::Encryption>(strong, strong.size());
-        cache.key.Assign(key, length);
+        cache.cipher.emplace(strong, strong.size());
+        std::copy(key, key + length, cache.key);
+        cache.keyLength = length;
         cache.iterations = iterations;
+        ++cache.worked;
     }
     return std::make_unique<CryptoPP::Blowfish::Encryption>(*cache.cipher);
 }
@@ -208,15 +251,19 @@ int32_t KillLib() {
     if (gStarts == 0) {
         return kNotStarted;
     }
-    if (--gStarts == 0) {
-        Strengthened().Clear();
-    }
+    --gStarts;
     return kOk;
 }
 
 int32_t ActiveStarts() {
     std::lock_guard lock(gStartMutex);
     return gStarts;
+}
+
+int64_t StrengthenedSchedulesWorkedOut() {
+    StrengthenedCache& cache = Strengthened();
+    std::lock_guard lock(cache.mutex);
+    return cache.worked;
 }
 
 int32_t GetAlgo(int32_t algorithm) {

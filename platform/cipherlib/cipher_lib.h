@@ -84,6 +84,9 @@ int32_t InitLib();
 int32_t KillLib();
 // Number of starts not yet stopped.
 int32_t ActiveStarts();
+// How many strengthened Blowfish schedules this process has worked out, each at the cost of
+// its iterations' key set-ups: contexts keyed again with the last key take a copy instead.
+int64_t StrengthenedSchedulesWorkedOut();
 
 int32_t GetAlgo(int32_t algorithm);
 int32_t GetMode(int32_t algorithm, int32_t mode);

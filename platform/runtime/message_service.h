@@ -63,6 +63,10 @@ class MessageService {
     // must then stop what it is doing; the program ends when control is back in the
     // event loop (or as soon as the event loop starts).
     virtual void EndProgram(int exitCode) = 0;
+    // Answers every message box and file dialog still waiting as Escape would (what stops
+    // rather than what goes on); true while any of them has not yet returned to the code that
+    // asked, which must be let go before the windows under it close.
+    virtual bool EndWaitingDialogs() { return false; }
 
     // Shows a message; a default button that is not in the set falls back to the first.
     MessageButton Show(const QString& title, const QString& text, MessageIcon icon,

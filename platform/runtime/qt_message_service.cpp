@@ -4,9 +4,13 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/runtime/title_bar.h"
 
@@ -73,6 +77,28 @@ void WidenForTitle(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The dialogs Show and AskFile are waiting on, innermost last.
+std::vector<QPointer<QDialog>>& WaitingDialogs() {
+    static std::vector<QPointer<QDialog>> dialogs;
+    return dialogs;
+}
+
+// Runs the dialog over the active window without making it a child of that window: whichever
+// window closes while the dialog waits (its own caller's, another's, one the dialog was shown
+// over), the dialog is never deleted under its own event loop. The window system still keeps
+// it above and centres it on that window.
+int ExecOverActiveWindow(QDialog& dialog) {
+    if (QWidget* active = QApplication::activeWindow()) {
+        dialog.winId();
+        dialog.windowHandle()->setTransientParent(active->windowHandle());
+    }
+    WaitingDialogs().emplace_back(&dialog);
+    const int result = dialog.exec();
+    auto& waiting = WaitingDialogs();
+    waiting.erase(std::find(waiting.begin(), waiting.end(), &dialog));
+    return result;
+}
+
 }  // namespace
 
 QString QtFileFilter(const QString& filter) {
@@ -107,10 +133,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidg
 }
 
 MessageButton QtMessageService::Show(const MessageRequest& request) {
-    const std::unique_ptr<QMessageBox> shown =
-        MakeMessageBox(request, QApplication::activeWindow());
+    const std::unique_ptr<QMessageBox> shown = MakeMessageBox(request, nullptr);
     QMessageBox& box = *shown;
-    box.exec();
+    ExecOverActiveWindow(box);
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (MessageButton button : ButtonsOf(request.buttons)) {
         if (QtButton(button) == pressed) {
@@ -121,16 +146,30 @@ MessageButton QtMessageService::Show(const MessageRequest& request) {
 }
 
 std::optional<QString> QtMessageService::AskFile(const FileDialogRequest& request) {
-    QWidget* parent = QApplication::activeWindow();
-    const QString filter = QtFileFilter(request.filter);
-    const QString chosen =
-        request.kind == FileDialogRequest::Kind::Open
-            ? QFileDialog::getOpenFileName(parent, request.title, request.fileName, filter)
-            : QFileDialog::getSaveFileName(parent, request.title, request.fileName, filter);
+    QFileDialog dialog(nullptr, request.title, request.fileName, QtFileFilter(request.filter));
+    if (request.kind == FileDialogRequest::Kind::Open) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    }
+    if (ExecOverActiveWindow(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
     return chosen;
+}
+
+bool QtMessageService::EndWaitingDialogs() {
+    const std::vector<QPointer<QDialog>> waiting = WaitingDialogs();
+    for (const QPointer<QDialog>& dialog : waiting) {
+        if (dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    return !waiting.empty();
 }
 
 void QtMessageService::EndProgram(int exitCode) {

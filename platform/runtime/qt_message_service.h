@@ -13,7 +13,8 @@ namespace ql {
 // (each with its keyboard mark), wide enough for its whole title.
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request, QWidget* parent);
 
-// Message boxes and file dialogs of the desktop, owned by the active window.
+// Message boxes and file dialogs of the desktop, shown over the active window (never owned
+// by it).
 class QtMessageService final : public MessageService {
   public:
     MessageButton Show(const MessageRequest& request) override;
@@ -21,6 +22,7 @@ class QtMessageService final : public MessageService {
     // Ends every running event loop with the exit code; before the event loop has started,
     // the request waits for it, so the loop ends at once when it starts.
     void EndProgram(int exitCode) override;
+    bool EndWaitingDialogs() override;
 };
 
 // "Text Files|*.txt;*.csv|All|*.*" -> "Text Files (*.txt *.csv);;All (*.*)".

@@ -451,6 +451,15 @@ void WindowManager::Finish() {
     if (shutDown_) {
         return;
     }
+    // Its open forms and dialogs close first, while what they work with (often the window's
+    // own members) is still there. Their answers go nowhere: the window they would go to has
+    // closed by the time they arrive.
+    for (WindowManager* child : findChildren<WindowManager*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->shutDown_) {
+            child->done_ = {};
+            child->close();
+        }
+    }
     Shutdown();
     shutDown_ = true;
     opened_ = false;

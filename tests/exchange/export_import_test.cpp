@@ -640,6 +640,37 @@ TEST_F(ExchangeTest, ReceivedRecordsShowInTheUsersOpenLists) {
     EXPECT_EQ(ListRows(list, "P_:Notes"), (std::vector<std::string>{"Bank/new", "Mail/mail"}));
 }
 
+// A NUL would end a text field where it stands but stay inside the password: whichever field
+// holds one, quoted or not, its line is refused and the field named.
+TEST_F(ExchangeTest, ANulInAnyFieldRefusesItsLineNamingTheField) {
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        const char* field;
+    } cases[] = {
+        {"sv\0c2,n2,pw2"s, "Field_1"},
+        {"svc2,\"n\0 2\",pw2"s, "Field_2"},
+        {"svc2,n2,pw\0x"s, "Field_3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string path = WriteCsv("nul.csv", "svc1,n1,pw1\r\n" + c.line + "\r\n");
+        const auto* stopped = ImportStopped(path);
+        ASSERT_NE(stopped, nullptr);
+        EXPECT_EQ(stopped->request.text.toStdString(),
+                  "Line 2 of " + path + ": the field " + c.field +
+                      " holds a NUL character.||Line 2 was not imported; 1 record(s) were added "
+                      "before it.");
+        std::vector<Record> records = Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Clipped("P_:Service"), "svc1");
+        ASSERT_EQ(Access(DataFileId::Passwords).file().Delete(records[0]), true);
+    }
+    EXPECT_TRUE(HelpPageSays("import.html",
+                             "A field of any column that holds a NUL character stops the import "
+                             "at its line in the same way, and the message names the field."));
+}
+
 // Another program changed the cipher after this one started: imported passwords are
 // enciphered under the cipher the records are under when they are written.
 TEST_F(ExchangeTest, ImportedPasswordsTakeTheCipherInUse) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cipher/failing_cipher_library.h"
+#include "platform/cipherlib/cipher_lib.h"
 
 namespace ql {
 namespace {
@@ -34,6 +35,27 @@ TEST(PasswordCipher, EncryptThenDecryptRestoresBothFields) {
             DecryptPassword(kKey, encType, fields.password, fields.confirmPassword).Succeeded());
         EXPECT_EQ(fields, plain);
     }
+}
+
+// Each password starts and stops the library; with nothing else holding a start that is the
+// library's last stop every time. The strengthened Blowfish schedule is still worked out once
+// for the key, not for every password.
+TEST(PasswordCipher, PasswordsOfOneKeyShareOneStrengthenedScheduleWithNoStartHeld) {
+    ASSERT_EQ(cph::ActiveStarts(), 0);
+    constexpr int32_t kBlowfish = 1;
+    const PasswordFields plain = Plain('c');
+    PasswordFields stored = plain;
+    ASSERT_TRUE(
+        EncryptPassword(kKey, kBlowfish, stored.password, stored.confirmPassword).Succeeded());
+    const int64_t before = cph::StrengthenedSchedulesWorkedOut();
+    for (int i = 0; i < 20; ++i) {
+        PasswordFields fields = stored;
+        ASSERT_TRUE(
+            DecryptPassword(kKey, kBlowfish, fields.password, fields.confirmPassword).Succeeded());
+        EXPECT_EQ(fields, plain);
+        ASSERT_EQ(cph::ActiveStarts(), 0);
+    }
+    EXPECT_EQ(cph::StrengthenedSchedulesWorkedOut(), before);
 }
 
 TEST(PasswordCipher, FailureIsReportedAndLeavesTheBufferAsItWas) {

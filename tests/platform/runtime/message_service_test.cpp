@@ -4,9 +4,13 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -302,6 +306,110 @@ TEST_F(QtMessageBoxTest, EndProgramEndsTheRunningLoopOrTheNextOne) {
         box.exec();
     });
     EXPECT_EQ(QApplication::exec(), 3);
+}
+
+// A box waits over a window while a second box waits inside its loop (two windows finishing at
+// once, each telling "Done"). Whichever of the two windows closes meanwhile, in whatever order
+// with the answers to the boxes, no box is deleted while it is shown: each Show returns what
+// was pressed, and each box goes only once it has been answered.
+TEST_F(QtMessageBoxTest, NoBoxIsDeletedWhileShownWhicheverWindowClosesMeanwhile) {
+    enum Step { CloseFirst, CloseSecond, AnswerOuter, AnswerInner };
+    std::array<Step, 4> order = {CloseFirst, CloseSecond, AnswerOuter, AnswerInner};
+    int orders = 0;
+    do {
+        SCOPED_TRACE(::testing::Message()
+                     << "order " << order[0] << order[1] << order[2] << order[3]);
+        ++orders;
+        QPointer<QWidget> first = new QWidget;
+        QPointer<QWidget> second = new QWidget;
+        for (QWidget* window : {first.data(), second.data()}) {
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+        }
+        QApplication::setActiveWindow(first);
+        QPointer<QMessageBox> boxes[2];  // the outer box, the inner one
+        bool answered[2] = {false, false};
+        bool deletedWhileShown = false;
+        const auto take = [&](int which) {
+            boxes[which] = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(boxes[which]);
+            QObject::connect(boxes[which], &QDialog::finished,
+                             [&, which] { answered[which] = true; });
+            QObject::connect(boxes[which], &QObject::destroyed, [&, which] {
+                deletedWhileShown = deletedWhileShown || !answered[which];
+            });
+        };
+        // The steps run one by one from the innermost loop that is running.
+        std::function<void(size_t)> run = [&](size_t step) {
+            if (step == order.size()) {
+                return;
+            }
+            switch (order[step]) {
+                case CloseFirst:
+                    if (first) {
+                        first->close();
+                    }
+                    break;
+                case CloseSecond:
+                    if (second) {
+                        second->close();
+                    }
+                    break;
+                case AnswerOuter:
+                case AnswerInner: {
+                    QMessageBox* box = boxes[order[step] == AnswerOuter ? 0 : 1];
+                    if (box != nullptr) {
+                        box->button(QMessageBox::Ok)->click();
+                    }
+                    break;
+                }
+            }
+            QTimer::singleShot(0, [&, step] { run(step + 1); });
+        };
+        QtMessageService qt;
+        MessageButton inner = MessageButton::Cancel;
+        QTimer::singleShot(0, [&] {
+            take(0);
+            // The second window finishes while the first one's box waits.
+            QApplication::setActiveWindow(second);
+            QTimer::singleShot(0, [&] {
+                take(1);
+                run(0);
+            });
+            inner = qt.Show({"Done", "Second", MessageIcon::Information, MessageButtons::Ok,
+                             MessageButton::Ok});
+        });
+        const MessageButton outer = qt.Show(
+            {"Done", "First", MessageIcon::Information, MessageButtons::Ok, MessageButton::Ok});
+        // The steps after the last answer run now.
+        EXPECT_TRUE(testing::WaitUntil([&] { return first.isNull() && second.isNull(); }, 3000));
+        EXPECT_EQ(outer, MessageButton::Ok);
+        EXPECT_EQ(inner, MessageButton::Ok);
+        EXPECT_FALSE(deletedWhileShown);
+        EXPECT_TRUE(boxes[0].isNull() && boxes[1].isNull());
+        EXPECT_FALSE(qt.EndWaitingDialogs());
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(orders, 24);
+}
+
+// At a termination signal the boxes still waiting are answered as Escape answers them, the
+// inner one first; the service tells that they are waiting until each has returned.
+TEST_F(QtMessageBoxTest, EndWaitingDialogsAnswersEveryBoxAsEscapeDoes) {
+    QtMessageService qt;
+    EXPECT_FALSE(qt.EndWaitingDialogs());
+    MessageButton inner = MessageButton::Ok;
+    bool waitingAtTheEnd = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] { waitingAtTheEnd = qt.EndWaitingDialogs(); });
+        inner = qt.Show({"Question", "Go on?", MessageIcon::Question, MessageButtons::YesNo,
+                         MessageButton::Yes});
+    });
+    const MessageButton outer = qt.Show({"Write Error", "Could not write.", MessageIcon::Stop,
+                                         MessageButtons::RetryCancel, MessageButton::Retry});
+    EXPECT_TRUE(waitingAtTheEnd);
+    EXPECT_EQ(inner, MessageButton::No);
+    EXPECT_EQ(outer, MessageButton::Cancel);
+    EXPECT_FALSE(qt.EndWaitingDialogs());
 }
 
 }  // namespace
