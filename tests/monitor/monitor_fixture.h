@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <algorithm>
