@@ -322,7 +322,11 @@ bool View::FetchOnce(bool forward, const ViewPosition* position, bool inclusive,
     int rc;
     while ((rc = sqlite3_step(statement->get())) == SQLITE_ROW) {
         rows.emplace_back(schema);
-        LoadRow(statement->get(), rows.back(), generation);
+        if (!LoadRow(statement->get(), rows.back(), generation)) {
+            statement->Reset();
+            rows.clear();
+            return Fail(DamagedText(schema));
+        }
     }
     statement->Reset();
     if (rc != SQLITE_DONE) {

@@ -382,36 +382,51 @@ TEST_F(FileRebuildTest, ARebuildKilledAtAnyStepLosesNothingTheOtherProgramReadsO
     }
 }
 
-// A page of a record's long note that the disk lost (blank, as a power cut leaves it) is damage
-// wherever it is met: the read fails as damaged and asks the program to mend the file, and the
-// check finds the records damaged; the note never comes back cut, so it cannot be saved so.
-TEST_F(FileRebuildTest, ALostPageOfALongNoteIsToldAsDamage) {
-    const std::string note(9000, 'n');
-    Record record = Password("alice", "long note", "me");
-    record.SetText("P_:Notes", note);
-    ASSERT_TRUE(file_.Add(record)) << file_.LastError().message;
-    const int64_t id = record.Number("P_:ID");
-    file_.Close();
-    std::string bytes = ReadBytes(Path());
-    const int page = SilentlyLostPage(bytes, "long note", note);
-    ASSERT_GT(page, 0) << "the note's last page";
-    std::fill(bytes.begin() + (page - 1) * 4096, bytes.begin() + page * 4096, '\0');
-    WriteBytes(Path(), bytes);
+// A page of a record's long note that the disk lost (blank, as a power cut leaves it) or
+// spoiled is damage wherever it is met: the read fails as damaged and asks the program to mend
+// the file, and the check finds the records damaged; the note never comes back cut, so it
+// cannot be saved so.
+TEST_F(FileRebuildTest, ALostOrSpoiledPageOfALongNoteIsToldAsDamage) {
+    for (const bool blank : {true, false}) {
+        SCOPED_TRACE(blank ? "blank page" : "spoiled page");
+        const std::string service = blank ? "long note" : "spoiled note";
+        const std::string note(9000, 'n');
+        Record record = Password("alice", service, "me");
+        record.SetText("P_:Notes", note);
+        ASSERT_TRUE(file_.Add(record)) << file_.LastError().message;
+        const int64_t id = record.Number("P_:ID");
+        file_.Close();
+        const std::string sound = ReadBytes(Path());
+        const int page = SilentlyLostPage(sound, service, note);
+        ASSERT_GT(page, 0) << "the note's last page";
+        if (blank) {
+            std::string lost = sound;
+            std::fill(lost.begin() + (page - 1) * 4096, lost.begin() + page * 4096, '\0');
+            WriteBytes(Path(), lost);
+        } else {
+            DamagePage(Path(), page);
+        }
 
-    ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
-    int asked = 0;
-    const DamageHandler previous = SetDamageHandler([&](DataFile&) {
-        ++asked;
-        return false;
-    });
-    Record read(PasswordsSchema());
-    read.SetNumber("P_:ID", id);
-    EXPECT_FALSE(file_.Get("P_:KEYID", read)) << "read " << read.Text("P_:Notes").size();
-    EXPECT_EQ(file_.LastError().code, Code::KeyDamaged);
-    EXPECT_EQ(asked, 1);
-    SetDamageHandler(previous);
-    EXPECT_FALSE(file_.CheckKeys());
-    EXPECT_EQ(file_.LastError().code, Code::DriverError) << file_.LastError().message;
+        ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
+        int asked = 0;
+        const DamageHandler previous = SetDamageHandler([&](DataFile&) {
+            ++asked;
+            return false;
+        });
+        Record read(PasswordsSchema());
+        read.SetNumber("P_:ID", id);
+        EXPECT_FALSE(file_.Get("P_:KEYID", read)) << "read " << read.Text("P_:Notes").size();
+        EXPECT_EQ(file_.LastError().code, Code::KeyDamaged);
+        EXPECT_EQ(asked, 1);
+        SetDamageHandler(previous);
+        EXPECT_FALSE(file_.CheckKeys());
+        EXPECT_EQ(file_.LastError().code, Code::DriverError) << file_.LastError().message;
+
+        // The next case adds its note to the sound file.
+        file_.Close();
+        WriteBytes(Path(), sound);
+        ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
+    }
 }
 
 }  // namespace
