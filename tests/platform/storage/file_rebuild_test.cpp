@@ -305,7 +305,7 @@ TEST_F(FileRebuildTest, AReadThatMeetsDamageIsMadeAgainOnceTheProgramMendsIt) {
     const DamageHandler previous = SetDamageHandler([&](DataFile& damaged) {
         ++asked;
         EXPECT_EQ(&damaged, &file_);
-        return mend && damaged.RebuildKeys();
+        return mend && damaged.RebuildKeys() ? DamageAnswer::Mended : DamageAnswer::Left;
     });
     Record record = Password("alice", "service 1", "name 7");
     EXPECT_FALSE(file_.Get("P_:KEYNAME", record));
@@ -411,7 +411,7 @@ TEST_F(FileRebuildTest, ALostOrSpoiledPageOfALongNoteIsToldAsDamage) {
         int asked = 0;
         const DamageHandler previous = SetDamageHandler([&](DataFile&) {
             ++asked;
-            return false;
+            return DamageAnswer::Left;
         });
         Record read(PasswordsSchema());
         read.SetNumber("P_:ID", id);
