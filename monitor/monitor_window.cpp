@@ -260,6 +260,8 @@ void MonitorWindow::RefreshWatchQueue() {
     if (!queues_) {
         return;
     }
+    // The records read now are deciphered under the cipher stored now.
+    TakeUpStoredCipher();
     queues_->RemoveWatched();
     watchedRows_.clear();
     if (NoUser()) {
@@ -287,7 +289,8 @@ void MonitorWindow::RefreshFromFile(bool force) {
     if (!queues_) {
         return;
     }
-    if (DropDeletedUser()) {
+    // After a cipher change everything is read again under the new cipher.
+    if (DropDeletedUser() || !CheckCipher()) {
         return;
     }
     // Comparing stamps, not records: reading every record of the user at each look would cost
@@ -308,14 +311,21 @@ void MonitorWindow::RefreshFromFile(bool force) {
     }
 }
 
-bool MonitorWindow::CheckCipher() {
+bool MonitorWindow::TakeUpStoredCipher() {
     // A read that failed (told by the store) changes nothing.
     const int encType = StoredCipherType(store_).value_or(settings_.encType);
     if (encType == settings_.encType) {
+        return false;
+    }
+    settings_.encType = encType;
+    return true;
+}
+
+bool MonitorWindow::CheckCipher() {
+    if (!TakeUpStoredCipher()) {
         return true;
     }
     // Every record was enciphered anew: what the queue and the list hold is the old text.
-    settings_.encType = encType;
     RefreshWatchQueue();
     FillList();
     return false;
@@ -357,16 +367,16 @@ bool MonitorWindow::DropDeletedUser() {
 void MonitorWindow::WatchPass() {
     engine_->NoteForegroundWindow();
     // Nothing is typed for a user quillock has deleted (or renamed) since the last pass.
+    // What is sent is deciphered under the cipher stored now, with the records stored under it.
     if (!queues_->Empty() && queues_->Monitoring() && !DropDeletedUser()) {
+        CheckCipher();
         engine_->MonitorSendDue(false);
     }
     if (++rereadCount_ >= kRereadEveryTicks) {
         RereadMonitorSettings(store_, settings_);
         queues_->SetGroupSettings(settings_.groupSize, settings_.groupDelay);
         rereadCount_ = 0;
-        if (CheckCipher()) {
-            RefreshFromFile();
-        }
+        RefreshFromFile();
     }
     ShowTrayIcons();
 }
@@ -580,6 +590,7 @@ void MonitorWindow::KeepOnTop() {
 }
 
 void MonitorWindow::FillList() {
+    TakeUpStoredCipher();
     // Taken before the list reads, so that a change made while it reads is seen next time.
     TakeChangeStamp();
     if (list_ != nullptr) {

@@ -111,6 +111,9 @@ class MonitorWindow : public WindowManager {
     // take the new one and the watch queue and list are rebuilt from the re-enciphered
     // records. False when it had changed.
     bool CheckCipher();
+    // Takes up the EncType stored now (every path that reads records to decipher them does
+    // first); true when it had changed.
+    bool TakeUpStoredCipher();
 
     int TickTimerId() const { return timerId_; }
     const MonitorSettings& settings() const { return settings_; }

@@ -85,15 +85,19 @@ void EndConversion(std::unique_ptr<EncryptionConversion>& conversion,
     const ConversionResult result{outcome, conversion->Converted(), conversion->StoredType()};
     std::string text = ConversionCompleteMessage(size_t(result.converted), conversion->OldType(),
                                                  conversion->NewType());
-    // A run that did not finish changed nothing; the count alone would not say so.
+    // A run that did not finish changed nothing; neither the count alone nor the title of a
+    // complete run would say so.
+    QString title = QStringLiteral("Conversion Complete");
     if (outcome != RecordProcessor::Outcome::Completed) {
+        title = outcome == RecordProcessor::Outcome::Cancelled
+                    ? QStringLiteral("Conversion Cancelled")
+                    : QStringLiteral("Conversion Failed");
         text += outcome == RecordProcessor::Outcome::Cancelled ? "|The conversion was cancelled"
                                                                : "|The conversion did not finish";
         text += ": the records stay under the old encryption type (" +
                 std::string(CipherMethodName(conversion->StoredType())) + ").";
     }
-    Messages().Show(QStringLiteral("Conversion Complete"), QString::fromStdString(text),
-                    MessageIcon::None, MessageButtons::Ok);
+    Messages().Show(title, QString::fromStdString(text), MessageIcon::None, MessageButtons::Ok);
     conversion.reset();
     if (closePasswords) {
         services.passwords.Close();

@@ -42,9 +42,9 @@ struct ConversionServices {
 // caller must NOT store EncType itself: it is written here, and only when every record has
 // been converted. Cancel, a cipher failure, a write failure or a crash leave every record and
 // EncType as they were. A failure is told (error 25 "Record was not updated" for the Passwords
-// file, or "Encryption failed: ..."), then "Conversion Complete" tells how many
-// records really changed. `done` then receives the outcome; the caller sets its
-// Settings::encType from it.
+// file, or "Encryption failed: ..."), then "Conversion Complete" (or, for a run that did not
+// finish, "Conversion Cancelled" or "Conversion Failed") tells how many records really changed.
+// `done` then receives the outcome; the caller sets its Settings::encType from it.
 //
 // Equal types have nothing to convert: done runs at once (Completed, 0), nothing is shown.
 // When Passwords cannot be opened, the failure is reported and done runs (Failed, 0).

@@ -158,16 +158,16 @@ FileManager* DamageWatch::ManagerOf(const DataFile& file) {
     return nullptr;
 }
 
-bool DamageWatch::Mend(DataFile& file) {
+DamageAnswer DamageWatch::Mend(DataFile& file) {
     FileManager* manager = ManagerOf(file);
     if (manager == nullptr) {
-        return false;
+        return DamageAnswer::Left;
     }
     // The file cannot be checked and rebuilt under a transaction of its own connection; its
     // owner rolls the failed work back first.
     if (file.database()->TransactionDepth() > 0) {
         LookLater(*manager, kLookTries);
-        return false;
+        return DamageAnswer::Left;
     }
     return LookInto(*manager);
 }
@@ -184,12 +184,15 @@ void DamageWatch::LookLater(FileManager& file, int tries) {
     });
 }
 
-bool DamageWatch::LookInto(FileManager& file) {
+DamageAnswer DamageWatch::LookInto(FileManager& file) {
     // Records that cannot be read stay so: told once, not at every read that meets them. And
     // while one look goes on (its windows run the event loop), reads meeting damage wait.
     const std::string name = file.DiskName().toStdString();
-    if (looking_ || toldRecords_.count(name) != 0) {
-        return false;
+    if (toldRecords_.count(name) != 0) {
+        return DamageAnswer::Told;
+    }
+    if (looking_) {
+        return DamageAnswer::Left;
     }
     looking_ = true;
     const FileCheck check = CheckDataFiles({&file}).front();
@@ -199,17 +202,18 @@ bool DamageWatch::LookInto(FileManager& file) {
             looking_ = true;
             const bool mended = OfferKeyRebuild(file, check.error);
             looking_ = false;
-            return mended;
+            // Not mended, the program ends after its message.
+            return mended ? DamageAnswer::Mended : DamageAnswer::Told;
         }
         case CheckResult::RecordsDamaged:
             toldRecords_.insert(name);
             FileErrorMessage(FileSituation::RecordRetrieval, file.DiskName(), check.error);
-            return false;
+            return DamageAnswer::Told;
         case CheckResult::Sound:
         case CheckResult::NotChecked:
             break;
     }
-    return false;
+    return DamageAnswer::Left;
 }
 
 }  // namespace ql

@@ -71,11 +71,10 @@ class DamageWatch : public QObject {
     DamageWatch& operator=(const DamageWatch&) = delete;
 
   private:
-    // True when the file was mended and the read may be made again.
-    bool Mend(DataFile& file);
+    DamageAnswer Mend(DataFile& file);
     // Looks into damage once the file's connection has no transaction open.
     void LookLater(FileManager& file, int tries);
-    bool LookInto(FileManager& file);
+    DamageAnswer LookInto(FileManager& file);
     FileManager* ManagerOf(const DataFile& file);
 
     Dictionary& dictionary_;

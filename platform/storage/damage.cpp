@@ -16,16 +16,16 @@ DamageHandler SetDamageHandler(DamageHandler handler) {
     return std::exchange(Handler(), std::move(handler));
 }
 
-bool MendDamage(DataFile& file) {
+DamageAnswer MendDamage(DataFile& file) {
     // A handler that reads the file itself must not be entered again by its own reads.
     static bool mending = false;
     if (!Handler() || mending) {
-        return false;
+        return DamageAnswer::Left;
     }
     mending = true;
-    const bool mended = Handler()(file);
+    const DamageAnswer answer = Handler()(file);
     mending = false;
-    return mended;
+    return answer;
 }
 
 }  // namespace ql

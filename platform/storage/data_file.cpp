@@ -407,8 +407,11 @@ bool DataFile::Put(Record& record) {
         return Fail(ErrorFromSqlite(db_->handle(), rc));
     }
     Record stored(schema_);
-    LoadRow(current_.get(), stored, generation);
+    const bool whole = LoadRow(current_.get(), stored, generation);
     current_.Reset();
+    if (!whole) {
+        return Fail(DamagedText(schema_));
+    }
     const Record::ReadState& read = record.readState();
     const std::string& now = *stored.readState().image;
     std::shared_ptr<const std::string> matched;
@@ -818,7 +821,7 @@ bool DataFile::CheckKeys(const StorageProgress& progress) {
     }
     // A plain count(*) lets SQLite pick any key, and INDEXED BY does not bind it; a
     // subquery ordered as the key is the one form that must walk that key's entries.
-    auto count = [this](const std::string& sql, int64_t& result) {
+    auto count = [this](const std::string& sql, int64_t& result, int64_t* second = nullptr) {
         SqlStatement statement;
         if (!Prepare(statement, sql)) {
             return false;
@@ -828,27 +831,39 @@ bool DataFile::CheckKeys(const StorageProgress& progress) {
             return Fail(ErrorFromSqlite(db_->handle(), rc));
         }
         result = sqlite3_column_int64(statement.get(), 0);
+        if (second != nullptr) {
+            *second = sqlite3_column_int64(statement.get(), 1);
+        }
         return true;
     };
     // The records are read whole (every column's bytes, overflow pages included): damage
-    // there is the data's, which no key rebuild mends, and is told as such.
+    // there is the data's, which no key rebuild mends, and is told as such. A text with a NUL
+    // byte is a page SQLCipher could not read and handed back blank (LoadRow).
     std::string lengths;
+    std::string blanks;
     for (size_t i = 0; i < schema_.fields.size(); ++i) {
-        if (schema_.fields[i].type != FieldType::Blob) {
-            lengths += (lengths.empty() ? "length(CAST(" : " + length(CAST(") +
-                       QuoteIdentifier(schema_.ColumnName(i)) + " AS BLOB))";
+        const FieldDef& field = schema_.fields[i];
+        const std::string column = "CAST(" + QuoteIdentifier(schema_.ColumnName(i)) + " AS BLOB)";
+        if (field.type != FieldType::Blob) {
+            lengths += (lengths.empty() ? "length(" : " + length(") + column + ")";
+        }
+        if (IsTextType(field.type) && !(field.type == FieldType::String && field.binary)) {
+            blanks += (blanks.empty() ? "instr(" : " + instr(") + column + ", x'00')";
         }
     }
     int64_t records = 0;
-    if (!count("SELECT count(rowid) FROM " + table_ + " NOT INDEXED" +
-                   (lengths.empty() ? "" : " WHERE " + lengths + " >= 0"),
-               records)) {
-        if (lastError_.code == StorageErrorCode::KeyDamaged) {
-            lastError_ = MakeDriverError(lastError_.driverCode,
-                                         "the records of " + schema_.label +
-                                             " are damaged; rebuilding the keys cannot mend them");
+    int64_t blanked = 0;
+    const bool read =
+        count("SELECT count(rowid), total(" + (blanks.empty() ? "0" : blanks) + " > 0) FROM " +
+                  table_ + " NOT INDEXED" + (lengths.empty() ? "" : " WHERE " + lengths + " >= 0"),
+              records, &blanked);
+    if (!read || blanked > 0) {
+        if (!read && lastError_.code != StorageErrorCode::KeyDamaged) {
+            return false;
         }
-        return false;
+        return Fail(MakeDriverError(read ? SQLITE_CORRUPT : lastError_.driverCode,
+                                    "the records of " + schema_.label +
+                                        " are damaged; rebuilding the keys cannot mend them"));
     }
     const double passes = double(schema_.keys.size() + 1);
     double passesDone = 1;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/storage/file_guard.h"
 #include "platform/storage/file_rebuild.h"
 #include "platform/storage/sql_statement.h"
 #include "platform/storage/structure_registry.h"
@@ -237,6 +238,7 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
         }
     } created{full, exists};
 
+    GuardDataFiles();
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
@@ -261,10 +263,10 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
         }
     }
 
-    // A rebuild of the file's keys that a crash interrupted is finished before anything
-    // of the file is read.
+    // What a key rebuild that a crash cut off left beside the file goes before anything of the
+    // file is read (a copy it was writing over the file is finished by that read).
     if (exists) {
-        if (StorageError rebuild = FinishInterruptedRebuild(*database)) {
+        if (StorageError rebuild = RemoveInterruptedBuild(*database)) {
             Fail(error, rebuild);
             return nullptr;
         }

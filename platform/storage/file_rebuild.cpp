@@ -207,7 +207,8 @@ bool CountOnFromOld(const std::filesystem::path& oldFile, const std::filesystem:
     return old.good() && fresh.good();
 }
 
-// Builds the new file beside the data file and leaves it complete under RebuiltPath.
+// Builds the new file beside the data file and leaves it complete, on disk, under
+// RebuildingPath.
 // `version` is the data file's data version while the records were read.
 StorageError BuildBeside(Database& database, const StorageProgress& progress, int64_t& version) {
     sqlite3* db = database.handle();
@@ -249,6 +250,14 @@ StorageError BuildBeside(Database& database, const StorageProgress& progress, in
                             "cipher_page_size = " + std::to_string(kCipherPageSize))) {
             return error;
         }
+    }
+    // No journal for the new file: a build that fails or is cut off is thrown away whole. So the
+    // build's commit is one file's, and SQLite makes no super-journal beside the data file that
+    // a kill during the commit would leave there.
+    if (StorageError error =
+            Run(db, "PRAGMA " + std::string(kRebuilt) + ".journal_mode = OFF; PRAGMA " + kRebuilt +
+                        ".synchronous = OFF")) {
+        return error;
     }
 
     Transaction transaction(database);
@@ -320,6 +329,8 @@ StorageError BuildBeside(Database& database, const StorageProgress& progress, in
     if (!database.encrypted() && !CountOnFromOld(file, building)) {
         return MakeStorageError(StorageErrorCode::AccessDenied, building.string());
     }
+    // Written without a journal or syncs of its own (a build cut off is thrown away), it is
+    // made durable once, whole, before it may stand in for the data file.
     const int built = ::open(building.c_str(), O_RDONLY | O_CLOEXEC);
     if (built < 0 || fsync(built) != 0) {
         if (built >= 0) {
@@ -328,12 +339,6 @@ StorageError BuildBeside(Database& database, const StorageProgress& progress, in
         return MakeStorageError(StorageErrorCode::AccessDenied, building.string());
     }
     ::close(built);
-    std::error_code ec;
-    std::filesystem::rename(building, RebuiltPath(file), ec);
-    if (ec) {
-        return MakeStorageError(StorageErrorCode::AccessDenied, RebuiltPath(file).string());
-    }
-    SyncFolderOf(file);
     return {};
 }
 
@@ -345,49 +350,21 @@ uintmax_t WholePagesIn(const std::filesystem::path& file) {
     return ec || size % kCipherPageSize != 0 ? 0 : size;
 }
 
-// Writes the complete new file over the data file through the connection's own file handle
-// (another handle on the file would drop the locks this process holds on it) while the
-// connection holds the file's exclusive lock. The new file goes once it is all written.
-StorageError WriteOver(sqlite3* db, const std::filesystem::path& file) {
+// Writes the rebuilt copy over the data file through the connection's own file handle (another
+// handle on the file would drop the locks this process holds on it) while the connection holds
+// the file's exclusive lock.
+StorageError WriteOver(sqlite3* db, const std::filesystem::path& file,
+                       const StorageProgress& progress) {
     sqlite3_file* handle = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK ||
         handle == nullptr || handle->pMethods == nullptr) {
         return MakeDriverError(SQLITE_ERROR, "the file " + file.string() + " cannot be written");
     }
-    const std::filesystem::path rebuilt = RebuiltPath(file);
-    const uintmax_t size = WholePagesIn(rebuilt);
-    std::ifstream in(rebuilt, std::ios::binary);
-    if (size == 0 || !in) {
-        return MakeDriverError(SQLITE_CORRUPT, "the rebuilt file " + rebuilt.string() +
-                                                   " is not whole; the data file is left as it is");
-    }
-    std::vector<char> buffer(size_t(16) * kCipherPageSize);
-    sqlite3_int64 offset = 0;
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        const auto got = int(in.gcount());
-        if (got == 0) {
-            break;
+    return CopyRebuiltOver(handle, file, [&](double done) {
+        if (progress) {
+            progress(kCopyShare + kKeyShare + (1.0 - kCopyShare - kKeyShare) * done);
         }
-        const int rc = handle->pMethods->xWrite(handle, buffer.data(), got, offset);
-        if (rc != SQLITE_OK) {
-            return Failed(db, rc);
-        }
-        offset += got;
-    }
-    if (in.bad() || uintmax_t(offset) != size) {
-        return MakeDriverError(SQLITE_IOERR, "the file " + rebuilt.string() + " cannot be read");
-    }
-    int rc = handle->pMethods->xTruncate(handle, offset);
-    if (rc == SQLITE_OK) {
-        rc = handle->pMethods->xSync(handle, SQLITE_SYNC_FULL);
-    }
-    if (rc != SQLITE_OK) {
-        return Failed(db, rc);
-    }
-    RemoveQuietly(rebuilt);
-    SyncFolderOf(file);
-    return {};
+    });
 }
 
 // Held (flock, which leaves SQLite's own locks alone) for as long as a rebuild of the file runs,
@@ -415,7 +392,7 @@ class RebuildLock {
 bool AnyRebuildFileBeside(const std::filesystem::path& file) {
     std::error_code ec;
     for (const std::filesystem::path& path :
-         {RebuiltPath(file), RebuildingPath(file),
+         {RebuildingPath(file),
           std::filesystem::path(RebuildingPath(file).string() + "-journal")}) {
         if (std::filesystem::exists(path, ec)) {
             return true;
@@ -425,6 +402,51 @@ bool AnyRebuildFileBeside(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+StorageError CopyRebuiltOver(sqlite3_file* handle, const std::filesystem::path& file,
+                             const StorageProgress& progress) {
+    const std::filesystem::path rebuilt = RebuiltPath(file);
+    const uintmax_t size = WholePagesIn(rebuilt);
+    std::ifstream in(rebuilt, std::ios::binary);
+    if (size == 0 || !in) {
+        // Never one this program made whole: the data file stays as it is.
+        RemoveQuietly(rebuilt);
+        return {};
+    }
+    std::vector<char> buffer(size_t(16) * kCipherPageSize);
+    sqlite3_int64 offset = 0;
+    while (in) {
+        if (progress) {
+            progress(double(offset) / double(size));
+        }
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const auto got = int(in.gcount());
+        if (got == 0) {
+            break;
+        }
+        const int rc = handle->pMethods->xWrite(handle, buffer.data(), got, offset);
+        if (rc != SQLITE_OK) {
+            return MakeDriverError(rc, "the file " + file.string() + " cannot be written");
+        }
+        offset += got;
+    }
+    if (in.bad() || uintmax_t(offset) != size) {
+        return MakeDriverError(SQLITE_IOERR, "the file " + rebuilt.string() + " cannot be read");
+    }
+    int rc = handle->pMethods->xTruncate(handle, offset);
+    if (rc == SQLITE_OK) {
+        rc = handle->pMethods->xSync(handle, SQLITE_SYNC_FULL);
+    }
+    if (rc != SQLITE_OK) {
+        return MakeDriverError(rc, "the file " + file.string() + " cannot be written");
+    }
+    if (progress) {
+        progress(1.0);
+    }
+    RemoveQuietly(rebuilt);
+    SyncFolderOf(file);
+    return {};
+}
 
 std::filesystem::path RebuildLockPath(const std::filesystem::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".rebuild-lock");
@@ -454,7 +476,6 @@ StorageError RebuildFromRecords(Database& database, const StorageProgress& progr
         int64_t version = 0;
         if (StorageError error = BuildBeside(database, progress, version)) {
             RemoveBuildLeftovers(database.path());
-            RemoveQuietly(RebuiltPath(database.path()));
             return error;
         }
         if (progress) {
@@ -463,21 +484,31 @@ StorageError RebuildFromRecords(Database& database, const StorageProgress& progr
         // No reader may see the file while it is written over; one that wrote since the
         // records were read makes the new file stale, and it is built again.
         if (StorageError error = Run(db, "BEGIN EXCLUSIVE")) {
-            RemoveQuietly(RebuiltPath(database.path()));
+            RemoveBuildLeftovers(database.path());
             return error;
         }
         int64_t now = 0;
         StorageError error = QueryNumber(db, "PRAGMA main.data_version", now);
         if (!error && now == version) {
-            error = WriteOver(db, database.path());
-            ExecuteSql(db, "ROLLBACK");
-            if (!error && progress) {
-                progress(1.0);
+            // From here on the copy is the data file's to be: it is named so only while this
+            // connection holds the file it was made from, and from then on every connection
+            // finishes it before it reads the file (GuardDataFiles), should this one die.
+            std::error_code ec;
+            std::filesystem::rename(RebuildingPath(database.path()), RebuiltPath(database.path()),
+                                    ec);
+            if (ec) {
+                ExecuteSql(db, "ROLLBACK");
+                RemoveBuildLeftovers(database.path());
+                return MakeStorageError(StorageErrorCode::AccessDenied,
+                                        RebuiltPath(database.path()).string());
             }
+            SyncFolderOf(database.path());
+            error = WriteOver(db, database.path(), progress);
+            ExecuteSql(db, "ROLLBACK");
             return error;
         }
         ExecuteSql(db, "ROLLBACK");
-        RemoveQuietly(RebuiltPath(database.path()));
+        RemoveBuildLeftovers(database.path());
         if (error) {
             return error;
         }
@@ -486,7 +517,7 @@ StorageError RebuildFromRecords(Database& database, const StorageProgress& progr
                             "another program kept changing the file while its keys were rebuilt");
 }
 
-StorageError FinishInterruptedRebuild(Database& database) {
+StorageError RemoveInterruptedBuild(Database& database) {
     // Most opens find nothing beside the file and stop here, writing nothing.
     if (!AnyRebuildFileBeside(database.path())) {
         return {};
@@ -494,21 +525,10 @@ StorageError FinishInterruptedRebuild(Database& database) {
     // A rebuild under way elsewhere owns the files beside; they are what a crash left only
     // when nobody rebuilds.
     const RebuildLock lock(database.path(), false);
-    if (!lock.held()) {
-        return {};
+    if (lock.held()) {
+        RemoveBuildLeftovers(database.path());
     }
-    RemoveBuildLeftovers(database.path());
-    if (WholePagesIn(RebuiltPath(database.path())) == 0) {
-        RemoveQuietly(RebuiltPath(database.path()));
-        return {};
-    }
-    sqlite3* db = database.handle();
-    if (StorageError error = Run(db, "BEGIN EXCLUSIVE")) {
-        return error;
-    }
-    StorageError error = WriteOver(db, database.path());
-    ExecuteSql(db, "ROLLBACK");
-    return error;
+    return {};
 }
 
 }  // namespace ql

@@ -32,7 +32,7 @@ std::string SelectList(const TableSchema& schema) {
     return list;
 }
 
-void LoadRow(sqlite3_stmt* statement, Record& record, int64_t generation) {
+bool LoadRow(sqlite3_stmt* statement, Record& record, int64_t generation) {
     const TableSchema& schema = record.schema();
     record.SetRowId(sqlite3_column_int64(statement, 0));
     int column = 1;
@@ -49,14 +49,26 @@ void LoadRow(sqlite3_stmt* statement, Record& record, int64_t generation) {
             const void* data = StoredAsBlob(field) ? sqlite3_column_blob(statement, column)
                                                    : sqlite3_column_text(statement, column);
             int size = sqlite3_column_bytes(statement, column);
-            record.SetText(i, data == nullptr ? std::string_view{}
-                                              : std::string_view(static_cast<const char*>(data),
-                                                                 static_cast<size_t>(size)));
+            const std::string_view text =
+                data == nullptr
+                    ? std::string_view{}
+                    : std::string_view(static_cast<const char*>(data), static_cast<size_t>(size));
+            if (!StoredAsBlob(field) && text.find('\0') != std::string_view::npos) {
+                return false;
+            }
+            record.SetText(i, text);
         }
         ++column;
     }
     record.SetReadState(
         {std::make_shared<const std::string>(StoredImage(record)), nullptr, generation});
+    return true;
+}
+
+StorageError DamagedText(const TableSchema& schema) {
+    return MakeStorageError(StorageErrorCode::KeyDamaged,
+                            "a record of " + schema.label +
+                                " holds a text with blank bytes where a page of it was lost");
 }
 
 std::string StoredImage(const Record& record) {

@@ -6,6 +6,7 @@
 
 #include "platform/storage/field_value.h"
 #include "platform/storage/record.h"
+#include "platform/storage/storage_error.h"
 
 namespace ql {
 
@@ -19,7 +20,11 @@ std::string SelectList(const TableSchema& schema);
 // then counts as read under the file's read generation (Record::ReadState), which the
 // caller took before the statement ran: a generation that moves on in between makes
 // the read stale, never the other way round.
-void LoadRow(sqlite3_stmt* statement, Record& record, int64_t generation);
+//
+// No text the program stores holds a NUL byte, while a page SQLCipher cannot read comes back
+// blank: a text with one is a damaged record, which is not loaded (false, DamagedText).
+bool LoadRow(sqlite3_stmt* statement, Record& record, int64_t generation);
+StorageError DamagedText(const TableSchema& schema);
 // The record's non-BLOB fields as they are stored, in one string: two images are equal
 // exactly when the stored rows are.
 std::string StoredImage(const Record& record);

@@ -41,6 +41,17 @@ StorageError ErrorFromSqlite(sqlite3* db, int rc) {
         case SQLITE_CORRUPT:
             error = MakeStorageError(StorageErrorCode::KeyDamaged, text);
             break;
+        case SQLITE_ERROR:
+            // A page that fails SQLCipher's check puts the connection in an error state that
+            // answers with SQLite's bare code and no message of its own; every error of a
+            // statement carries its own message. So the bare code is damage too.
+            if (rc == SQLITE_ERROR && db != nullptr && text == sqlite3_errstr(SQLITE_ERROR)) {
+                error = MakeStorageError(StorageErrorCode::KeyDamaged,
+                                         "a page of the file failed its check");
+            } else {
+                error = MakeDriverError(rc, text);
+            }
+            break;
         case SQLITE_NOTADB:
             error = MakeStorageError(StorageErrorCode::AccessDenied,
                                      "wrong password, or not a data file");

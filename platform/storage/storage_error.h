@@ -29,6 +29,9 @@ struct StorageError {
     int driverCode = 0;      // SQLite result code for DriverError (and the others where known)
     std::string driverText;  // the driver's own text for DriverError
     std::string message;     // a sentence for the user, always set when code != None
+    // The program has told the user what this failure met (damage, DamageAnswer::Told): the
+    // reader shows nothing more.
+    bool told = false;
 
     int Number() const { return static_cast<int>(code); }
     explicit operator bool() const { return code != StorageErrorCode::None; }

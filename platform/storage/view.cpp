@@ -233,7 +233,12 @@ bool View::Fetch(bool forward, const ViewPosition* position, bool inclusive, siz
 bool View::MendedDamage() {
     const bool damaged = lastError_.code == StorageErrorCode::KeyDamaged &&
                          file_.database() != nullptr && file_.database()->shared();
-    return damaged && MendDamage(file_);
+    if (!damaged) {
+        return false;
+    }
+    const DamageAnswer answer = MendDamage(file_);
+    lastError_.told = answer == DamageAnswer::Told;
+    return answer == DamageAnswer::Mended;
 }
 
 bool View::FetchOnce(bool forward, const ViewPosition* position, bool inclusive, size_t count,
@@ -322,7 +327,11 @@ bool View::FetchOnce(bool forward, const ViewPosition* position, bool inclusive,
     int rc;
     while ((rc = sqlite3_step(statement->get())) == SQLITE_ROW) {
         rows.emplace_back(schema);
-        LoadRow(statement->get(), rows.back(), generation);
+        if (!LoadRow(statement->get(), rows.back(), generation)) {
+            statement->Reset();
+            rows.clear();
+            return Fail(DamagedText(schema));
+        }
     }
     statement->Reset();
     if (rc != SQLITE_DONE) {

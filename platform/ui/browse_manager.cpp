@@ -143,6 +143,9 @@ bool BrowseManager::Reload(const ViewPosition* keep) {
 
 void BrowseManager::ReportFailure() {
     const StorageError& error = view_.view().LastError();
+    if (error.told) {
+        return;
+    }
     Messages().Show(QString::fromStdString(view_.file().schema().label),
                     QString::fromStdString(error.message), MessageIcon::Stop, MessageButtons::Ok);
 }

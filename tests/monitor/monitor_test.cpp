@@ -709,6 +709,38 @@ TEST_F(MonitorTest, AfterACipherChangeTheMonitorDeciphersAndSavesWithTheNewCiphe
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "new pw");
 }
 
+// quillock changes the field cipher while a watched record waits: whatever reads the records
+// again next (the window activated long before the settings are re-read, or the watch pass
+// itself) takes up the new cipher first, so the password typed is the record's own.
+TEST_F(MonitorTest, AfterACipherChangeTheWatchedPasswordIsTypedRightOnEveryPath) {
+    MainProgramHasRun();
+    PutSetting("EncType", "0");
+    AddPasswordRecord(dictionary_, {.service = "Bank",
+                                    .password = "pw",
+                                    .windowTitle = "Bank log-in",
+                                    .paste = "[PASSWORD]",
+                                    .monitor = true,
+                                    .repeatSeconds = 60});
+    desktop_.AddWindow("Bank log-in");
+    ASSERT_TRUE(Open());
+    Tick();
+    ASSERT_EQ(Typed("pw"), 1);
+
+    ChangeCipherAsQuillockDoes(dictionary_, 0, 1);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window_, &activate);
+    clock_.Advance(6100);
+    Tick();
+    EXPECT_EQ(Typed("pw"), 2) << "after the window was activated";
+
+    ChangeCipherAsQuillockDoes(dictionary_, 1, 2);
+    clock_.Advance(6100);
+    Tick();
+    Tick();
+    EXPECT_EQ(Typed("pw"), 3) << "on the watch pass alone";
+    EXPECT_EQ(window_->settings().encType, 2);
+}
+
 TEST_F(MonitorTest, StartUrlOpensOnlyWhatThePasswordBrowseOpens) {
     MainProgramHasRun();
     AddPassword("Bank", false, 0);

@@ -86,6 +86,21 @@ class BrowseFixture : public DictionaryFixture {
         return padded;
     }
 
+    // Alice's records Bank, Mail and Shop, then the first page of `object` (a table or key of
+    // the data file) spoilt on disk while no connection holds the file's pages.
+    void ThreeRecordsWithASpoiltPage(const char* object) {
+        AddUser("alice");
+        for (const char* service : {"Bank", "Mail", "Shop"}) {
+            AddPassword({"alice", service, "me", "pw"});
+        }
+        for (DataFileId id :
+             {DataFileId::Passwords, DataFileId::Users, DataFileId::Configuration}) {
+            Access(id).Close();
+        }
+        const std::filesystem::path file = Folder() / "QL_DATA.TPS";
+        DamagePage(file, RootPage(file, kTestCipherKey, object));
+    }
+
     void AddPassword(const SamplePassword& p) {
         FileManager& passwords = Access(DataFileId::Passwords);
         ASSERT_EQ(passwords.EnsureFileOpen(), CompletionLevel::Benign);

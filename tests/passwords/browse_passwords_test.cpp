@@ -825,16 +825,7 @@ TEST_F(Browse, AFilterInForceIsShownInTheTitle) {
 // the rebuild is offered, and on Yes the list shows the records as if nothing had happened.
 TEST_F(Browse, ADamagedKeyMetByTheListIsOfferedForRebuildingAndTheListShows) {
     StartApplication();
-    AddUser("alice");
-    for (const char* service : {"Bank", "Mail", "Shop"}) {
-        AddPassword({"alice", service, "me", "pw"});
-    }
-    // The disk is spoilt while no connection holds the file's pages.
-    for (DataFileId id : {DataFileId::Passwords, DataFileId::Users, DataFileId::Configuration}) {
-        Access(id).Close();
-    }
-    const std::filesystem::path file = Folder() / "QL_DATA.TPS";
-    DamagePage(file, RootPage(file, kTestCipherKey, "Pwd_KEYSERVICE"));
+    ThreeRecordsWithASpoiltPage("Pwd_KEYSERVICE");
     DamageWatch watch(dictionary_);
     messages_.Answer(MessageButton::Yes);
 
@@ -849,6 +840,22 @@ TEST_F(Browse, ADamagedKeyMetByTheListIsOfferedForRebuildingAndTheListShows) {
     EXPECT_TRUE(HelpPageSays("frame.html",
                              "A window that meets damage while it reads makes the same offer for "
                              "damaged keys and goes on once they are rebuilt"));
+}
+
+// Damaged records met by the list are told once, as what the check found; the list adds no
+// message of its own that would call them keys to rebuild.
+TEST_F(Browse, DamagedRecordsMetByTheListAreToldInOneMessage) {
+    StartApplication();
+    ThreeRecordsWithASpoiltPage("Pwd");
+    DamageWatch watch(dictionary_);
+
+    BrowsePasswords* browse = OpenLoggedIn(1);
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !messages_.Shown().empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.Shown().size(), 1u) << messages_.Shown().back().request.text.toStdString();
+    EXPECT_EQ(messages_.Shown()[0].request.title, "Record Retrieval Error");
+    EXPECT_FALSE(messages_.Ended());
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
         RecordProcessor::Outcome outcome;
         QString failureTitle;  // empty: no failure message
         QString failureText;   // contained in it
-        QString ending;        // the last line of "Conversion Complete"
+        QString title;         // of the box that tells the count
+        QString ending;        // its last line
     };
     const QString didNotFinish =
         "The conversion did not finish: the records stay under the "
@@ -244,13 +245,14 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
          RecordProcessor::Outcome::Cancelled,
          {},
          {},
+         "Conversion Cancelled",
          "The conversion was cancelled: the records stay under the old encryption type "
          "(Blowfish)."},
         {"write", RecordProcessor::Outcome::Failed, "Record was not updated",
          "disk refused) was experienced when making changes to the Passwords [Passwords] file.",
-         didNotFinish},
+         "Conversion Failed", didNotFinish},
         {"cipher", RecordProcessor::Outcome::Failed, "Processing Records",
-         "Encryption failed: _CPH_EncryptBuf", didNotFinish},
+         "Encryption failed: _CPH_EncryptBuf", "Conversion Failed", didNotFinish},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +291,7 @@ TEST_F(ConvertEncryptionTypeTest, AnInterruptedConversionLeavesEveryRecordUnderT
         if (!c.failureTitle.isEmpty()) {
             expected.push_back(c.failureTitle);
         }
-        expected.push_back("Conversion Complete");
+        expected.push_back(c.title);
         EXPECT_EQ(Titles(), expected);
         if (!c.failureTitle.isEmpty()) {
             EXPECT_TRUE(messages_.Shown()[0].request.text.contains(c.failureText))
@@ -321,7 +323,7 @@ TEST_F(ConvertEncryptionTypeTest, AFullDiskIsToldAsAFullDiskOfThePasswordsFile) 
     EXPECT_EQ(result.encType, 1);
     EXPECT_EQ(StoredEncType(), 1);
     EXPECT_EQ(Readable(1), 80);
-    ASSERT_EQ(Titles(), (std::vector<QString>{"Record was not updated", "Conversion Complete"}));
+    ASSERT_EQ(Titles(), (std::vector<QString>{"Record was not updated", "Conversion Failed"}));
     EXPECT_EQ(messages_.Shown()[0].request.text.toStdString(),
               "An error (File system error: database or disk is full) was experienced when "
               "making changes to the Passwords [Passwords] file.");
@@ -345,7 +347,7 @@ TEST_F(ConvertEncryptionTypeTest, AConversionFromACipherTheRecordsAreNoLongerUnd
     EXPECT_EQ(result.encType, 2);
     EXPECT_EQ(StoredEncType(), 2);
     EXPECT_EQ(Readable(2), 10);
-    ASSERT_EQ(Titles(), (std::vector<QString>{"Processing Records", "Conversion Complete"}));
+    ASSERT_EQ(Titles(), (std::vector<QString>{"Processing Records", "Conversion Failed"}));
     EXPECT_EQ(messages_.Shown()[0].request.text.toStdString(),
               "The encryption type was changed to Triple DES by another program while this "
               "window was open, so nothing was converted.|Choose the encryption type again.");

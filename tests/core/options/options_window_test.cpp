@@ -366,7 +366,7 @@ TEST_F(OptionsWindowTest, AConversionThatFailsKeepsTheOldAlgorithmForEveryRecord
     EXPECT_EQ(Row("EncType"), "1");
     EXPECT_EQ(settings_.encType, 1);
     EXPECT_EQ(Readable(1), 3);
-    EXPECT_EQ(Titles().back(), "Conversion Complete");
+    EXPECT_EQ(Titles().back(), "Conversion Failed");
 }
 
 // Another program changed the cipher after this one loaded its settings: the window shows,

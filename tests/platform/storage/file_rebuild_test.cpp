@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -18,6 +22,34 @@ namespace {
 using Code = StorageErrorCode;
 
 constexpr int kRecords = 1500;
+
+// Counts the super-journals SQLite opens while it lives (connections opened meanwhile).
+class SuperJournals {
+  public:
+    SuperJournals() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "ql-super-journals";
+        vfs_.xOpen = &Open;
+        count_ = 0;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~SuperJournals() { sqlite3_vfs_unregister(&vfs_); }
+    SuperJournals(const SuperJournals&) = delete;
+    SuperJournals& operator=(const SuperJournals&) = delete;
+    int Opened() const { return count_; }
+
+  private:
+    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
+        if ((flags & SQLITE_OPEN_MASTER_JOURNAL) != 0) {
+            ++count_;
+        }
+        return real_->xOpen(real_, name, file, flags, out);
+    }
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline int count_ = 0;
+    sqlite3_vfs vfs_{};
+};
 
 // A file of enough records that every key spans several pages, one of them with a stored
 // file; the damage tests spoil single pages of it.
@@ -67,6 +99,44 @@ class FileRebuildTest : public StorageTest {
         EXPECT_FALSE(std::filesystem::exists(RebuildingPath(path)));
         EXPECT_FALSE(std::filesystem::exists(RebuiltPath(path)));
         EXPECT_FALSE(std::filesystem::exists(RebuildingPath(path).string() + "-journal"));
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            EXPECT_EQ(entry.path().filename().string().find("-mj"), std::string::npos)
+                << entry.path();
+        }
+    }
+
+    // The page of a record's note whose loss SQLite alone would not notice: blank, it leaves
+    // the note readable, but cut.
+    int SilentlyLostPage(const std::string& bytes, const std::string& service,
+                         const std::string& note) {
+        for (int page = int(bytes.size() / 4096); page > 1; --page) {
+            std::string lost = bytes;
+            std::fill(lost.begin() + (page - 1) * 4096, lost.begin() + page * 4096, '\0');
+            WriteBytes(Path(), lost);
+            sqlite3* db = nullptr;
+            sqlite3_stmt* read = nullptr;
+            bool cut = false;
+            if (sqlite3_open_v2(Path().c_str(), &db, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK &&
+                sqlite3_key(db, kOwnerPassword, int(std::strlen(kOwnerPassword))) == SQLITE_OK &&
+                sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_prepare_v2(db, "SELECT CAST(NOTES AS BLOB) FROM Pwd WHERE SERVICE = ?1", -1,
+                                   &read, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(read, 1, service.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(read) == SQLITE_ROW) {
+                    const auto* data = static_cast<const char*>(sqlite3_column_blob(read, 0));
+                    cut = std::string(data, size_t(sqlite3_column_bytes(read, 0))) != note;
+                }
+            }
+            sqlite3_finalize(read);
+            sqlite3_close_v2(db);
+            if (cut) {
+                WriteBytes(Path(), bytes);
+                return page;
+            }
+        }
+        WriteBytes(Path(), bytes);
+        return 0;
     }
 
     DataFile file_{PasswordsSchema()};
@@ -189,7 +259,6 @@ TEST_F(FileRebuildTest, AnOpenLeavesARebuildUnderWayAloneAndTakesOnlyAWholeFile)
     file_.Close();
     const std::string data = ReadBytes(Path());
     WriteBytes(RebuildingPath(Path()), "being built");
-    WriteBytes(RebuiltPath(Path()), std::string(100, 'x'));
     {
         const int fd = ::open(RebuildLockPath(Path()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
@@ -197,9 +266,9 @@ TEST_F(FileRebuildTest, AnOpenLeavesARebuildUnderWayAloneAndTakesOnlyAWholeFile)
         DataFile elsewhere(PasswordsSchema());
         ASSERT_TRUE(elsewhere.Open(Path(), kOwnerPassword, {.privateConnection = true}));
         EXPECT_TRUE(std::filesystem::exists(RebuildingPath(Path()))) << "another's build";
-        EXPECT_TRUE(std::filesystem::exists(RebuiltPath(Path())));
         ::close(fd);
     }
+    WriteBytes(RebuiltPath(Path()), std::string(100, 'x'));
     ASSERT_TRUE(file_.Open(Path(), kOwnerPassword)) << file_.LastError().message;
     EXPECT_EQ(ReadBytes(Path()), data) << "a rebuilt file that is not whole is never taken";
     ExpectNothingLeftBeside(Path());
@@ -236,7 +305,7 @@ TEST_F(FileRebuildTest, AReadThatMeetsDamageIsMadeAgainOnceTheProgramMendsIt) {
     const DamageHandler previous = SetDamageHandler([&](DataFile& damaged) {
         ++asked;
         EXPECT_EQ(&damaged, &file_);
-        return mend && damaged.RebuildKeys();
+        return mend && damaged.RebuildKeys() ? DamageAnswer::Mended : DamageAnswer::Left;
     });
     Record record = Password("alice", "service 1", "name 7");
     EXPECT_FALSE(file_.Get("P_:KEYNAME", record));
@@ -255,6 +324,109 @@ TEST_F(FileRebuildTest, AReadThatMeetsDamageIsMadeAgainOnceTheProgramMendsIt) {
     EXPECT_EQ(record.Clipped("P_:Name"), "name 7");
     EXPECT_EQ(asked, 2);
     SetDamageHandler(previous);
+}
+
+// The program rebuilding the keys is killed at each step of the rebuild while a second program
+// has the file open: the second program reads every record whole right after the kill, what it
+// writes then stays through the next start, and nothing of the rebuild is left beside the file.
+TEST_F(FileRebuildTest, ARebuildKilledAtAnyStepLosesNothingTheOtherProgramReadsOrWrites) {
+    file_.Close();
+    int steps = 0;
+    {
+        const SuperJournals superJournals;
+        DataFile own(PasswordsSchema());
+        ASSERT_TRUE(own.Open(Path(), kOwnerPassword, {.privateConnection = true}));
+        ASSERT_TRUE(own.RebuildKeys([&](double) { ++steps; })) << own.LastError().message;
+        EXPECT_EQ(superJournals.Opened(), 0) << "one a kill would leave beside the file";
+    }
+    ASSERT_GT(steps, 10);
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+        DataFile other(PasswordsSchema());
+        ASSERT_TRUE(other.Open(Path(), kOwnerPassword, {.privateConnection = true}));
+        ASSERT_EQ(InKeyOrder(other, "P_:KEYSERVICE").size(), size_t(kRecords));
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DataFile own(PasswordsSchema());
+            int calls = 0;
+            if (own.Open(Path(), kOwnerPassword, {.privateConnection = true})) {
+                own.RebuildKeys([&](double) {
+                    if (calls++ == step) {
+                        ::raise(SIGKILL);
+                    }
+                });
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        EXPECT_EQ(InKeyOrder(other, "P_:KEYNAME").size(), size_t(kRecords));
+        Record record(PasswordsSchema());
+        ASSERT_TRUE(Read(other, 7, record)) << other.LastError().message;
+        const std::string url = "https://after-kill-" + std::to_string(step) + ".example";
+        record.SetText("P_:URL", url);
+        ASSERT_TRUE(other.Put(record)) << other.LastError().message;
+        other.Close();
+
+        DataFile next(PasswordsSchema());
+        ASSERT_TRUE(next.Open(Path(), kOwnerPassword, {.privateConnection = true}));
+        ASSERT_TRUE(Read(next, 7, record));
+        EXPECT_EQ(record.Clipped("P_:URL"), url);
+        EXPECT_TRUE(next.CheckKeys()) << next.LastError().message;
+        next.Close();
+        ExpectNothingLeftBeside(Path());
+    }
+}
+
+// A page of a record's long note that the disk lost (blank, as a power cut leaves it) or
+// spoiled is damage wherever it is met: the read fails as damaged and asks the program to mend
+// the file, and the check finds the records damaged; the note never comes back cut, so it
+// cannot be saved so.
+TEST_F(FileRebuildTest, ALostOrSpoiledPageOfALongNoteIsToldAsDamage) {
+    for (const bool blank : {true, false}) {
+        SCOPED_TRACE(blank ? "blank page" : "spoiled page");
+        const std::string service = blank ? "long note" : "spoiled note";
+        const std::string note(9000, 'n');
+        Record record = Password("alice", service, "me");
+        record.SetText("P_:Notes", note);
+        ASSERT_TRUE(file_.Add(record)) << file_.LastError().message;
+        const int64_t id = record.Number("P_:ID");
+        file_.Close();
+        const std::string sound = ReadBytes(Path());
+        const int page = SilentlyLostPage(sound, service, note);
+        ASSERT_GT(page, 0) << "the note's last page";
+        if (blank) {
+            std::string lost = sound;
+            std::fill(lost.begin() + (page - 1) * 4096, lost.begin() + page * 4096, '\0');
+            WriteBytes(Path(), lost);
+        } else {
+            DamagePage(Path(), page);
+        }
+
+        ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
+        int asked = 0;
+        const DamageHandler previous = SetDamageHandler([&](DataFile&) {
+            ++asked;
+            return DamageAnswer::Left;
+        });
+        Record read(PasswordsSchema());
+        read.SetNumber("P_:ID", id);
+        EXPECT_FALSE(file_.Get("P_:KEYID", read)) << "read " << read.Text("P_:Notes").size();
+        EXPECT_EQ(file_.LastError().code, Code::KeyDamaged);
+        EXPECT_EQ(asked, 1);
+        SetDamageHandler(previous);
+        EXPECT_FALSE(file_.CheckKeys());
+        EXPECT_EQ(file_.LastError().code, Code::DriverError) << file_.LastError().message;
+
+        // The next case adds its note to the sound file.
+        file_.Close();
+        WriteBytes(Path(), sound);
+        ASSERT_TRUE(file_.Open(Path(), kOwnerPassword));
+    }
 }
 
 }  // namespace
