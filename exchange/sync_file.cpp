@@ -315,9 +315,11 @@ bool SyncReceiver::CheckSenderCipher() {
     cipher.SetNumber("SS_:ID", 1);
     if (!sender.Open(syncFile_.location().path, syncFile_.location().password) ||
         !sender.Get("SS_:KEYID", cipher)) {
-        // A file of an older version does not say; its cipher is taken to be this one's.
+        // A file of an older version (or one that lost the row) does not say: every password
+        // it carries is then checked as an import checks one.
         if (sender.LastError().code == StorageErrorCode::NotFound ||
             sender.LastError().code == StorageErrorCode::RecordNotFound) {
+            checkPasswords_ = true;
             return true;
         }
         ShowReadFailure(syncFile_, sender.LastError());
@@ -355,6 +357,9 @@ bool SyncReceiver::CheckWholeFile() {
             return !readFailed_;
         }
         for (const Record& sent : batch) {
+            if (checkPasswords_ && !PasswordDeciphersHere(sent)) {
+                return false;
+            }
             const std::string verifier = sent.Clipped("SF_:User");
             if (verifier == accepted_) {
                 continue;
@@ -372,6 +377,25 @@ bool SyncReceiver::CheckWholeFile() {
         }
     }
     return true;
+}
+
+bool SyncReceiver::PasswordDeciphersHere(const Record& sent) {
+    // The password fields are enciphered with the cipher key, which also keys the data files.
+    if (DeciphersToText(passwords_.location().password, encType_, sent.Text("SF_:Password"))) {
+        return true;
+    }
+    mismatched_ = true;
+    const std::string_view ours = CipherMethodName(encType_);
+    Messages().Show(QStringLiteral("Encryption mismatch"),
+                    QStringLiteral("The synchronization file does not name the encryption type "
+                                   "it was sent with, and its password for %1 cannot be "
+                                   "deciphered with this installation's (%2). Nothing was "
+                                   "merged.|Both installations must use the same encryption "
+                                   "type.")
+                        .arg(QString::fromStdString(sent.Clipped("SF_:Service")),
+                             QString::fromLatin1(ours.data(), qsizetype(ours.size()))),
+                    MessageIcon::Stop, MessageButtons::Ok);
+    return false;
 }
 
 bool SyncReceiver::Refill() {

@@ -131,8 +131,9 @@ class SyncReceiver {
     // The number of records to merge. The whole file is read through first, so a file that
     // is damaged (told), was sent under another field cipher ("Encryption mismatch" told,
     // naming both) or carries a verifier that does not accept the receiver ("Password
-    // mismatch" told) gives -1 before anything is merged. A file of an older version, which
-    // does not record its cipher, is taken as sent under the receiver's.
+    // mismatch" told) gives -1 before anything is merged. A file that does not record its
+    // cipher (of an older version) is merged only when every password in it deciphers to text
+    // under the receiver's cipher ("Encryption mismatch" told otherwise).
     int64_t Total();
     // Merges the next record; false when there is none left or the file could not be read.
     // Every merge of the run is one transaction, which Finish commits; a run whose file
@@ -147,8 +148,12 @@ class SyncReceiver {
     bool Refill();
     // Whether the file was sent under the receiver's cipher; false (told) when not.
     bool CheckSenderCipher();
-    // Reads every record and checks its verifier; false (told) when one fails.
+    // Reads every record and checks its verifier (and its password, when the file does not
+    // name its cipher); false (told) when one fails.
     bool CheckWholeFile();
+    // Whether the record's password deciphers to text under the receiver's cipher; false
+    // (told) when not.
+    bool PasswordDeciphersHere(const Record& sent);
     void Merge(const Record& sent);
 
     FileManager& passwords_;
@@ -164,6 +169,7 @@ class SyncReceiver {
     bool mismatched_ = false;
     bool readFailed_ = false;
     bool started_ = false;
+    bool checkPasswords_ = false;  // the file does not name its cipher
     SyncCounts counts_;
     WriteBatch writes_;
 };

@@ -254,6 +254,31 @@ TEST_F(SyncTest, AFileThatDoesNotNameItsCipherIsReceived) {
     EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "bank-pw");
 }
 
+// A file that does not name its cipher is merged only when each of its passwords deciphers
+// to text here; otherwise nothing of it is, not even the updates of older records.
+TEST_F(SyncTest, AFileThatDoesNotNameItsCipherIsRefusedUnderAnotherCipher) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw", 80001});
+    a_.Add("Ann", {"Mail", "ann", "mail-pw", 80001});
+    b_.Add("Ann", {"Bank", "ann", "old-pw", 80000});
+    b_.SetCipher(cph::kRc4);
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    {
+        RawDatabase older(file_.toStdString(), kTestCipherKey);
+        ASSERT_EQ(older.Run("DROP TABLE SyncSender"), SQLITE_OK);
+    }
+    EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 1);
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Encryption mismatch"),
+                        QString("The synchronization file does not name the encryption type it "
+                                "was sent with, and its password for Bank cannot be deciphered "
+                                "with this installation's (RC4). Nothing was merged.|Both "
+                                "installations must use the same encryption type.")));
+    ASSERT_EQ(b_.Records("Ann").size(), 1u);
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "old-pw");
+}
+
 // Records count as sent or merged only once their batch is in the file: "Done" never reports
 // records whose commit failed (here another program holds the file meanwhile).
 TEST_F(SyncTest, RecordsWhoseCommitFailsAreNotCountedAsWritten) {
