@@ -43,9 +43,13 @@ int Send(Dictionary& dictionary, const Record& user, const SyncRequest& request,
     while (readable && sender.Step()) {
     }
     sender.Finish();
+    if (sender.ReadFailed()) {
+        DiscardSyncFile(*syncFile);
+        return kExitFailed;
+    }
     syncFile->Close();
     ShowSendSummary(sender.Counts());
-    return readable && sender.Counts().failed == 0 ? kExitDone : kExitFailed;
+    return sender.Counts().failed == 0 ? kExitDone : kExitFailed;
 }
 
 int Receive(Dictionary& dictionary, const Record& user, const SyncRequest& request,

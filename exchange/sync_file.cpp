@@ -229,6 +229,7 @@ int64_t SyncSender::Total() {
     int64_t total = 0;
     if (!view_.Count(total)) {
         ShowReadFailure(passwords_, view_.LastError());
+        readFailed_ = true;
         return -1;
     }
     return total;
@@ -241,10 +242,20 @@ bool SyncSender::Refill() {
     }
     next_ = 0;
     if (!ReadBatch(view_, passwords_, batch_, exhausted_)) {
+        readFailed_ = exhausted_ && batch_.empty() && view_.LastError();
         return false;
     }
     writes_.Begin();
     return true;
+}
+
+void DiscardSyncFile(FileManager& syncFile) {
+    const std::filesystem::path path = syncFile.location().path;
+    syncFile.Close();
+    std::error_code failure;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        RemoveQuietly(path.string() + suffix, failure);
+    }
 }
 
 void SyncSender::Finish() {

@@ -97,6 +97,9 @@ class SyncSender {
     // was cancelled).
     void Finish();
     const SyncCounts& Counts() const { return counts_; }
+    // Whether the records could not all be read (told): the file then holds only some of
+    // them and is not to be kept (DiscardSyncFile).
+    bool ReadFailed() const { return readFailed_; }
 
   private:
     bool Refill();
@@ -108,9 +111,14 @@ class SyncSender {
     std::vector<Record> batch_;
     size_t next_ = 0;
     bool exhausted_ = false;
+    bool readFailed_ = false;
     SyncCounts counts_;
     WriteBatch writes_;
 };
+
+// Closes a synchronisation file whose send did not read every record and removes it, so that
+// no half file is taken for the user's records.
+void DiscardSyncFile(FileManager& syncFile);
 
 // Merges a synchronisation file into the receiving user's records, a file record per Step,
 // in the file's service order. A record missing here is added (numbered anew); a record

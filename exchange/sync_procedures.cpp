@@ -96,8 +96,12 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
             Walk<SyncSender>(caller, sender, QStringLiteral("Sending"),
                              [syncFile, done](SyncSender& finished) {
                                  finished.Finish();
-                                 syncFile->Close();
-                                 ShowSendSummary(finished.Counts());
+                                 if (finished.ReadFailed()) {
+                                     DiscardSyncFile(*syncFile);
+                                 } else {
+                                     syncFile->Close();
+                                     ShowSendSummary(finished.Counts());
+                                 }
                                  done();
                              });
         });

@@ -279,6 +279,27 @@ TEST_F(SyncTest, AFileThatDoesNotNameItsCipherIsRefusedUnderAnotherCipher) {
     EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "old-pw");
 }
 
+// A send that cannot read every record of the user (here no record of the table reads back,
+// while its keys do) is told, ends as a failure and leaves no file that holds some of them.
+TEST_F(SyncTest, ASendThatCannotReadEveryRecordLeavesNoFile) {
+    a_.AddUser("Ann", "s3cret");
+    ASSERT_TRUE(a_.Passwords().file().Begin());
+    for (int i = 0; i < 300; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(1000 + i), "ann", "pw", 80000, 100, "",
+                       std::string(300, 'n')});
+    }
+    ASSERT_TRUE(a_.Passwords().file().Commit());
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Users, DataFileId::Configuration}) {
+        a_.dictionary().Access(id).Close();  // the next open reads the pages from the disk
+    }
+    const std::filesystem::path data = a_.Folder() / kMainDataFileName;
+    DamagePage(data, RootPage(data, kTestCipherKey, "Pwd"));
+    EXPECT_EQ(Send(a_, "Ann", "s3cret"), 1);
+    EXPECT_FALSE(QFile::exists(file_));
+    EXPECT_FALSE(Shown().empty());
+    EXPECT_FALSE(AnyShownContains("Done"));
+}
+
 // Records count as sent or merged only once their batch is in the file: "Done" never reports
 // records whose commit failed (here another program holds the file meanwhile).
 TEST_F(SyncTest, RecordsWhoseCommitFailsAreNotCountedAsWritten) {
