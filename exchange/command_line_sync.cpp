@@ -38,7 +38,8 @@ int Send(Dictionary& dictionary, const Record& user, const SyncRequest& request,
     if (!OpenSyncFileForSend(*syncFile, request.file.toStdString(), encType)) {
         return kExitFailed;
     }
-    SyncSender sender(dictionary.Access(DataFileId::Passwords), *syncFile, user);
+    SyncSender sender(dictionary.Access(DataFileId::Passwords), *syncFile, user,
+                      kCommandLineCommits);
     const bool readable = sender.Total() >= 0;
     while (readable && sender.Step()) {
     }

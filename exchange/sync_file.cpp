@@ -93,6 +93,7 @@ void RemoveQuietly(const std::filesystem::path& path, std::error_code& failure) 
 void WriteBatch::Begin() {
     End();
     open_ = file_.file().Begin();
+    began_ = std::chrono::steady_clock::now();
 }
 
 void WriteBatch::Written(int64_t SyncCounts::*counter) {
@@ -215,10 +216,12 @@ bool OpenSyncFileForReceive(FileManager& syncFile, const std::filesystem::path& 
     return true;
 }
 
-SyncSender::SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user)
+SyncSender::SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user,
+                       CommitCadence commits)
     : passwords_(passwords),
       syncFile_(syncFile),
       verifier_(SyncVerifierOf(user)),
+      commits_(commits),
       view_(passwords.file()),
       writes_(syncFile, counts_) {
     view_.SetOrderKey("P_:KEYDATECHANGED");
@@ -236,16 +239,21 @@ int64_t SyncSender::Total() {
 }
 
 bool SyncSender::Refill() {
-    writes_.End();
+    if (exhausted_ || writes_.Held() >= commits_.records || writes_.Age() >= commits_.age) {
+        writes_.End();
+    }
     if (exhausted_) {
         return false;
     }
     next_ = 0;
     if (!ReadBatch(view_, passwords_, batch_, exhausted_)) {
         readFailed_ = exhausted_ && batch_.empty() && view_.LastError();
+        writes_.End();
         return false;
     }
-    writes_.Begin();
+    if (!writes_.IsOpen()) {
+        writes_.Begin();
+    }
     return true;
 }
 

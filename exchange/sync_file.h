@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -72,6 +73,12 @@ class WriteBatch {
     void Written(int64_t SyncCounts::*counter);
     // Writes the batch; a failure is told and the batch's records are counted as failed.
     void End();
+    bool IsOpen() const { return open_; }
+    // The records the open batch holds, and how long it has been open.
+    int64_t Held() const { return pending_.added + pending_.updated; }
+    std::chrono::steady_clock::duration Age() const {
+        return std::chrono::steady_clock::now() - began_;
+    }
     // Drops every write of the batch; none of them is counted.
     void Abandon();
 
@@ -80,14 +87,28 @@ class WriteBatch {
     SyncCounts& counts_;
     SyncCounts pending_;
     bool open_ = false;
+    std::chrono::steady_clock::time_point began_;
 };
+
+// When a send commits what it has written: once a batch holds this many records or is this
+// old. Each commit is synced to disk, so small batches make the commits most of a send's time;
+// a window keeps them short enough that other windows wait for the file no longer than a
+// moment, the command line (where nobody waits) commits once at the end.
+struct CommitCadence {
+    int64_t records;
+    std::chrono::steady_clock::duration age;
+};
+inline constexpr CommitCadence kWindowCommits{5000, std::chrono::milliseconds(500)};
+inline constexpr CommitCadence kCommandLineCommits{INT64_MAX,
+                                                   std::chrono::steady_clock::duration::max()};
 
 // Walks one user's records into the synchronisation file, oldest change first, a record
 // per Step. Both files must be open. Failed inserts are told ("Disk error adding password
 // record.") and the walk goes on.
 class SyncSender {
   public:
-    SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user);
+    SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user,
+               CommitCadence commits);
 
     // The number of records to send; -1 (told) when the records cannot be read.
     int64_t Total();
@@ -107,6 +128,7 @@ class SyncSender {
     FileManager& passwords_;
     FileManager& syncFile_;
     std::string verifier_;
+    CommitCadence commits_;
     View view_;
     std::vector<Record> batch_;
     size_t next_ = 0;

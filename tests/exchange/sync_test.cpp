@@ -318,7 +318,8 @@ TEST_F(SyncTest, RecordsWhoseCommitFailsAreNotCountedAsWritten) {
 
     const std::unique_ptr<FileManager> sending = a_.dictionary().Separate(DataFileId::SyncFile);
     ASSERT_TRUE(OpenSyncFileForSend(*sending, file_.toStdString(), cph::kBlowfish));
-    SyncSender sender(a_.Passwords(), *sending, ann);
+    // A commit every 100 records, so the second batch is written after the first failed.
+    SyncSender sender(a_.Passwords(), *sending, ann, {100, std::chrono::hours(1)});
     ASSERT_EQ(sender.Total(), 150);
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(sender.Step());
