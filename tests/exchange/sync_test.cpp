@@ -1,8 +1,12 @@
 // Synchronisation between two real data folders: a file sent from installation A is
 // received into installation B through the command-line runs, on real encrypted files.
+#include <fcntl.h>
+#include <pty.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -298,6 +302,42 @@ TEST_F(SyncTest, ASendThatCannotReadEveryRecordLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(file_));
     EXPECT_FALSE(Shown().empty());
     EXPECT_FALSE(AnyShownContains("Done"));
+}
+
+// On a terminal the command line tells how far a run is, on one line it rewrites; a script that
+// reads standard error gets the messages alone (the end-to-end test).
+TEST_F(SyncTest, TheCommandLineTellsATerminalHowFarItIs) {
+    a_.AddUser("Ann", "");
+    b_.AddUser("Ann", "");
+    for (int i = 0; i < 20; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(10 + i), "ann", "pw"});
+    }
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(side, STDERR_FILENO);
+    const int sent = Send(a_, "Ann", "-");
+    const int received = Receive(b_, "Ann", "-");
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(side);
+    std::string shown;
+    char buffer[4096];
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, size_t(got));
+    }
+    close(terminal);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(received, 0);
+    for (const char* line :
+         {"\rSending:   5% (1 of 20 records)", "\rSending:  50% (10 of 20 records)",
+          "\rSending: 100% (20 of 20 records)\r\n", "\rReceiving: 100% (20 of 20 records)\r\n"}) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
+    }
 }
 
 // Records count as sent or merged only once their batch is in the file: "Done" never reports
