@@ -128,7 +128,17 @@ Seconds Reference(BenchFolder& folder, const std::string& path) {
     return std::chrono::steady_clock::now() - start;
 }
 
+// The windows need an application object; the benchmark's own main makes none.
+void NeedApplication() {
+    static int argc = 1;
+    static char name[] = "import_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+}
+
 void BM_ImportIntoAnEmptyFolder(benchmark::State& state) {
+    NeedApplication();
     QTemporaryDir dir;
     const std::string path = WriteCsv(dir, state.range(0));
     Seconds ours{};
@@ -163,12 +173,3 @@ BENCHMARK(BM_ImportIntoAnEmptyFolder)
 
 }  // namespace
 }  // namespace ql
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
