@@ -16,10 +16,14 @@
 
 namespace ql {
 
-bool EnterDataFolder(const QString& folder, QString& problem) {
+bool EnterDataFolder(const QString& folder, QString& problem, bool create) {
     const std::filesystem::path path = folder.toStdString();
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec)) {
+        if (!create) {
+            problem = QStringLiteral("it does not exist");
+            return false;
+        }
         std::filesystem::create_directories(path, ec);
         if (ec) {
             problem = QString::fromStdString(ec.message());
@@ -45,7 +49,7 @@ int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, cons
     const QString dataFolder = commandLine.Value(QStringLiteral("Data"));
     if (!dataFolder.isEmpty()) {
         QString problem;
-        if (!EnterDataFolder(dataFolder, problem)) {
+        if (!EnterDataFolder(dataFolder, problem, body.createDataFolder)) {
             Messages().Halt(QStringLiteral("The data folder \"%1\" cannot be used: %2.")
                                 .arg(dataFolder, problem),
                             2);
@@ -87,11 +91,12 @@ int RunProgramBody(const CommandLine& commandLine, const ProgramBody& body, cons
     return exitCode;
 }
 
-int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame,
-                   const Clock& clock) {
-    return RunProgramBody(commandLine,
-                          {kPositionFileName, DictionaryProgram::Main, RegisterDataFileVersions},
-                          runFrame, clock);
+int ProgramStartup(const CommandLine& commandLine, const FrameRunner& runFrame, const Clock& clock,
+                   bool createDataFolder) {
+    return RunProgramBody(
+        commandLine,
+        {kPositionFileName, DictionaryProgram::Main, RegisterDataFileVersions, createDataFolder},
+        runFrame, clock);
 }
 
 }  // namespace ql

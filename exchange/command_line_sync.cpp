@@ -1,5 +1,9 @@
 #include "exchange/command_line_sync.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -14,6 +18,40 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitIncomplete = 2;
+
+// How far a run is, on one line of standard error rewritten as the percent grows, when standard
+// error is a terminal: a long run is seen to advance, and a script that reads the messages
+// gets them alone.
+class ProgressLine {
+  public:
+    ProgressLine(const char* what, int64_t total)
+        : what_(what), total_(total), shown_(isatty(STDERR_FILENO) == 1 && total > 0) {}
+    ~ProgressLine() {
+        if (percent_ >= 0) {
+            std::fputc('\n', stderr);
+        }
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void Step() {
+        ++done_;
+        const int percent = int(std::min<int64_t>(100, done_ * 100 / total_));
+        if (shown_ && percent != percent_) {
+            percent_ = percent;
+            std::fprintf(stderr, "\r%s: %3d%% (%lld of %lld records)", what_, percent,
+                         static_cast<long long>(done_), static_cast<long long>(total_));
+            std::fflush(stderr);
+        }
+    }
+
+  private:
+    const char* what_;
+    int64_t total_;
+    bool shown_;
+    int64_t done_ = 0;
+    int percent_ = -1;
+};
 
 // The user named on the command line, if his password is the one given. A wrong name and
 // a wrong password are told alike, so the message does not tell which names exist.
@@ -38,14 +76,23 @@ int Send(Dictionary& dictionary, const Record& user, const SyncRequest& request,
     if (!OpenSyncFileForSend(*syncFile, request.file.toStdString(), encType)) {
         return kExitFailed;
     }
-    SyncSender sender(dictionary.Access(DataFileId::Passwords), *syncFile, user);
-    const bool readable = sender.Total() >= 0;
-    while (readable && sender.Step()) {
+    SyncSender sender(dictionary.Access(DataFileId::Passwords), *syncFile, user,
+                      kCommandLineCommits);
+    const int64_t total = sender.Total();
+    {
+        ProgressLine progress("Sending", total);
+        while (total >= 0 && sender.Step()) {
+            progress.Step();
+        }
     }
     sender.Finish();
+    if (sender.ReadFailed()) {
+        DiscardSyncFile(*syncFile);
+        return kExitFailed;
+    }
     syncFile->Close();
     ShowSendSummary(sender.Counts());
-    return readable && sender.Counts().failed == 0 ? kExitDone : kExitFailed;
+    return sender.Counts().failed == 0 ? kExitDone : kExitFailed;
 }
 
 int Receive(Dictionary& dictionary, const Record& user, const SyncRequest& request,
@@ -56,8 +103,10 @@ int Receive(Dictionary& dictionary, const Record& user, const SyncRequest& reque
     }
     SyncReceiver receiver(dictionary.Access(DataFileId::Passwords), *syncFile, user,
                           request.password.toStdString(), encType);
-    if (receiver.Total() >= 0) {
+    if (const int64_t total = receiver.Total(); total >= 0) {
+        ProgressLine progress("Receiving", total);
         while (receiver.Step()) {
+            progress.Step();
         }
     }
     receiver.Finish();

@@ -28,6 +28,11 @@ namespace ql {
 namespace {
 
 constexpr int kMaxAttempts = 3;
+// A batch is committed once it holds this many records or is this old: each commit is synced
+// to disk, so committing every tick (25 lines) made the commits most of an import's time,
+// while a batch held for at most half a second keeps other programs' writes waiting no longer.
+constexpr int64_t kCommitRecords = 5000;
+constexpr qint64 kCommitMs = 500;
 constexpr int kValueWidth = 100;
 const char kTextPicture[] = "@S1000";
 const char kNumberPicture[] = "@N30.9";
@@ -354,14 +359,20 @@ void ImportPasswords::StartRun() {
             haveLine = RunStep();
             return haveLine;
         },
-        [this] { return CommitBatch(); },
+        [this] {
+            const bool due = batchAdded_ >= kCommitRecords || batchTime_.elapsed() >= kCommitMs;
+            return !batchOpen_ || !due || CommitBatch();
+        },
         [this](bool cancelled) {
             progress_ = nullptr;
+            // What the batch holds is kept and counted; a commit that fails told how far the
+            // import got.
+            const bool committed = CommitBatch();
             // The user's open lists show what was added, however the run ended.
             if (added_ > 0) {
                 ShowStoredRecordsOf(app_, user_.Name());
             }
-            if (cancelled) {
+            if (committed && cancelled) {
                 Messages().Show(QStringLiteral("Import Cancelled"),
                                 QString::number(added_) +
                                     QStringLiteral(" record(s) were added; the lines from line ") +
@@ -559,6 +570,7 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
             return AddResult::Failed;
         }
         batchOpen_ = true;
+        batchTime_.start();
         batchFirstLine_ = csv_->LineNumber();
         // Read inside the batch's transaction: no other program can change the cipher until
         // the batch is written.
@@ -597,7 +609,7 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
             // The number is taken from the file right before each try: another window may
             // have added a record meanwhile.
-            View byId(passwords.file());
+            View byId(passwords.file(), &statements_);
             std::vector<Record> last;
             if (!byId.SetOrderKey("P_:KEYID") || !byId.Last(1, last)) {
                 error = byId.LastError();
@@ -641,6 +653,8 @@ ImportPasswords::AddResult ImportPasswords::AddRecord(bool storedPassword) {
 
 int ImportPasswords::Shutdown() {
     const int level = WindowManager::Shutdown();
+    CommitBatch();
+    statements_.clear();  // before the file they were prepared on may close
     csv_->Close();
     if (closePasswords_) {
         app_.dictionary().Access(DataFileId::Passwords).Close();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/login/user_session.h"
 #include "exchange/csv_file.h"
 #include "exchange/csv_password_fields.h"
+#include "platform/storage/sql_statement.h"
 #include "platform/ui/window_manager.h"
 
 class QCheckBox;
@@ -103,9 +106,10 @@ class ImportPasswords : public WindowManager {
     // format.
     bool MapLine(bool& storedPassword);
     AddResult AddRecord(bool storedPassword);
-    // The records of a tick are added in one transaction: committed at the end of the tick
-    // and before any message, so no question holds the file locked. A failed commit takes
-    // the batch back out of the count and is told; false then.
+    // The records are added in batches of one transaction each, committed at the end of a tick
+    // once the batch is large or old enough, at the end of the run (also a cancelled one) and
+    // before any message, so no question holds the file locked. A failed commit takes the
+    // batch back out of the count and is told; false then.
     bool CommitBatch();
     void TellStop(const QString& title, const QString& text);
     QString HowFar() const;
@@ -127,12 +131,15 @@ class ImportPasswords : public WindowManager {
     bool batchOpen_ = false;
     int64_t batchAdded_ = 0;
     int64_t batchFirstLine_ = 0;
+    QElapsedTimer batchTime_;  // since the batch began
     int32_t batchCipher_ = 0;  // the field cipher in use when the batch began
     ImportProgress* progress_ = nullptr;
     // After "Import Stopped" the window stays with its assignments and pictures, and the next
     // run goes on at the line that stopped this one (the lines before it were added); 0 when
     // no run stopped.
     int64_t resumeLine_ = 0;
+    // The statement that reads the highest ID, prepared once for the run.
+    std::map<std::string, SqlStatement> statements_;
 
     QTableWidget* importList_ = nullptr;
     QTableWidget* targetList_ = nullptr;

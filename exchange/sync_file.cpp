@@ -93,6 +93,7 @@ void RemoveQuietly(const std::filesystem::path& path, std::error_code& failure) 
 void WriteBatch::Begin() {
     End();
     open_ = file_.file().Begin();
+    began_ = std::chrono::steady_clock::now();
 }
 
 void WriteBatch::Written(int64_t SyncCounts::*counter) {
@@ -215,10 +216,12 @@ bool OpenSyncFileForReceive(FileManager& syncFile, const std::filesystem::path& 
     return true;
 }
 
-SyncSender::SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user)
+SyncSender::SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user,
+                       CommitCadence commits)
     : passwords_(passwords),
       syncFile_(syncFile),
       verifier_(SyncVerifierOf(user)),
+      commits_(commits),
       view_(passwords.file()),
       writes_(syncFile, counts_) {
     view_.SetOrderKey("P_:KEYDATECHANGED");
@@ -229,22 +232,38 @@ int64_t SyncSender::Total() {
     int64_t total = 0;
     if (!view_.Count(total)) {
         ShowReadFailure(passwords_, view_.LastError());
+        readFailed_ = true;
         return -1;
     }
     return total;
 }
 
 bool SyncSender::Refill() {
-    writes_.End();
+    if (exhausted_ || writes_.Held() >= commits_.records || writes_.Age() >= commits_.age) {
+        writes_.End();
+    }
     if (exhausted_) {
         return false;
     }
     next_ = 0;
     if (!ReadBatch(view_, passwords_, batch_, exhausted_)) {
+        readFailed_ = exhausted_ && batch_.empty() && view_.LastError();
+        writes_.End();
         return false;
     }
-    writes_.Begin();
+    if (!writes_.IsOpen()) {
+        writes_.Begin();
+    }
     return true;
+}
+
+void DiscardSyncFile(FileManager& syncFile) {
+    const std::filesystem::path path = syncFile.location().path;
+    syncFile.Close();
+    std::error_code failure;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        RemoveQuietly(path.string() + suffix, failure);
+    }
 }
 
 void SyncSender::Finish() {
@@ -315,9 +334,11 @@ bool SyncReceiver::CheckSenderCipher() {
     cipher.SetNumber("SS_:ID", 1);
     if (!sender.Open(syncFile_.location().path, syncFile_.location().password) ||
         !sender.Get("SS_:KEYID", cipher)) {
-        // A file of an older version does not say; its cipher is taken to be this one's.
+        // A file of an older version (or one that lost the row) does not say: every password
+        // it carries is then checked as an import checks one.
         if (sender.LastError().code == StorageErrorCode::NotFound ||
             sender.LastError().code == StorageErrorCode::RecordNotFound) {
+            checkPasswords_ = true;
             return true;
         }
         ShowReadFailure(syncFile_, sender.LastError());
@@ -355,6 +376,9 @@ bool SyncReceiver::CheckWholeFile() {
             return !readFailed_;
         }
         for (const Record& sent : batch) {
+            if (checkPasswords_ && !PasswordDeciphersHere(sent)) {
+                return false;
+            }
             const std::string verifier = sent.Clipped("SF_:User");
             if (verifier == accepted_) {
                 continue;
@@ -372,6 +396,25 @@ bool SyncReceiver::CheckWholeFile() {
         }
     }
     return true;
+}
+
+bool SyncReceiver::PasswordDeciphersHere(const Record& sent) {
+    // The password fields are enciphered with the cipher key, which also keys the data files.
+    if (DeciphersToText(passwords_.location().password, encType_, sent.Text("SF_:Password"))) {
+        return true;
+    }
+    mismatched_ = true;
+    const std::string_view ours = CipherMethodName(encType_);
+    Messages().Show(QStringLiteral("Encryption mismatch"),
+                    QStringLiteral("The synchronization file does not name the encryption type "
+                                   "it was sent with, and its password for %1 cannot be "
+                                   "deciphered with this installation's (%2). Nothing was "
+                                   "merged.|Both installations must use the same encryption "
+                                   "type.")
+                        .arg(QString::fromStdString(sent.Clipped("SF_:Service")),
+                             QString::fromLatin1(ours.data(), qsizetype(ours.size()))),
+                    MessageIcon::Stop, MessageButtons::Ok);
+    return false;
 }
 
 bool SyncReceiver::Refill() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -72,6 +73,12 @@ class WriteBatch {
     void Written(int64_t SyncCounts::*counter);
     // Writes the batch; a failure is told and the batch's records are counted as failed.
     void End();
+    bool IsOpen() const { return open_; }
+    // The records the open batch holds, and how long it has been open.
+    int64_t Held() const { return pending_.added + pending_.updated; }
+    std::chrono::steady_clock::duration Age() const {
+        return std::chrono::steady_clock::now() - began_;
+    }
     // Drops every write of the batch; none of them is counted.
     void Abandon();
 
@@ -80,14 +87,28 @@ class WriteBatch {
     SyncCounts& counts_;
     SyncCounts pending_;
     bool open_ = false;
+    std::chrono::steady_clock::time_point began_;
 };
+
+// When a send commits what it has written: once a batch holds this many records or is this
+// old. Each commit is synced to disk, so small batches make the commits most of a send's time;
+// a window keeps them short enough that other windows wait for the file no longer than a
+// moment, the command line (where nobody waits) commits once at the end.
+struct CommitCadence {
+    int64_t records;
+    std::chrono::steady_clock::duration age;
+};
+inline constexpr CommitCadence kWindowCommits{5000, std::chrono::milliseconds(500)};
+inline constexpr CommitCadence kCommandLineCommits{INT64_MAX,
+                                                   std::chrono::steady_clock::duration::max()};
 
 // Walks one user's records into the synchronisation file, oldest change first, a record
 // per Step. Both files must be open. Failed inserts are told ("Disk error adding password
 // record.") and the walk goes on.
 class SyncSender {
   public:
-    SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user);
+    SyncSender(FileManager& passwords, FileManager& syncFile, const Record& user,
+               CommitCadence commits);
 
     // The number of records to send; -1 (told) when the records cannot be read.
     int64_t Total();
@@ -97,6 +118,9 @@ class SyncSender {
     // was cancelled).
     void Finish();
     const SyncCounts& Counts() const { return counts_; }
+    // Whether the records could not all be read (told): the file then holds only some of
+    // them and is not to be kept (DiscardSyncFile).
+    bool ReadFailed() const { return readFailed_; }
 
   private:
     bool Refill();
@@ -104,13 +128,19 @@ class SyncSender {
     FileManager& passwords_;
     FileManager& syncFile_;
     std::string verifier_;
+    CommitCadence commits_;
     View view_;
     std::vector<Record> batch_;
     size_t next_ = 0;
     bool exhausted_ = false;
+    bool readFailed_ = false;
     SyncCounts counts_;
     WriteBatch writes_;
 };
+
+// Closes a synchronisation file whose send did not read every record and removes it, so that
+// no half file is taken for the user's records.
+void DiscardSyncFile(FileManager& syncFile);
 
 // Merges a synchronisation file into the receiving user's records, a file record per Step,
 // in the file's service order. A record missing here is added (numbered anew); a record
@@ -131,8 +161,9 @@ class SyncReceiver {
     // The number of records to merge. The whole file is read through first, so a file that
     // is damaged (told), was sent under another field cipher ("Encryption mismatch" told,
     // naming both) or carries a verifier that does not accept the receiver ("Password
-    // mismatch" told) gives -1 before anything is merged. A file of an older version, which
-    // does not record its cipher, is taken as sent under the receiver's.
+    // mismatch" told) gives -1 before anything is merged. A file that does not record its
+    // cipher (of an older version) is merged only when every password in it deciphers to text
+    // under the receiver's cipher ("Encryption mismatch" told otherwise).
     int64_t Total();
     // Merges the next record; false when there is none left or the file could not be read.
     // Every merge of the run is one transaction, which Finish commits; a run whose file
@@ -147,8 +178,12 @@ class SyncReceiver {
     bool Refill();
     // Whether the file was sent under the receiver's cipher; false (told) when not.
     bool CheckSenderCipher();
-    // Reads every record and checks its verifier; false (told) when one fails.
+    // Reads every record and checks its verifier (and its password, when the file does not
+    // name its cipher); false (told) when one fails.
     bool CheckWholeFile();
+    // Whether the record's password deciphers to text under the receiver's cipher; false
+    // (told) when not.
+    bool PasswordDeciphersHere(const Record& sent);
     void Merge(const Record& sent);
 
     FileManager& passwords_;
@@ -164,6 +199,7 @@ class SyncReceiver {
     bool mismatched_ = false;
     bool readFailed_ = false;
     bool started_ = false;
+    bool checkPasswords_ = false;  // the file does not name its cipher
     SyncCounts counts_;
     WriteBatch writes_;
 };

@@ -98,12 +98,16 @@ void SyncSend(QWidget* caller, Dictionary& dictionary, Done done) {
                 return;
             }
             auto sender = std::make_shared<SyncSender>(dictionary.Access(DataFileId::Passwords),
-                                                       *syncFile, session->user);
+                                                       *syncFile, session->user, kWindowCommits);
             Walk<SyncSender>(caller, sender, QStringLiteral("Sending"),
                              [syncFile, done](SyncSender& finished) {
                                  finished.Finish();
-                                 syncFile->Close();
-                                 ShowSendSummary(finished.Counts());
+                                 if (finished.ReadFailed()) {
+                                     DiscardSyncFile(*syncFile);
+                                 } else {
+                                     syncFile->Close();
+                                     ShowSendSummary(finished.Counts());
+                                 }
                                  done(false);
                              });
         });

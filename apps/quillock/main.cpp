@@ -22,7 +22,8 @@
 namespace {
 
 // A synchronisation asked for on the command line runs instead of the frame, with no display
-// and no window: its messages go to standard error and nothing waits for a person.
+// and no window: its messages go to standard error and nothing waits for a person. It works on
+// an installation that exists: a data folder that does not is refused, and nothing is made.
 int RunCommandLineSync(int argc, char** argv, const ql::CommandLine& commandLine) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillock"));
@@ -37,7 +38,7 @@ int RunCommandLineSync(int argc, char** argv, const ql::CommandLine& commandLine
             // synchronisation made of the failure that followed it.
             return messages.EndRequested().value_or(status);
         },
-        clock);
+        clock, false);
 }
 
 }  // namespace

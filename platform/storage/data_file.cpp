@@ -251,6 +251,7 @@ void DataFile::Close() {
     update_ = SqlStatement();
     current_ = SqlStatement();
     delete_ = SqlStatement();
+    blobPieces_ = SqlStatement();
     highest_.clear();
     fieldUpdates_.clear();
     keyReads_.clear();
@@ -655,11 +656,18 @@ bool DataFile::WriteBlobPieces(int64_t owner, size_t field, std::istream& in) {
 }
 
 bool DataFile::ReadBlobPieces(int64_t owner, size_t field, std::ostream& out) {
-    SqlStatement select;
-    if (!Prepare(select, "SELECT data FROM " + blobTable_ +
-                             " WHERE owner = ? AND field = ? ORDER BY piece")) {
+    // Prepared once: a pass that reads every record's BLOB (a send) would otherwise prepare
+    // it again for each.
+    SqlStatement& select = blobPieces_;
+    if (!select && !Prepare(select, "SELECT data FROM " + blobTable_ +
+                                        " WHERE owner = ? AND field = ? ORDER BY piece")) {
         return false;
     }
+    select.Reset();
+    struct ResetAfter {
+        SqlStatement& statement;
+        ~ResetAfter() { statement.Reset(); }
+    } resetAfter{select};
     const std::string fieldName = schema_.ColumnName(field);
     sqlite3_bind_int64(select.get(), 1, owner);
     sqlite3_bind_text(select.get(), 2, fieldName.c_str(), -1, SQLITE_TRANSIENT);

@@ -128,7 +128,8 @@ class DataFile {
     SqlStatement update_;
     SqlStatement current_;  // the stored row of one rowid, for Put
     SqlStatement delete_;
-    std::map<std::string, SqlStatement> highest_;       // auto-number queries by SQL text
+    SqlStatement blobPieces_;                      // the pieces of one record's BLOB, for GetBlob
+    std::map<std::string, SqlStatement> highest_;  // auto-number queries by SQL text
     std::map<std::string, SqlStatement> fieldUpdates_;  // PutFields statements by SQL text
     // Get's statements by SQL text (one per key): a read by key is prepared once, not at every
     // record written under an owner or fetched by a batch.

@@ -330,6 +330,7 @@ std::shared_ptr<Database> Database::Open(const std::filesystem::path& path,
 }
 
 Database::~Database() {
+    savepoints_.clear();
     sqlite3_close_v2(db_);
     Wipe(password_);
     std::lock_guard lock(RegistryMutex());
@@ -379,9 +380,22 @@ StorageError Database::InvalidateEarlierReads() {
     return transaction.Commit();
 }
 
+int Database::RunSavepointStatement(const std::string& sql) {
+    SqlStatement& statement = savepoints_[sql];
+    if (!statement) {
+        if (const int rc = statement.Prepare(db_, sql); rc != SQLITE_OK) {
+            savepoints_.erase(sql);
+            return rc;
+        }
+    }
+    const int rc = sqlite3_step(statement.get());
+    statement.Reset();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 StorageError Database::Begin() {
-    std::string sql = depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT ql_" + std::to_string(depth_);
-    int rc = ExecuteSql(db_, sql);
+    int rc = depth_ == 0 ? ExecuteSql(db_, "BEGIN IMMEDIATE")
+                         : RunSavepointStatement("SAVEPOINT ql_" + std::to_string(depth_));
     if (rc != SQLITE_OK) {
         return ErrorFromSqlite(db_, rc);
     }
@@ -393,8 +407,8 @@ StorageError Database::Commit() {
     if (depth_ == 0) {
         return MakeStorageError(StorageErrorCode::DriverError, "no transaction to commit");
     }
-    std::string sql = depth_ == 1 ? "COMMIT" : "RELEASE ql_" + std::to_string(depth_ - 1);
-    int rc = ExecuteSql(db_, sql);
+    int rc = depth_ == 1 ? ExecuteSql(db_, "COMMIT")
+                         : RunSavepointStatement("RELEASE ql_" + std::to_string(depth_ - 1));
     if (rc != SQLITE_OK) {
         return ErrorFromSqlite(db_, rc);
     }

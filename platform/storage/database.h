@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/storage/sql_statement.h"
 #include "platform/storage/storage_error.h"
 
 namespace ql {
@@ -84,11 +86,16 @@ class Database {
     Database(std::filesystem::path path, std::string password, sqlite3* db, bool shared)
         : path_(std::move(path)), password_(std::move(password)), db_(db), shared_(shared) {}
 
+    // Runs a savepoint's SAVEPOINT or RELEASE through a statement prepared once per name:
+    // every record written inside a batch opens and releases one.
+    int RunSavepointStatement(const std::string& sql);
+
     std::filesystem::path path_;
     std::string password_;  // to check later opens of the shared file; wiped on close
     sqlite3* db_;
     bool shared_;
     int depth_ = 0;
+    std::map<std::string, SqlStatement> savepoints_;  // by SQL text
 };
 
 // Begins a transaction and rolls it back on destruction unless committed.

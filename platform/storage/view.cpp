@@ -249,19 +249,27 @@ bool View::FetchOnce(bool forward, const ViewPosition* position, bool inclusive,
     }
     const TableSchema& schema = file_.schema();
     std::vector<OrderPart> parts = FreeParts();
-    std::vector<Binding> bindings;
-    std::string where = RangeAndFilter(bindings);
+    std::vector<Binding> rangeBindings;
+    const std::string rangeWhere = RangeAndFilter(rangeBindings);
 
+    std::string orderBy;
+    for (const OrderPart& part : parts) {
+        bool descending = part.descending == forward;
+        orderBy += QuoteIdentifier(schema.ColumnName(part.field)) +
+                   Collation(schema.fields[part.field], part.noCase) +
+                   (descending ? " DESC, " : ", ");
+    }
+    orderBy += forward ? "rowid" : "rowid DESC";
+
+    // The position's components in order: the values of its leading order fields and, when it
+    // names them all, its row.
+    struct Component {
+        std::string expression;
+        bool descending;
+        Binding binding;
+    };
+    std::vector<Component> components;
     if (position != nullptr) {
-        // Keyset condition over the position's components in order:
-        // (a > ?) OR (a = ? AND ((b > ?) OR (b = ? AND ...))), led by a >= ? so that
-        // the index starts its scan at the position.
-        struct Component {
-            std::string expression;
-            bool descending;
-            Binding binding;
-        };
-        std::vector<Component> components;
         size_t valueCount = std::min(position->values.size(), parts.size());
         for (size_t i = 0; i < valueCount; ++i) {
             const FieldDef& def = schema.fields[parts[i].field];
@@ -273,70 +281,97 @@ bool View::FetchOnce(bool forward, const ViewPosition* position, bool inclusive,
         if (position->rowId && valueCount == parts.size()) {
             components.push_back({"rowid", false, {nullptr, *position->rowId}});
         }
-        if (!components.empty()) {
-            auto after = [&](const Component& c) {
-                return c.descending == forward ? " < ?" : " > ?";
-            };
-            auto afterOrAt = [&](const Component& c) {
-                return c.descending == forward ? " <= ?" : " >= ?";
-            };
-            std::string keyset = components[0].expression + afterOrAt(components[0]);
-            bindings.push_back(components[0].binding);
-            std::string nested;
-            std::string closing;
-            for (size_t i = 0; i < components.size(); ++i) {
+    }
+
+    // The reads that give the records past the position, in order. Those past a position of n
+    // components are the ones that share its first n-1 values and lie past its last, then
+    // those that share n-2 and lie past the (n-1)th, and so on: each such read is an index
+    // search on equal leading values and one range, so a page costs the same wherever it lies,
+    // also among many records that share their leading values (a synchronisation file's all
+    // carry one verifier). A single condition over all levels lets the index bound only the
+    // first field; it serves a filtered view, whose own ranges lead SQLite to another index
+    // when the levels are read one by one.
+    struct Read {
+        std::string where;
+        std::vector<Binding> bindings;
+    };
+    std::vector<Read> reads;
+    const auto comparison = [&](const Component& c, bool at) {
+        const bool after = c.descending != forward;
+        return after ? (at ? " >= ?" : " > ?") : (at ? " <= ?" : " < ?");
+    };
+    if (components.empty()) {
+        reads.push_back({rangeWhere, rangeBindings});
+    } else if (filter_.Empty()) {
+        for (size_t level = components.size(); level-- > 0;) {
+            Read read{rangeWhere, rangeBindings};
+            for (size_t i = 0; i <= level; ++i) {
                 const Component& c = components[i];
-                if (i + 1 == components.size()) {
-                    nested += c.expression + (inclusive ? afterOrAt(c) : after(c));
-                    bindings.push_back(c.binding);
-                } else {
-                    nested += "(" + c.expression + after(c) + " OR (" + c.expression + " = ? AND ";
-                    bindings.push_back(c.binding);
-                    bindings.push_back(c.binding);
-                    closing += "))";
-                }
+                read.where +=
+                    (read.where.empty() ? "" : " AND ") + c.expression +
+                    (i < level ? " = ?" : comparison(c, inclusive && i + 1 == components.size()));
+                read.bindings.push_back(c.binding);
             }
-            keyset += " AND " + nested + closing;
-            where += (where.empty() ? "" : " AND ") + keyset;
+            reads.push_back(std::move(read));
         }
+    } else {
+        // (a > ?) OR (a = ? AND ((b > ?) OR (b = ? AND ...))), led by a >= ? so that the
+        // index starts its scan at the position.
+        Read read{rangeWhere, rangeBindings};
+        std::string keyset = components[0].expression + comparison(components[0], true);
+        read.bindings.push_back(components[0].binding);
+        std::string nested;
+        std::string closing;
+        for (size_t i = 0; i < components.size(); ++i) {
+            const Component& c = components[i];
+            if (i + 1 == components.size()) {
+                nested += c.expression + comparison(c, inclusive);
+                read.bindings.push_back(c.binding);
+            } else {
+                nested += "(" + c.expression + comparison(c, false) + " OR (" + c.expression +
+                          " = ? AND ";
+                read.bindings.push_back(c.binding);
+                read.bindings.push_back(c.binding);
+                closing += "))";
+            }
+        }
+        read.where += (read.where.empty() ? "" : " AND ") + keyset + " AND " + nested + closing;
+        reads.push_back(std::move(read));
     }
 
-    std::string orderBy;
-    for (const OrderPart& part : parts) {
-        bool descending = part.descending == forward;
-        orderBy += QuoteIdentifier(schema.ColumnName(part.field)) +
-                   Collation(schema.fields[part.field], part.noCase) +
-                   (descending ? " DESC, " : ", ");
-    }
-    orderBy += forward ? "rowid" : "rowid DESC";
-
-    std::string sql = "SELECT " + SelectList(schema) + " FROM " + QuoteIdentifier(schema.table) +
-                      (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + orderBy +
-                      " LIMIT ?";
-    bindings.push_back({nullptr, static_cast<int64_t>(count)});
-
-    SqlStatement* statement = Statement(sql);
-    if (statement == nullptr || !Bind(*statement, bindings)) {
-        return false;
-    }
     int64_t generation = 0;
     if (StorageError error = file_.database()->ReadGeneration(generation)) {
-        statement->Reset();
         return Fail(error);
     }
-    int rc;
-    while ((rc = sqlite3_step(statement->get())) == SQLITE_ROW) {
-        rows.emplace_back(schema);
-        if (!LoadRow(statement->get(), rows.back(), generation)) {
-            statement->Reset();
-            rows.clear();
-            return Fail(DamagedText(schema));
+    for (Read& read : reads) {
+        if (rows.size() >= count) {
+            break;
         }
-    }
-    statement->Reset();
-    if (rc != SQLITE_DONE) {
-        rows.clear();
-        return Fail(ErrorFromSqlite(file_.database()->handle(), rc));
+        std::string sql = "SELECT " + SelectList(schema) + " FROM " +
+                          QuoteIdentifier(schema.table) +
+                          (read.where.empty() ? "" : " WHERE " + read.where) + " ORDER BY " +
+                          orderBy + " LIMIT ?";
+        read.bindings.push_back({nullptr, static_cast<int64_t>(count - rows.size())});
+
+        SqlStatement* statement = Statement(sql);
+        if (statement == nullptr || !Bind(*statement, read.bindings)) {
+            rows.clear();
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement->get())) == SQLITE_ROW) {
+            rows.emplace_back(schema);
+            if (!LoadRow(statement->get(), rows.back(), generation)) {
+                statement->Reset();
+                rows.clear();
+                return Fail(DamagedText(schema));
+            }
+        }
+        statement->Reset();
+        if (rc != SQLITE_DONE) {
+            rows.clear();
+            return Fail(ErrorFromSqlite(file_.database()->handle(), rc));
+        }
     }
     if (!forward) {
         std::reverse(rows.begin(), rows.end());

@@ -128,6 +128,15 @@ TEST_F(CommandLineSyncE2E, RunsWithoutADisplayTellingOnStandardErrorAndEndingWit
                  QStringList{"Sync=In", "UserName=Cy", "Password=x", Argument("File", file_)});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errors.startsWith("Quillock: The data folder")) << run.errors.toStdString();
+
+    // A folder that does not exist holds no user to log in: refused, and nothing is made.
+    const std::filesystem::path missing = media_.filePath("nowhere").toStdString();
+    const Outcome refused =
+        Quillock(missing / "data",
+                 QStringList{"Sync=In", "UserName=Cy", "Password=x", Argument("File", file_)});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.errors.contains("it does not exist")) << refused.errors.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // Damage met on the way is told on standard error too, and the run ends with a failure: the

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "support/cipher_change.h"
 #include "support/help_page.h"
 #include "support/help_shown.h"
+#include "support/raw_database.h"
 #include "support/wide_characters.h"
 
 namespace ql::testing {
@@ -120,6 +122,26 @@ class ExchangeTest : public BrowseFixture {
         Assign(window, 0, 2);  // P_:Service
         Assign(window, 1, 4);  // P_:Name
         Assign(window, 2, kCsvPasswordIndex);
+    }
+    // The first two columns imported as service and name, run until Cancel is pressed in the
+    // progress window (`when` says when: at once, before the first tick, by default); the
+    // message that tells how far the import got.
+    const ScriptedMessageService::ShownMessage* CancelImport(
+        ImportPasswords* importer, const std::function<bool()>& when = [] { return true; }) {
+        Assign(importer, 0, 2);
+        Assign(importer, 1, 4);
+        QPointer<ImportPasswords> open(importer);
+        Child<QPushButton>(importer, "okButton")->click();
+        ImportProgress* progress = Showing<ImportProgress>();
+        EXPECT_NE(progress, nullptr);
+        if (progress == nullptr) {
+            return nullptr;
+        }
+        EXPECT_EQ(progress->windowTitle(), "Importing Records");
+        EXPECT_TRUE(WaitUntil(when));
+        Child<QPushButton>(progress, "cancelButton")->click();
+        EXPECT_TRUE(WaitUntil([&] { return !open; }));
+        return Message("Import Cancelled");
     }
     static void SetPicture(ImportPasswords* window, int column, const char* picture) {
         Child<QTableWidget>(window, "importList")->selectRow(column);
@@ -769,21 +791,34 @@ TEST_F(ExchangeTest, CancelEndsTheRunAndSaysHowFarItGot) {
     ImportPasswords* importer =
         StartImport(WriteCsv("two.csv", "\"svc1\",\"name\"\r\n\"svc2\",\"name\"\r\n"));
     ASSERT_NE(importer, nullptr);
-    Assign(importer, 0, 2);
-    Assign(importer, 1, 4);
-    QPointer<ImportPasswords> open(importer);
     // Cancel pressed before the first tick: nothing is added, and the user is told so.
-    Child<QPushButton>(importer, "okButton")->click();
-    ImportProgress* progress = Showing<ImportProgress>();
-    ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->windowTitle(), "Importing Records");
-    Child<QPushButton>(progress, "cancelButton")->click();
-    ASSERT_TRUE(WaitUntil([&] { return !open; }));
-    const auto* cancelled = Message("Import Cancelled");
+    const auto* cancelled = CancelImport(importer);
     ASSERT_NE(cancelled, nullptr);
     EXPECT_EQ(cancelled->request.text,
               "0 record(s) were added; the lines from line 1 on were not imported.");
     EXPECT_TRUE(Records().empty());
+}
+
+// A stop in the middle of a long import keeps what was added and says exactly that: the
+// records another program then reads are those the message counts, and the line it names as
+// the first not imported is the next one.
+TEST_F(ExchangeTest, CancelInTheMiddleKeepsAndTellsExactlyWhatWasAdded) {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) {
+        lines += "\"svc" + std::to_string(i) + "\",\"name\"\r\n";
+    }
+    ImportPasswords* importer = StartImport(WriteCsv("many.csv", lines));
+    ASSERT_NE(importer, nullptr);
+    const int before = int(Records().size());
+    const auto* cancelled = CancelImport(importer, [&] { return importer->Added() >= 60; });
+    ASSERT_NE(cancelled, nullptr);
+    RawDatabase other(Folder() / kMainDataFileName, kTestCipherKey);
+    const int added = std::stoi(other.Text("SELECT count(*) FROM Pwd")) - before;
+    EXPECT_GE(added, 60);
+    EXPECT_LT(added, 20000) << "the run ended before the stop";
+    EXPECT_EQ(cancelled->request.text.toStdString(),
+              std::to_string(added) + " record(s) were added; the lines from line " +
+                  std::to_string(added + 1) + " on were not imported.");
 }
 
 TEST_F(ExchangeTest, ExportFieldsAreChosenOrderedAndGivenPictures) {

@@ -1,8 +1,12 @@
 // Synchronisation between two real data folders: a file sent from installation A is
 // received into installation B through the command-line runs, on real encrypted files.
+#include <fcntl.h>
+#include <pty.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -277,6 +281,88 @@ TEST_F(SyncTest, AFileThatDoesNotNameItsCipherIsReceived) {
     EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "bank-pw");
 }
 
+// A file that does not name its cipher is merged only when each of its passwords deciphers
+// to text here; otherwise nothing of it is, not even the updates of older records.
+TEST_F(SyncTest, AFileThatDoesNotNameItsCipherIsRefusedUnderAnotherCipher) {
+    a_.AddUser("Ann", "s3cret");
+    b_.AddUser("Ann", "s3cret");
+    a_.Add("Ann", {"Bank", "ann", "bank-pw", 80001});
+    a_.Add("Ann", {"Mail", "ann", "mail-pw", 80001});
+    b_.Add("Ann", {"Bank", "ann", "old-pw", 80000});
+    b_.SetCipher(cph::kRc4);
+    ASSERT_EQ(Send(a_, "Ann", "s3cret"), 0);
+    {
+        RawDatabase older(file_.toStdString(), kTestCipherKey);
+        ASSERT_EQ(older.Run("DROP TABLE SyncSender"), SQLITE_OK);
+    }
+    EXPECT_EQ(Receive(b_, "Ann", "s3cret"), 1);
+    EXPECT_EQ(Shown().back(),
+              std::pair(QString("Encryption mismatch"),
+                        QString("The synchronization file does not name the encryption type it "
+                                "was sent with, and its password for Bank cannot be deciphered "
+                                "with this installation's (RC4). Nothing was merged.|Both "
+                                "installations must use the same encryption type.")));
+    ASSERT_EQ(b_.Records("Ann").size(), 1u);
+    EXPECT_EQ(Deciphered(*b_.Find("Ann", "Bank")), "old-pw");
+}
+
+// A send that cannot read every record of the user (here no record of the table reads back,
+// while its keys do) is told, ends as a failure and leaves no file that holds some of them.
+TEST_F(SyncTest, ASendThatCannotReadEveryRecordLeavesNoFile) {
+    a_.AddUser("Ann", "s3cret");
+    ASSERT_TRUE(a_.Passwords().file().Begin());
+    for (int i = 0; i < 300; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(1000 + i), "ann", "pw", 80000, 100, "",
+                       std::string(300, 'n')});
+    }
+    ASSERT_TRUE(a_.Passwords().file().Commit());
+    for (DataFileId id : {DataFileId::Passwords, DataFileId::Users, DataFileId::Configuration}) {
+        a_.dictionary().Access(id).Close();  // the next open reads the pages from the disk
+    }
+    const std::filesystem::path data = a_.Folder() / kMainDataFileName;
+    DamagePage(data, RootPage(data, kTestCipherKey, "Pwd"));
+    EXPECT_EQ(Send(a_, "Ann", "s3cret"), 1);
+    EXPECT_FALSE(QFile::exists(file_));
+    EXPECT_FALSE(Shown().empty());
+    EXPECT_FALSE(AnyShownContains("Done"));
+}
+
+// On a terminal the command line tells how far a run is, on one line it rewrites; a script that
+// reads standard error gets the messages alone (the end-to-end test).
+TEST_F(SyncTest, TheCommandLineTellsATerminalHowFarItIs) {
+    a_.AddUser("Ann", "");
+    b_.AddUser("Ann", "");
+    for (int i = 0; i < 20; ++i) {
+        a_.Add("Ann", {"Service " + std::to_string(10 + i), "ann", "pw"});
+    }
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(side, STDERR_FILENO);
+    const int sent = Send(a_, "Ann", "-");
+    const int received = Receive(b_, "Ann", "-");
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(side);
+    std::string shown;
+    char buffer[4096];
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, size_t(got));
+    }
+    close(terminal);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(received, 0);
+    for (const char* line :
+         {"\rSending:   5% (1 of 20 records)", "\rSending:  50% (10 of 20 records)",
+          "\rSending: 100% (20 of 20 records)\r\n", "\rReceiving: 100% (20 of 20 records)\r\n"}) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
+    }
+}
+
 // Records count as sent or merged only once their batch is in the file: "Done" never reports
 // records whose commit failed (here another program holds the file meanwhile).
 TEST_F(SyncTest, RecordsWhoseCommitFailsAreNotCountedAsWritten) {
@@ -295,7 +381,8 @@ TEST_F(SyncTest, RecordsWhoseCommitFailsAreNotCountedAsWritten) {
 
     const std::unique_ptr<FileManager> sending = a_.dictionary().Separate(DataFileId::SyncFile);
     ASSERT_TRUE(OpenSyncFileForSend(*sending, file_.toStdString(), cph::kBlowfish));
-    SyncSender sender(a_.Passwords(), *sending, ann);
+    // A commit every 100 records, so the second batch is written after the first failed.
+    SyncSender sender(a_.Passwords(), *sending, ann, {100, std::chrono::hours(1)});
     ASSERT_EQ(sender.Total(), 150);
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(sender.Step());

@@ -26,14 +26,14 @@ class ProgramStartupTest : public ::testing::Test {
 
     // Starts the program with the arguments; the frame loads the settings as the main
     // frame's initialisation does and notes where it ran.
-    int Start(QStringList arguments) {
+    int Start(QStringList arguments, bool createDataFolder = true) {
         auto frame = [this](Dictionary& dictionary) {
             ranIn_ = std::filesystem::current_path();
             SettingsStore store(dictionary.Access(DataFileId::Configuration));
             Settings settings;
             return LoadSettings(store, settings) ? 0 : 1;
         };
-        return ProgramStartup(CommandLine(std::move(arguments)), frame, clock_);
+        return ProgramStartup(CommandLine(std::move(arguments)), frame, clock_, createDataFolder);
     }
 
     QTemporaryDir dir_;
@@ -56,6 +56,20 @@ TEST_F(ProgramStartupTest, DataNamesTheFolderOfTheDataFiles) {
     EXPECT_FALSE(messages_.Ended());
     // Everything was shut down: the dictionary is gone.
     EXPECT_THROW(DataDictionary(), std::logic_error);
+}
+
+// A run that works only on an installation that exists (the command-line synchronisation)
+// refuses a missing folder and makes neither it nor a data file.
+TEST_F(ProgramStartupTest, AMissingFolderIsRefusedAndNotMadeWhenTheRunMakesNone) {
+    const std::filesystem::path folder = dir_.path().toStdString() + "/new/data";
+    const QString name = QString::fromStdString(folder.string());
+    EXPECT_EQ(Start({"Data=" + name}, false), 2);
+    EXPECT_FALSE(ranIn_.has_value());
+    EXPECT_FALSE(std::filesystem::exists(folder.parent_path()));
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].request.text,
+              "The data folder \"" + name + "\" cannot be used: it does not exist.");
+    EXPECT_EQ(std::filesystem::current_path(), start_);
 }
 
 TEST_F(ProgramStartupTest, WithoutDataTheCurrentFolderServes) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,54 @@ TEST_F(ViewTest, PagesForwardAndBackwardFromAnyPosition) {
     EXPECT_EQ(Services(page), "svc121,svc123");
     ASSERT_TRUE(view.UpTo(locator, 2, page));
     EXPECT_EQ(Services(page), "svc119,svc121");
+}
+
+// The work of reading a page, in SQLite's virtual machine steps (not time).
+int64_t StepsToRead(DataFile& file, const std::function<bool()>& read) {
+    int64_t steps = 0;
+    sqlite3_progress_handler(
+        file.database()->handle(), 1,
+        [](void* counter) {
+            ++*static_cast<int64_t*>(counter);
+            return 0;
+        },
+        &steps);
+    const bool read_ = read();
+    sqlite3_progress_handler(file.database()->handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(read_);
+    return steps;
+}
+
+// A file whose records all share their leading key value (a synchronisation file: every record
+// carries the sender's verifier): a page far into it costs what a page at its start costs, in
+// both directions, and holds the same records as a read of the whole.
+TEST_F(ViewTest, APageCostsTheSameWhereverItLiesAmongEqualLeadingValues) {
+    ASSERT_TRUE(file_.Begin());
+    for (int i = 0; i < 3000; ++i) {
+        Record record = Password("dave", "svc" + std::to_string(10000 + i), "n");
+        ASSERT_TRUE(file_.Add(record));
+    }
+    ASSERT_TRUE(file_.Commit());
+    View view(file_);
+    ASSERT_TRUE(view.SetOrderKey("P_:KEYSERVICE"));
+    std::vector<Record> all;
+    ASSERT_TRUE(view.First(5000, all));
+    ASSERT_EQ(all.size(), 3007u);
+    all.erase(all.begin(), all.begin() + 7);  // the records of the others come first
+    ASSERT_EQ(all.front().Clipped("P_:Service"), "svc10000");
+
+    std::vector<Record> page;
+    const int64_t early =
+        StepsToRead(file_, [&] { return view.After(view.PositionOf(all[10]), 5, page); });
+    EXPECT_EQ(Services(page), "svc10011,svc10012,svc10013,svc10014,svc10015");
+    const int64_t late =
+        StepsToRead(file_, [&] { return view.After(view.PositionOf(all[2990]), 5, page); });
+    EXPECT_EQ(Services(page), "svc12991,svc12992,svc12993,svc12994,svc12995");
+    EXPECT_LT(late, 2 * early) << "a page after record 2990 read from the start";
+    const int64_t back =
+        StepsToRead(file_, [&] { return view.Before(view.PositionOf(all[10]), 5, page); });
+    EXPECT_EQ(Services(page), "svc10005,svc10006,svc10007,svc10008,svc10009");
+    EXPECT_LT(back, 2 * early) << "a page before record 10 read from the end";
 }
 
 }  // namespace
