@@ -103,10 +103,15 @@ MessageButton FileErrorMessage(FileSituation situation, const QString& fileName,
     SituationText shown = TextOf(situation, fileName.trimmed(), ErrorTextOf(error));
     MessageButton answer =
         Messages().Show(shown.title, shown.text, shown.icon, shown.buttons, shown.defaultButton);
-    const bool ends = !shown.haltText.isEmpty() &&
-                      !(situation == FileSituation::InvalidKey && answer == MessageButton::Yes);
-    if (ends) {
-        Messages().Halt(shown.haltText);
+    if (situation == FileSituation::InvalidKey) {
+        // The question did not say that No ends the program: the halt tells it.
+        if (answer != MessageButton::Yes) {
+            Messages().Halt(shown.haltText);
+        }
+    } else if (!shown.haltText.isEmpty()) {
+        // The box said why and "Press OK to end this application": a second box would only
+        // repeat it.
+        Messages().EndAfterBox(shown.haltText);
     }
     return answer;
 }

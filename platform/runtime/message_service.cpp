@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "platform/runtime/qt_message_service.h"
 
@@ -68,6 +69,11 @@ void MessageService::Halt(const QString& text, int exitCode) {
     if (!text.isEmpty()) {
         Show(QCoreApplication::applicationName(), text, MessageIcon::Stop, MessageButtons::Ok);
     }
+    EndProgram(exitCode);
+}
+
+void MessageService::EndAfterBox(const QString& text, int exitCode) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
     EndProgram(exitCode);
 }
 

@@ -80,6 +80,9 @@ class MessageService {
     // The orderly end of the program with a text: shows the text (when there is one) with
     // the stop icon and an OK button under the application's name, then EndProgram.
     void Halt(const QString& text, int exitCode = 1);
+    // The end of the program after a box that has said why and that the program ends: the
+    // halt's text goes to standard error instead of a second box, then EndProgram.
+    void EndAfterBox(const QString& text, int exitCode = 1);
 };
 
 // The process-wide service. Until one is set, a QtMessageService serves.

@@ -195,11 +195,12 @@ TEST_F(DamagedFileTest, ARebuildThatFailsIsToldAndEndsTheProgram) {
     OpenPasswords();
     messages_.Answer(MessageButton::Yes);
     EXPECT_FALSE(OfferKeyRebuild(Passwords(), MakeStorageError(StorageErrorCode::KeyDamaged)));
-    ASSERT_EQ(messages_.Shown().size(), 3u);
+    // The offer, then one box that tells the failure and that the program ends.
+    ASSERT_EQ(messages_.Shown().size(), 2u);
     EXPECT_EQ(messages_.Shown()[1].request.title, "Key Rebuild Error");
     EXPECT_TRUE(
         messages_.Shown()[1].request.text.contains(") repairing key for " + PasswordsName()));
-    ExpectHalt("Error Rebuilding Key!");
+    EXPECT_TRUE(messages_.Ended());
 }
 
 // A synchronisation or sealed file comes from outside: its damage is the receiving window's

@@ -26,6 +26,12 @@ class OpenDataFileTest : public DictionaryFixture {
         EXPECT_TRUE(messages_.Ended());
         EXPECT_EQ(messages_.ExitCode(), 1);
     }
+    // The program ends after the one box that said why; no second box repeats it.
+    void ExpectEndedAfterOneBox() {
+        EXPECT_EQ(messages_.Shown().size(), 1u);
+        EXPECT_TRUE(messages_.Ended());
+        EXPECT_EQ(messages_.ExitCode(), 1);
+    }
 };
 
 TEST_F(OpenDataFileTest, AMissingSettingsFileIsCreatedSilently) {
@@ -43,14 +49,14 @@ TEST_F(OpenDataFileTest, AMissingFileIsLeftOrEndsTheProgram) {
     EXPECT_FALSE(std::filesystem::exists(Folder() / "QL_DATA.TPS"));
 
     EXPECT_EQ(OpenDataFile(Settings(), false, false), FileOpenResult::Ended);
-    ASSERT_EQ(messages_.Shown().size(), 2u);
+    ASSERT_FALSE(messages_.Shown().empty());
     const MessageRequest& box = messages_.Shown()[0].request;
     EXPECT_EQ(box.title, "File Creation Error");
     EXPECT_TRUE(box.text.startsWith("Error: (File not found"));
     EXPECT_TRUE(
         box.text.endsWith(") creating " + SettingsName() + ".  Press OK to end this application."));
     EXPECT_EQ(box.icon, MessageIcon::Exclamation);
-    ExpectHalt("File Creation Error!");
+    ExpectEndedAfterOneBox();
 }
 
 TEST_F(OpenDataFileTest, AFileOfANewerStructureEndsTheProgramUntouched) {
@@ -61,10 +67,10 @@ TEST_F(OpenDataFileTest, AFileOfANewerStructureEndsTheProgramUntouched) {
     const auto size = std::filesystem::file_size(Folder() / "QL_DATA.TPS");
 
     EXPECT_EQ(OpenDataFile(Settings(), true, false), FileOpenResult::Ended);
-    ASSERT_EQ(messages_.Shown().size(), 2u);
+    ASSERT_FALSE(messages_.Shown().empty());
     EXPECT_EQ(messages_.Shown()[0].request.title, "Invalid File");
     EXPECT_TRUE(messages_.Shown()[0].request.text.contains("(47)) accessing " + SettingsName()));
-    ExpectHalt("Invalid File!");
+    ExpectEndedAfterOneBox();
     EXPECT_EQ(std::filesystem::file_size(Folder() / "QL_DATA.TPS"), size);
 }
 
@@ -75,7 +81,7 @@ TEST_F(OpenDataFileTest, AFileThatStaysLockedEndsWithDiskError) {
     ASSERT_EQ(other.Run("BEGIN EXCLUSIVE"), SQLITE_OK);
 
     EXPECT_EQ(OpenDataFile(Settings(), true, false), FileOpenResult::Ended);
-    ASSERT_EQ(messages_.Shown().size(), 2u);
+    ASSERT_FALSE(messages_.Shown().empty());
     const MessageRequest& box = messages_.Shown()[0].request;
     EXPECT_EQ(box.title, "File Access Error");
     EXPECT_TRUE(box.text.startsWith("File (" + SettingsName() + ") could not be opened.  Error: "));
@@ -154,8 +160,11 @@ TEST(FileErrorMessage, EachSituationHasItsBox) {
         SCOPED_TRACE(c.title.toStdString());
         ScriptedMessageService messages;
         ScopedMessageService use(messages);
+        ::testing::internal::CaptureStderr();
         FileErrorMessage(c.situation, "F.TPS  ", error);
-        ASSERT_EQ(messages.Shown().size(), c.halt.isEmpty() ? 1u : 2u);
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        // One box each: one that ends the program says so, and the halt's text is logged.
+        ASSERT_EQ(messages.Shown().size(), 1u);
         const MessageRequest& box = messages.Shown()[0].request;
         EXPECT_EQ(box.text, c.text);
         EXPECT_EQ(box.title, c.title);
@@ -163,9 +172,7 @@ TEST(FileErrorMessage, EachSituationHasItsBox) {
         EXPECT_EQ(box.buttons, c.buttons);
         EXPECT_EQ(box.defaultButton, c.defaultButton);
         EXPECT_EQ(messages.Ended(), !c.halt.isEmpty());
-        if (!c.halt.isEmpty()) {
-            EXPECT_EQ(messages.Shown()[1].request.text, c.halt);
-        }
+        EXPECT_EQ(logged, c.halt.isEmpty() ? "" : c.halt.toStdString() + "\n");
     }
 
     // A driver failure is told with the driver's own text and code.
