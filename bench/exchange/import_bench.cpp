@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_folder.h"
+#include "beside_reference.h"
 #include "exchange/csv_file.h"
 #include "exchange/import_passwords.h"
 
@@ -128,17 +129,9 @@ Seconds Reference(BenchFolder& folder, const std::string& path) {
     return std::chrono::steady_clock::now() - start;
 }
 
-// The windows need an application object; the benchmark's own main makes none.
-void NeedApplication() {
-    static int argc = 1;
-    static char name[] = "import_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
-
 void BM_ImportIntoAnEmptyFolder(benchmark::State& state) {
-    NeedApplication();
+    // The windows need an application object; the benchmark's own main makes none.
+    NeedApplication("import_bench");
     QTemporaryDir dir;
     const std::string path = WriteCsv(dir, state.range(0));
     Seconds ours{};
@@ -157,11 +150,7 @@ void BM_ImportIntoAnEmptyFolder(benchmark::State& state) {
         BenchFolder folder("alice", 80000);
         reference += Reference(folder, path);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1000 * ours.count() / runs;
-    state.counters["ref_ms"] = 1000 * reference.count() / runs;
-    state.counters["ratio"] = ours.count() / reference.count();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    bench::ReportBesideReference(state, ours, reference);
 }
 
 BENCHMARK(BM_ImportIntoAnEmptyFolder)

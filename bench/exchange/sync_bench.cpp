@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench_data_folder.h"
+#include "beside_reference.h"
 #include "exchange/command_line_sync.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scripted_message_service.h"
@@ -188,14 +189,6 @@ void ReferenceReceive(Folder& into, const std::string& file) {
              " FROM sent.SyncFile; COMMIT");
 }
 
-void Report(benchmark::State& state, Seconds ours, Seconds reference) {
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1000 * ours.count() / runs;
-    state.counters["ref_ms"] = 1000 * reference.count() / runs;
-    state.counters["ratio"] = ours.count() / reference.count();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
 template <class F>
 Seconds Timed(F&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -220,7 +213,7 @@ void BM_Send(benchmark::State& state) {
         reference += Timed([&] { ReferenceSend(a, file, copy); });
         state.SetIterationTime(run.count());
     }
-    Report(state, ours, reference);
+    bench::ReportBesideReference(state, ours, reference);
 }
 
 void BM_ReceiveIntoEmptyFolder(benchmark::State& state) {
@@ -241,7 +234,7 @@ void BM_ReceiveIntoEmptyFolder(benchmark::State& state) {
         reference += Timed([&] { ReferenceReceive(*b, file); });
         state.SetIterationTime(run.count());
     }
-    Report(state, ours, reference);
+    bench::ReportBesideReference(state, ours, reference);
 }
 
 void BM_ReceiveIntoAFolderThatHoldsThem(benchmark::State& state) {
@@ -267,7 +260,7 @@ void BM_ReceiveIntoAFolderThatHoldsThem(benchmark::State& state) {
         reference += Timed([&] { ReferenceReceive(c, file); });
         state.SetIterationTime(run.count());
     }
-    Report(state, ours, reference);
+    bench::ReportBesideReference(state, ours, reference);
 }
 
 BENCHMARK(BM_Send)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(

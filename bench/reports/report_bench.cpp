@@ -176,28 +176,10 @@ std::map<int, RunFigures>& Runs() {
     return runs;
 }
 
-// The first visible top-level window of a kind, waiting for it; nullptr when none came.
-template <class Window>
-Window* Awaited() {
-    Window* found = nullptr;
-    bench::Until(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if ((found = qobject_cast<Window*>(w)) != nullptr && found->isVisible()) {
-                    return true;
-                }
-            }
-            found = nullptr;
-            return false;
-        },
-        kWait, true);
-    return found;
-}
-
 // Chooses Ann, the first user, in the log-in window once it shows and waits for the run to
 // give its `response`; what went wrong, or nullptr.
 const char* LogInAnnAndWait(const std::optional<int>& response) {
-    SelectUsers* select = Awaited<SelectUsers>();
+    SelectUsers* select = bench::Awaited<SelectUsers>(kWait);
     if (select == nullptr) {
         return "no log-in window";
     }
@@ -279,7 +261,7 @@ void BM_CustomReportOfEveryField(benchmark::State& state) {
         std::optional<int> response;
         CustomReport* run = CustomReport::Start(folder.app(), setup);
         QObject::connect(run, &CustomReport::Finished, [&](int r) { response = r; });
-        CustomReportWindow* window = Awaited<CustomReportWindow>();
+        CustomReportWindow* window = bench::Awaited<CustomReportWindow>(kWait);
         if (window == nullptr) {
             state.SkipWithError("no design window");
             return;

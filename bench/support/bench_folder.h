@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
@@ -71,5 +72,14 @@ class BenchFolder {
     SystemClipboard clipboard_;
     std::unique_ptr<Application> app_;
 };
+
+// The application object of a benchmark that opens windows offscreen, made on the first call
+// and kept for the process; `name` is the program's name.
+inline void NeedApplication(const char* name) {
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(name), nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+}
 
 }  // namespace ql

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWidget>
 
 namespace ql::bench {
 
@@ -23,6 +25,25 @@ bool Until(Condition condition, int timeoutMs = 60000, bool sleep = false) {
         }
     }
     return true;
+}
+
+// The first visible top-level window of a kind, waiting for it (sleeping between events);
+// nullptr when none came within `timeoutMs`.
+template <class Window>
+Window* Awaited(int timeoutMs) {
+    Window* found = nullptr;
+    Until(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if ((found = qobject_cast<Window*>(w)) != nullptr && found->isVisible()) {
+                    return true;
+                }
+            }
+            found = nullptr;
+            return false;
+        },
+        timeoutMs, true);
+    return found;
 }
 
 }  // namespace ql::bench
