@@ -1,7 +1,11 @@
 #include "reports/custom_report.h"
 
+#include <algorithm>
+
+#include "passwords/application.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
+#include "platform/runtime/picture.h"
 #include "platform/storage/data_file.h"
 #include "reports/custom_report_window.h"
 
@@ -11,6 +15,38 @@ namespace {
 QString Upper(const Record& record, const char* field) {
     return QString::fromStdString(record.Clipped(field)).toUpper();
 }
+
+// Passes on only the records that meet all of the design's conditions.
+class ConditionReader final : public PasswordReader {
+  public:
+    ConditionReader(std::unique_ptr<PasswordReader> reader,
+                    std::vector<CustomReportCondition> conditions)
+        : reader_(std::move(reader)), conditions_(std::move(conditions)) {}
+    bool Open(const std::string& order, const std::string& user) override {
+        return reader_->Open(order, user);
+    }
+    int64_t Count() override { return reader_->Count(); }
+    Step Next(Record& record) override {
+        for (;;) {
+            const Step step = reader_->Next(record);
+            if (step != Step::Record || Meets(record)) {
+                return step;
+            }
+        }
+    }
+    const StorageError& Error() const override { return reader_->Error(); }
+
+  private:
+    bool Meets(const Record& record) const {
+        return std::ranges::all_of(conditions_, [&](const CustomReportCondition& condition) {
+            return MeetsCondition(
+                condition, QString::fromStdString(record.Clipped(condition.field.toStdString())));
+        });
+    }
+
+    std::unique_ptr<PasswordReader> reader_;
+    std::vector<CustomReportCondition> conditions_;
+};
 
 }  // namespace
 
@@ -35,7 +71,7 @@ QString CustomReport::Title() const {
 
 void CustomReport::Prepare() {
     const QString positions = GlobalIniManager().FileName();
-    auto* window = new CustomReportWindow(LoadCustomReportDesign(positions));
+    auto* window = new CustomReportWindow(LoadCustomReportDesign(positions), DatePicture());
     const bool started = window->Start([this, window, positions](int response) {
         if (response != WindowManager::kRequestCompleted) {
             Leave();
@@ -60,6 +96,16 @@ void CustomReport::Prepare() {
     }
 }
 
+std::string CustomReport::DatePicture() {
+    // Dates are typed as the report prints them: in the chosen report date format.
+    std::string picture =
+        QString::fromStdString(app().settings().dateFormat).trimmed().toStdString();
+    if (!picture.empty() && picture.front() != '@') {
+        picture.insert(picture.begin(), '@');
+    }
+    return PictureKindLetter(picture) == 'd' && IsValidPicture(picture) ? picture : "@d2";
+}
+
 bool CustomReport::FitsOnAPage() {
     // A record whose every chosen value takes a single line, the least any record takes.
     const std::unique_ptr<report::ReportWriter> writer = MakeWriter();
@@ -82,6 +128,9 @@ std::string CustomReport::Order() const {
 
 std::unique_ptr<PasswordReader> CustomReport::MakeReader(DataFile& file) {
     std::unique_ptr<PasswordReader> reader = ReportRun::MakeReader(file);
+    if (!design_.conditions.empty()) {
+        reader = std::make_unique<ConditionReader>(std::move(reader), design_.conditions);
+    }
     if (!SortsByPassword()) {
         return reader;
     }

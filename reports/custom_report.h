@@ -39,6 +39,8 @@ class CustomReport : public ReportRun {
     CustomReport(Application& app, PasswordReportSetup setup);
     ~CustomReport() override;
     bool SortsByPassword() const;
+    // The picture condition dates are typed in.
+    std::string DatePicture();
     // Whether a page holds the header, the footer and one record of the design at the report
     // font.
     bool FitsOnAPage();

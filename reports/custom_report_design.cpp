@@ -66,6 +66,11 @@ const Entry* Named(const std::vector<Entry>& entries, const QString& name) {
     return nullptr;
 }
 
+// The password is kept enciphered: a condition on it would compare cipher text.
+bool IsConditionField(const CustomReportField& field) {
+    return field.name != QLatin1String("P_:Password");
+}
+
 }  // namespace
 
 const std::vector<CustomReportField>& CustomReportFields() {
@@ -102,6 +107,66 @@ const CustomReportField* CustomReportFieldOf(int control) {
 
 const CustomReportField* CustomReportFieldNamed(const QString& name) {
     return Named(CustomReportFields(), name);
+}
+
+CustomReportValueKind ValueKindOf(const CustomReportField& field) {
+    if (field.picture.starts_with("@s")) {
+        return CustomReportValueKind::Text;
+    }
+    if (field.picture.starts_with("@d")) {
+        return CustomReportValueKind::Date;
+    }
+    if (field.picture.starts_with("@t")) {
+        return CustomReportValueKind::Time;
+    }
+    return CustomReportValueKind::Number;
+}
+
+std::vector<const CustomReportField*> ConditionFields() {
+    std::vector<const CustomReportField*> fields;
+    for (const CustomReportField& field : CustomReportFields()) {
+        if (IsConditionField(field)) {
+            fields.push_back(&field);
+        }
+    }
+    return fields;
+}
+
+QStringList ComparisonsFor(const CustomReportField& field) {
+    switch (ValueKindOf(field)) {
+        case CustomReportValueKind::Text:
+            return {QStringLiteral("contains"), QStringLiteral("is")};
+        case CustomReportValueKind::Number:
+            return {QStringLiteral("at least"), QStringLiteral("at most")};
+        case CustomReportValueKind::Date:
+        case CustomReportValueKind::Time:
+            return {QStringLiteral("before"), QStringLiteral("after")};
+    }
+    return {};
+}
+
+bool MeetsCondition(const CustomReportCondition& condition, const QString& stored) {
+    const CustomReportField* field = CustomReportFieldNamed(condition.field);
+    if (field == nullptr || !ComparisonsFor(*field).contains(condition.comparison)) {
+        return false;
+    }
+    const QString& how = condition.comparison;
+    const CustomReportValueKind kind = ValueKindOf(*field);
+    if (kind == CustomReportValueKind::Text) {
+        return how == QLatin1String("contains")
+                   ? stored.contains(condition.value, Qt::CaseInsensitive)
+                   : stored.trimmed().compare(condition.value.trimmed(), Qt::CaseInsensitive) == 0;
+    }
+    const double value = stored.trimmed().toDouble();
+    const double bound = condition.value.trimmed().toDouble();
+    if (kind == CustomReportValueKind::Number) {
+        return how == QLatin1String("at least") ? value >= bound : value <= bound;
+    }
+    // Day number or clock value 0 is no date or time: neither before nor after any.
+    if (value == 0) {
+        return false;
+    }
+    return how == QLatin1String("before") ? value < bound : value > bound;
 }
 
 const std::vector<CustomReportOrder>& CustomReportOrders() {
@@ -147,6 +212,22 @@ CustomReportDesign LoadCustomReportDesign(const QString& iniFile) {
     design.options.page = IsOn(ini, "Page", true);
     design.options.total = IsOn(ini, "Total", false);
     design.options.suppress = IsOn(ini, "Suppress", false);
+    const int conditions = ini.Get(section, QStringLiteral("Conditions")).trimmed().toInt();
+    for (int i = 1; i <= conditions; ++i) {
+        const QString entry = ini.Get(section, QStringLiteral("Condition%1").arg(i));
+        const qsizetype first = entry.indexOf(QLatin1Char(','));
+        const qsizetype second = entry.indexOf(QLatin1Char(','), first + 1);
+        if (first < 0 || second < 0) {
+            continue;
+        }
+        const CustomReportField* field = CustomReportFieldNamed(entry.left(first));
+        const QString comparison = entry.mid(first + 1, second - first - 1).trimmed();
+        if (field == nullptr || !ComparisonsFor(*field).contains(comparison) ||
+            !IsConditionField(*field)) {
+            continue;
+        }
+        design.conditions.push_back({field->name, comparison, entry.mid(second + 1)});
+    }
     return design;
 }
 
@@ -160,7 +241,14 @@ bool SaveCustomReportDesign(const CustomReportDesign& design, const QString& ini
         }
     }
     const CustomReportOptions& o = design.options;
-    return ini.Set(section, QStringLiteral("Fields"), names.join(QLatin1Char(','))) &&
+    bool set =
+        ini.Set(section, QStringLiteral("Conditions"), QString::number(design.conditions.size()));
+    int at = 0;
+    for (const CustomReportCondition& c : design.conditions) {
+        set = set && ini.Set(section, QStringLiteral("Condition%1").arg(++at),
+                             c.field + ',' + c.comparison + ',' + c.value);
+    }
+    return set && ini.Set(section, QStringLiteral("Fields"), names.join(QLatin1Char(','))) &&
            ini.Set(section, QStringLiteral("Order"), design.order) &&
            ini.Set(section, QStringLiteral("Head"), Flag(o.head)) &&
            ini.Set(section, QStringLiteral("Foot"), Flag(o.foot)) &&

@@ -21,7 +21,12 @@
 //                 there is no total band;
 //       suppress  a value that repeats the one printed above it in its column is left blank
 //                 (totals still count it); the first record of each page shows its values.
-//   There are no record conditions: the report prints all of the user's records.
+//   - conditions: the report prints only the user's records that meet all of them. Each is
+//     a field (any report field but "Password", kept enciphered), a comparison suited to
+//     its kind ("contains" or "is" for text, without regard to case; "at least" or "at
+//     most" for numbers; "before" or "after" for dates and times, which a blank date or
+//     time meets neither) and a value, kept as stored: a date as its day number, a time as
+//     its clock value. Values are compared as such, never as SQL.
 //
 // A design one record of which cannot fit on a page between the page header and footer at
 // the report font (each chosen value on a single line) is refused before anything is asked or
@@ -40,8 +45,10 @@
 // Storage: the last design is kept in the window-position file under the section
 // "CustomReport": "Fields" (the field names, comma-separated, in their order), "Order" (the
 // order's name, blank for the file's order), and "Head", "Foot", "Page", "Total",
-// "Suppress" (1 or 0). Unknown names are passed over; a missing design is the fixed
-// reports' columns (Service, URL, Name, Password) by service, with captions and page numbers.
+// "Suppress" (1 or 0), "Conditions" (their number) and "Condition1", "Condition2", ...
+// ("P_:Level,at least,3": field name, comparison, value). Unknown names are passed over; a missing
+// design is the fixed reports' columns (Service, URL, Name, Password) by service, with captions and
+// page numbers.
 
 #include <QString>
 #include <QStringList>
@@ -87,10 +94,31 @@ struct CustomReportOptions {
     friend bool operator==(const CustomReportOptions&, const CustomReportOptions&) = default;
 };
 
+// What a condition compares a field's value by.
+enum class CustomReportValueKind { Text, Number, Date, Time };
+
+CustomReportValueKind ValueKindOf(const CustomReportField& field);
+// The fields conditions may be set on, in control order.
+std::vector<const CustomReportField*> ConditionFields();
+// The comparisons offered for a field, in the order they are offered.
+QStringList ComparisonsFor(const CustomReportField& field);
+
+struct CustomReportCondition {
+    QString field;       // "P_:Level"
+    QString comparison;  // "at least"
+    QString value;       // as stored: "3", a day number, a clock value or a text
+    friend bool operator==(const CustomReportCondition&, const CustomReportCondition&) = default;
+};
+
+// Whether a stored value (as the record gives it as text) meets the condition; a condition
+// on an unknown field or with an unknown comparison is met by nothing.
+bool MeetsCondition(const CustomReportCondition& condition, const QString& stored);
+
 struct CustomReportDesign {
     std::vector<int> controls;  // the chosen fields' controls, in their order
     QString order;              // an order's name; blank: the file's own order
     CustomReportOptions options;
+    std::vector<CustomReportCondition> conditions;  // all must be met
     friend bool operator==(const CustomReportDesign&, const CustomReportDesign&) = default;
 };
 

@@ -1,9 +1,11 @@
 #include "reports/custom_report_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -11,7 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "passwords/form/date_entry.h"
 #include "platform/runtime/message_service.h"
+#include "platform/runtime/picture.h"
 #include "platform/ui/window_resizer.h"
 
 namespace ql {
@@ -41,8 +45,12 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
 
 }  // namespace
 
-CustomReportWindow::CustomReportWindow(CustomReportDesign design, QWidget* parent)
-    : WindowManager(QStringLiteral("Wizard:CustomReport"), parent), design_(std::move(design)) {
+CustomReportWindow::CustomReportWindow(CustomReportDesign design, std::string datePicture,
+                                       QWidget* parent)
+    : WindowManager(QStringLiteral("Wizard:CustomReport"), parent),
+      design_(std::move(design)),
+      datePicture_(std::move(datePicture)),
+      conditions_(design_.conditions) {
     setWindowFlags(Qt::Window);
 }
 
@@ -67,6 +75,7 @@ void CustomReportWindow::BuildWindow() {
     sheet_->addTab(BuildFieldsPage(), tr("Fields"));
     sheet_->addTab(BuildOrderPage(), tr("Order"));
     sheet_->addTab(BuildOptionsPage(), tr("Options"));
+    sheet_->addTab(BuildConditionsPage(), tr("Conditions"));
     layout->addWidget(sheet_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -144,6 +153,127 @@ QWidget* CustomReportWindow::BuildOptionsPage() {
     return page;
 }
 
+QWidget* CustomReportWindow::BuildConditionsPage() {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    auto* intro = new QLabel(
+        tr("Print only the records that meet all of these conditions (none: every record)."), page);
+    intro->setWordWrap(true);
+    grid->addWidget(intro, 0, 0, 1, 4);
+    conditionList_ = new QListWidget(page);
+    conditionList_->setObjectName(QStringLiteral("conditionList"));
+    grid->addWidget(conditionList_, 1, 0, 1, 3);
+    removeCondition_ = Button(tr("Remo&ve"), "removeConditionButton", page);
+    grid->addWidget(removeCondition_, 1, 3, Qt::AlignTop);
+    conditionField_ = new QComboBox(page);
+    conditionField_->setObjectName(QStringLiteral("conditionField"));
+    for (const CustomReportField* field : ConditionFields()) {
+        conditionField_->addItem(field->caption, field->control);
+    }
+    comparison_ = new QComboBox(page);
+    comparison_->setObjectName(QStringLiteral("conditionComparison"));
+    conditionValue_ = new QLineEdit(page);
+    conditionValue_->setObjectName(QStringLiteral("conditionValue"));
+    addCondition_ = Button(tr("Add &Condition"), "addConditionButton", page);
+    grid->addWidget(conditionField_, 2, 0);
+    grid->addWidget(comparison_, 2, 1);
+    grid->addWidget(conditionValue_, 2, 2);
+    grid->addWidget(addCondition_, 2, 3);
+    connect(conditionField_, &QComboBox::currentIndexChanged, this, [this] { ShowComparisons(); });
+    ShowComparisons();
+    for (const CustomReportCondition& condition : conditions_) {
+        conditionList_->addItem(Describe(condition));
+    }
+    conditionList_->setCurrentRow(0);
+    return page;
+}
+
+void CustomReportWindow::ShowComparisons() {
+    const CustomReportField* field = CustomReportFieldOf(conditionField_->currentData().toInt());
+    comparison_->clear();
+    conditionValue_->clear();
+    if (field == nullptr) {
+        return;
+    }
+    comparison_->addItems(ComparisonsFor(*field));
+    const CustomReportValueKind kind = ValueKindOf(*field);
+    conditionValue_->setPlaceholderText(
+        kind == CustomReportValueKind::Date ? DateEntryForm(datePicture_) : QString());
+}
+
+QString CustomReportWindow::Describe(const CustomReportCondition& condition) const {
+    const CustomReportField* field = CustomReportFieldNamed(condition.field);
+    if (field == nullptr) {
+        return {};
+    }
+    QString value = condition.value;
+    const CustomReportValueKind kind = ValueKindOf(*field);
+    if (kind == CustomReportValueKind::Date || kind == CustomReportValueKind::Time) {
+        const std::string& picture =
+            kind == CustomReportValueKind::Date ? datePicture_ : field->picture;
+        value = QString::fromStdString(
+            Format(condition.value.toStdString(), picture).value_or(value.toStdString()));
+    } else if (kind == CustomReportValueKind::Text) {
+        value = '"' + value + '"';
+    }
+    return field->caption + ' ' + condition.comparison + ' ' + value;
+}
+
+void CustomReportWindow::AddCondition() {
+    const CustomReportField* field = CustomReportFieldOf(conditionField_->currentData().toInt());
+    if (field == nullptr || comparison_->currentIndex() < 0) {
+        return;
+    }
+    const QString typed = conditionValue_->text();
+    std::optional<std::string> value = typed.toStdString();
+    QString form;
+    switch (ValueKindOf(*field)) {
+        case CustomReportValueKind::Text:
+            break;
+        case CustomReportValueKind::Number: {
+            bool number = false;
+            typed.trimmed().toDouble(&number);
+            value = number ? std::optional(typed.trimmed().toStdString()) : std::nullopt;
+            form = tr("a number");
+            break;
+        }
+        case CustomReportValueKind::Date:
+            form = tr("a date as %1").arg(DateEntryForm(datePicture_));
+            if (typed.trimmed().isEmpty() || !IsDateOfPicture(typed.trimmed(), datePicture_)) {
+                value.reset();
+            } else {
+                value = Deformat(typed.trimmed().toStdString(), datePicture_);
+            }
+            break;
+        case CustomReportValueKind::Time:
+            form = tr("a time");
+            value = typed.trimmed().isEmpty()
+                        ? std::nullopt
+                        : Deformat(typed.trimmed().toStdString(), field->picture);
+            break;
+    }
+    if (!value) {
+        Messages().Show(tr("Custom Report"), tr("Type %1 for %2.").arg(form, field->caption),
+                        MessageIcon::Exclamation, MessageButtons::Ok);
+        conditionValue_->setFocus();
+        return;
+    }
+    conditionValue_->clear();
+    conditions_.push_back(
+        {field->name, comparison_->currentText(), QString::fromStdString(*value)});
+    conditionList_->addItem(Describe(conditions_.back()));
+    conditionList_->setCurrentRow(conditionList_->count() - 1);
+}
+
+void CustomReportWindow::RemoveCondition() {
+    const int row = conditionList_->currentRow();
+    if (row < 0) {
+        return;
+    }
+    conditions_.erase(conditions_.begin() + row);
+    delete conditionList_->takeItem(row);
+}
+
 void CustomReportWindow::Fill() {
     // The fields not chosen are offered by caption.
     std::vector<const CustomReportField*> fields;
@@ -178,6 +308,10 @@ void CustomReportWindow::HandleAcceptedControl(QWidget* control) {
         Shift(-1);
     } else if (control == down_) {
         Shift(1);
+    } else if (control == addCondition_) {
+        AddCondition();
+    } else if (control == removeCondition_) {
+        RemoveCondition();
     } else if (control == back_ || control == next_ || control == sheet_) {
         steps_.TakeAccepted(control);
     } else if (control == finish_) {
@@ -242,6 +376,7 @@ bool CustomReportWindow::TakeFinish() {
     design_.order = order > 0 ? CustomReportOrders()[size_t(order - 1)].name : QString();
     design_.options = {head_->isChecked(), foot_->isChecked(), page_->isChecked(),
                        total_->isChecked(), suppress_->isChecked()};
+    design_.conditions = conditions_;
     return true;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/helpers/sheet_wizard.h"
 #include "platform/ui/window_manager.h"
 #include "reports/custom_report_design.h"
 
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
@@ -18,7 +23,11 @@ namespace ql {
 // "chosenList" (the chosen fields, in their order), with "addButton" (a double click adds
 // too), "removeButton", "upButton" and "downButton"; "Order": the list "orderList", "(File
 // order)" and the seven orders; "Options": the check boxes "headBox", "footBox", "pageBox",
-// "totalBox" and "suppressBox". Buttons "backButton", "nextButton", "finishButton",
+// "totalBox" and "suppressBox"; "Conditions": the list "conditionList" (the conditions, as
+// "Level at least 3"), the drop-down lists "conditionField" (the fields by caption) and
+// "conditionComparison" (the comparisons of that field), the entry "conditionValue" (a date
+// in the date picture the window is given, a time as the field shows it), "addConditionButton"
+// and "removeConditionButton". Buttons "backButton", "nextButton", "finishButton",
 // "cancelButton" and "helpButton".
 //
 // "&Finish" works from any page; without a chosen field it stops with a note and stays on
@@ -27,7 +36,8 @@ class CustomReportWindow : public WindowManager {
     Q_OBJECT
 
   public:
-    explicit CustomReportWindow(CustomReportDesign design, QWidget* parent = nullptr);
+    explicit CustomReportWindow(CustomReportDesign design, std::string datePicture = "@d2",
+                                QWidget* parent = nullptr);
 
     const CustomReportDesign& Design() const { return design_; }
 
@@ -40,12 +50,20 @@ class CustomReportWindow : public WindowManager {
     QWidget* BuildFieldsPage();
     QWidget* BuildOrderPage();
     QWidget* BuildOptionsPage();
+    QWidget* BuildConditionsPage();
+    void ShowComparisons();
+    // The condition's field, comparison and value as the list shows them.
+    QString Describe(const CustomReportCondition& condition) const;
+    void AddCondition();
+    void RemoveCondition();
     void Fill();
     void MoveChosen(QListWidget* from, QListWidget* to);
     void Shift(int by);
     bool TakeFinish();
 
     CustomReportDesign design_;
+    std::string datePicture_;
+    std::vector<CustomReportCondition> conditions_;
     SheetWizard steps_;
     QTabWidget* sheet_ = nullptr;
     QListWidget* available_ = nullptr;
@@ -60,6 +78,12 @@ class CustomReportWindow : public WindowManager {
     QCheckBox* page_ = nullptr;
     QCheckBox* total_ = nullptr;
     QCheckBox* suppress_ = nullptr;
+    QListWidget* conditionList_ = nullptr;
+    QComboBox* conditionField_ = nullptr;
+    QComboBox* comparison_ = nullptr;
+    QLineEdit* conditionValue_ = nullptr;
+    QPushButton* addCondition_ = nullptr;
+    QPushButton* removeCondition_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* next_ = nullptr;
     QPushButton* finish_ = nullptr;

@@ -1,13 +1,17 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 #include "passwords/main_frame.h"
 #include "platform/runtime/ini_file_manager.h"
+#include "platform/runtime/picture.h"
 #include "reports/connect_reports.h"
 #include "reports/custom_report.h"
 #include "reports/custom_report_window.h"
 #include "reports/report_fixture.h"
+#include "support/help_page.h"
 
 namespace ql::testing {
 namespace {
@@ -326,7 +330,7 @@ TEST_F(CustomReports, TheLastDesignIsRestoredOnTheNextRun) {
         false);
     EXPECT_EQ(response, 2);
     const CustomReportDesign expected{
-        {12, 7}, QStringLiteral("Expiry Date"), {false, true, true, true, false}};
+        {12, 7}, QStringLiteral("Expiry Date"), {false, true, true, true, false}, {}};
     EXPECT_EQ(LoadCustomReportDesign(PositionFile()), expected);
 
     // The next run's window shows it again, and Finish keeps it as it was.
@@ -385,6 +389,194 @@ TEST_F(CustomReports, ADesignFileWithUnknownOrRepeatedNamesKeepsTheRest) {
         EXPECT_EQ(design.controls, c.controls);
         EXPECT_EQ(design.order, c.expectedOrder);
     }
+}
+
+// Beside alice's Bank (level 3), Mail (2) and Forum (1): each of the three conditions below
+// turns away one of these records, and Shopbank meets them all.
+class CustomReportConditions : public CustomReports {
+  protected:
+    static constexpr int kDay = 80000;
+
+    void SetUp() override {
+        CustomReports::SetUp();
+        struct Extra {
+            const char* service;
+            int level;
+            int expiry;
+        };
+        for (const Extra& e : {Extra{"Shopbank", 4, kDay - 5}, Extra{"Webbank", 5, kDay + 10},
+                               Extra{"Mailbox", 3, kDay - 1}, Extra{"Nodatebank", 3, 0}}) {
+            AddEntry({"alice", e.service, "n", "pw", "", 80000});
+            Record record = *Stored("alice", e.service);
+            record.SetNumber("P_:Level", e.level);
+            record.SetNumber("P_:ExpiryDate", e.expiry);
+            ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record),
+                      CompletionLevel::Benign);
+        }
+        for (const char* service : {"Bank", "Mail", "Forum"}) {
+            Record record = *Stored("alice", service);
+            record.SetNumber("P_:ExpiryDate", kDay - 10);
+            ASSERT_EQ(Access(DataFileId::Passwords).UpdateRecordSilently(record),
+                      CompletionLevel::Benign);
+        }
+    }
+
+    static CustomReportCondition LevelAtLeast3() { return {"P_:Level", "at least", "3"}; }
+    static CustomReportCondition ExpiresBefore() {
+        return {"P_:ExpiryDate", "before", QString::number(kDay)};
+    }
+    static CustomReportCondition ServiceContainsBank() {
+        return {"P_:Service", "contains", "BANK"};
+    }
+};
+
+TEST_F(CustomReportConditions, AreKeptWithTheDesignAndReadBack) {
+    CustomReportDesign design;
+    design.controls = {4, 12};
+    design.conditions = {
+        LevelAtLeast3(), ExpiresBefore(), ServiceContainsBank(), {"P_:URL", "is", "a, b"}};
+    ASSERT_TRUE(SaveCustomReportDesign(design, PositionFile()));
+    EXPECT_EQ(LoadCustomReportDesign(PositionFile()), design);
+
+    // Fewer conditions later: the ones beyond them are no longer read.
+    design.conditions.resize(1);
+    ASSERT_TRUE(SaveCustomReportDesign(design, PositionFile()));
+    EXPECT_EQ(LoadCustomReportDesign(PositionFile()).conditions, design.conditions);
+
+    // Unknown fields, comparisons that do not suit the field, and the enciphered password
+    // are passed over.
+    const QString section = QStringLiteral("CustomReport");
+    ASSERT_TRUE(GlobalIniManager().Put(section, QStringLiteral("Conditions"), "5"));
+    for (const auto& [key, value] :
+         {std::pair{"Condition1", "P_:Bogus,is,x"}, std::pair{"Condition2", "P_:Level,contains,3"},
+          std::pair{"Condition3", "P_:Password,is,kiwi"}, std::pair{"Condition4", "P_:Name"},
+          std::pair{"Condition5", "p_:level,at most,2"}}) {
+        ASSERT_TRUE(GlobalIniManager().Put(section, QLatin1String(key), QLatin1String(value)));
+    }
+    const std::vector<CustomReportCondition> kept = {{"P_:Level", "at most", "2"}};
+    EXPECT_EQ(LoadCustomReportDesign(PositionFile()).conditions, kept);
+}
+
+TEST_F(CustomReportConditions, ARunPrintsOnlyTheRecordsThatMeetAllOfThem) {
+    struct Case {
+        const char* name;
+        std::vector<CustomReportCondition> conditions;
+        QStringList printed;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"level at least 3",
+         {LevelAtLeast3()},
+         {"Bank", "Shopbank", "Webbank", "Mailbox", "Nodatebank"},
+         {"Mail", "Forum"}},
+        {"expiry date before a date; no expiry date is not before it",
+         {ExpiresBefore()},
+         {"Bank", "Mail", "Forum", "Shopbank", "Mailbox"},
+         {"Webbank", "Nodatebank"}},
+        {"service containing a text, without regard to case",
+         {ServiceContainsBank()},
+         {"Bank", "Shopbank", "Webbank", "Nodatebank"},
+         {"Mail", "Forum", "Mailbox"}},
+        {"all three",
+         {LevelAtLeast3(), ExpiresBefore(), ServiceContainsBank()},
+         {"Bank", "Shopbank"},
+         {"Mail", "Forum", "Webbank", "Mailbox", "Nodatebank"}},
+        {"a number at most, a service that is a text",
+         {{"P_:Level", "at most", "2"}, {"P_:Service", "is", "mail"}},
+         {"Mail"},
+         {"Bank", "Forum", "Mailbox"}},
+        {"records not monitored", {{"P_:Monitor", "at most", "0"}}, {"Bank"}, {"Mail", "Forum"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomReportDesign design;
+        design.controls = {4, 12};
+        design.order = QStringLiteral("Service");
+        design.conditions = c.conditions;
+        const QString text = PdfText(Print(design));
+        const auto has = [&](const QString& service) {
+            return text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(service)));
+        };
+        for (const QString& service : c.printed) {
+            EXPECT_TRUE(has(service)) << service.toStdString() << "\n" << text.toStdString();
+        }
+        for (const QString& service : c.left) {
+            EXPECT_FALSE(has(service)) << service.toStdString() << "\n" << text.toStdString();
+        }
+        EXPECT_FALSE(has(QStringLiteral("Bobmail")));
+    }
+    EXPECT_TRUE(HelpPageSays(QStringLiteral("custom_report.html"),
+                             QStringLiteral("the report prints only the records that meet all of "
+                                            "them, and every record when there are none.")));
+}
+
+TEST_F(CustomReportConditions, TheConditionsPageSetsThem) {
+    app_->settings().dateFormat = "@d10";  // dates typed as YYYY/MM/DD
+    const QString day = QString::fromStdString(Deformat("2026/12/31", "@d10").value_or(""));
+    const auto add = [](CustomReportWindow* window, const char* field, const char* comparison,
+                        const char* value) {
+        auto* fields = Child<QComboBox>(window, "conditionField");
+        fields->setCurrentIndex(fields->findText(QLatin1String(field)));
+        auto* comparisons = Child<QComboBox>(window, "conditionComparison");
+        const int at = comparisons->findText(QLatin1String(comparison));
+        ASSERT_GE(at, 0) << field << ' ' << comparison;
+        comparisons->setCurrentIndex(at);
+        Child<QLineEdit>(window, "conditionValue")->setText(QLatin1String(value));
+        Press(window, "addConditionButton");
+    };
+    messages_.Answer(MessageButton::Ok);      // not a number
+    messages_.Answer(MessageButton::Ok);      // not a date
+    messages_.Answer(MessageButton::Cancel);  // at the preview question
+    RunCustom(
+        [&](CustomReportWindow* window) {
+            auto* comparisons = Child<QComboBox>(window, "conditionComparison");
+            auto* fields = Child<QComboBox>(window, "conditionField");
+            EXPECT_EQ(fields->findText(QStringLiteral("Password")), -1);
+            fields->setCurrentIndex(fields->findText(QStringLiteral("Service")));
+            EXPECT_EQ(comparisons->count(), 2);
+            EXPECT_EQ(comparisons->itemText(0), QStringLiteral("contains"));
+            add(window, "Level", "at least", "three");
+            EXPECT_EQ(messages_.Shown().back().request.text,
+                      QStringLiteral("Type a number for Level."));
+            add(window, "Level", "at least", "3");
+            add(window, "Expiry Date", "before", "2026/13/45");
+            EXPECT_EQ(messages_.Shown().back().request.text,
+                      QStringLiteral("Type a date as YYYY/MM/DD for Expiry Date."));
+            add(window, "Expiry Date", "before", "2026/12/31");
+            add(window, "URL", "is", "gone");
+            add(window, "Service", "contains", "bank");
+            add(window, "Monitor", "at most", "0");
+            auto* list = Child<QListWidget>(window, "conditionList");
+            list->setCurrentRow(2);
+            Press(window, "removeConditionButton");
+            Press(window, "finishButton");
+        },
+        false);
+    const std::vector<CustomReportCondition> expected = {{"P_:Level", "at least", "3"},
+                                                         {"P_:ExpiryDate", "before", day},
+                                                         {"P_:Service", "contains", "bank"},
+                                                         {"P_:Monitor", "at most", "0"}};
+    EXPECT_EQ(LoadCustomReportDesign(PositionFile()).conditions, expected);
+
+    // The next run's window lists them again.
+    messages_.Answer(MessageButton::Cancel);
+    RunCustom(
+        [](CustomReportWindow* window) {
+            auto* list = Child<QListWidget>(window, "conditionList");
+            QStringList shown;
+            for (int row = 0; row < list->count(); ++row) {
+                shown << list->item(row)->text();
+            }
+            EXPECT_EQ(shown, QStringList({"Level at least 3", "Expiry Date before 2026/12/31",
+                                          "Service contains \"bank\"", "Monitor at most 0"}));
+            Press(window, "finishButton");
+        },
+        false);
+    EXPECT_EQ(LoadCustomReportDesign(PositionFile()).conditions.size(), 4u);
+    EXPECT_TRUE(HelpPageSays(QStringLiteral("custom_report.html"),
+                             QStringLiteral("dates and times by before or after, where a record "
+                                            "without a date or time is neither. Dates are typed "
+                                            "in the report date format of Options.")));
 }
 
 }  // namespace
