@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/bench_directory.h"
 #include "core/dictionary/dictionary_schemas.h"
 #include "platform/storage/data_file.h"
 
@@ -26,23 +27,7 @@ namespace {
 
 constexpr const char* kPassword = "bench-owner-password";
 
-struct BenchDirectory {
-    BenchDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ql_rebuild_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~BenchDirectory() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
-
-std::filesystem::path BenchDir() {
-    static const BenchDirectory dir;
-    return dir.path;
-}
+using bench::BenchDir;
 
 // The file of `records` records, made once.
 std::filesystem::path SourceFile(int records) {

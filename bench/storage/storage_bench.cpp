@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_directory.h"
 #include "core/dictionary/dictionary_schemas.h"
 #include "platform/storage/data_file.h"
 
@@ -32,24 +33,7 @@ const TableSchema& Schema() {
     return PasswordsSchema();
 }
 
-// A directory for the benchmark's files, removed when the program ends.
-struct BenchDirectory {
-    BenchDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ql_storage_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~BenchDirectory() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
-
-std::filesystem::path BenchDir() {
-    static const BenchDirectory dir;
-    return dir.path;
-}
+using bench::BenchDir;
 
 struct Sample {
     std::string service, url, name, password;
