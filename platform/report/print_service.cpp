@@ -1,6 +1,7 @@
 #include "platform/report/print_service.h"
 
 #include <QBoxLayout>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -40,8 +41,7 @@ std::vector<std::pair<QString, QString>> SetupJobOptions(const QPrinter& printer
 
 // Shows the page set in effect in Print Setup's page set box (all, odd, even) and the pages
 // per sheet in the printer's Properties ("2 (2x1)").
-void ShowJobOptions(QPrintDialog& dialog,
-                    const std::vector<std::pair<QString, QString>>& inEffect) {
+void ShowJobOptions(QWidget& dialog, const std::vector<std::pair<QString, QString>>& inEffect) {
     auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
     auto* perSheet = dialog.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"));
     for (const auto& [key, value] : inEffect) {
@@ -59,6 +59,32 @@ void ShowJobOptions(QPrintDialog& dialog,
         }
     }
 }
+
+// The printer's Properties are built by the toolkit each time they are opened, with their own
+// defaults: as each is shown, it is shown the job options in effect.
+class ShowInEffectWhenOpened : public QObject {
+  public:
+    ShowInEffectWhenOpened(QWidget& printDialog, std::vector<std::pair<QString, QString>> inEffect)
+        : QObject(&printDialog), inEffect_(std::move(inEffect)) {
+        printDialog.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            // Not yet a dialog while it is being made: whether it is one is seen when it shows.
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        } else if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+                ShowJobOptions(*dialog, inEffect_);
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::vector<std::pair<QString, QString>> inEffect_;
+};
 
 // Pages per sheet are chosen in the printer's Properties: when those were not opened, the
 // confirmed set-up keeps the pages per sheet in effect instead of the dialog's default.
@@ -263,6 +289,7 @@ void QtPrintService::EditSetup(QWidget* parent) {
     }
     dialog->open();
     ShowJobOptions(*dialog, inEffect);
+    new ShowInEffectWhenOpened(*dialog, inEffect);
     auto propertiesOpened = std::make_shared<bool>(false);
     if (auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"))) {
         QObject::connect(properties, &QPushButton::clicked, dialog,

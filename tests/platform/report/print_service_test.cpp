@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -9,10 +10,12 @@
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 #include "platform/report/print_jobs.h"
@@ -288,6 +291,26 @@ TEST_F(QtPrintServiceQueue, ReopenedPrintSetupShowsThePageSetInEffectAndKeepsThe
         EXPECT_EQ(service.Choice().pageSet, PrinterChoice::PageSet::Even);
         EXPECT_EQ(numberUp().toStdString(), "2");
     }
+    // The printer's Properties, built when they are opened, show the pages per sheet in effect
+    // too, and OK there keeps them.
+    setup = OpenPrintSetup(service);
+    ASSERT_NE(setup, nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* properties = QApplication::activeModalWidget();
+        if (auto* perSheet = properties == nullptr
+                                 ? nullptr
+                                 : properties->findChild<QComboBox*>("pagesPerSheetCombo")) {
+            shown = perSheet->currentText();
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(properties)) {
+            dialog->accept();
+        }
+    });
+    setup->findChild<QPushButton*>(QStringLiteral("properties"))->click();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("2 ("))) << shown.toStdString();
+    setup->accept();
+    EXPECT_EQ(numberUp().toStdString(), "2");
 }
 
 TEST(PrintJobFate, TheUserIsToldOfAStoppedQueueAndOfAJobThatWasNotPrinted) {
