@@ -188,7 +188,8 @@ TEST_F(BrowseX11, TheKeyboardAloneAddsARecordSendsItAndOpensTheListsMenu) {
     ASSERT_TRUE(WaitUntil([&] { return Showing<UpdatePasswordsWindow>() == nullptr; }, 10000));
     ASSERT_TRUE(Stored("alice", "Bank").has_value());
     ASSERT_TRUE(WaitUntil([&] { return browse->isActiveWindow(); }, 10000));
-    ASSERT_NE(browse->List()->CurrentRecord(), nullptr);
+    // The list shows the new record as current once it has read it again, as the user sees.
+    ASSERT_TRUE(WaitUntil([&] { return browse->List()->CurrentRecord() != nullptr; }, 10000));
     EXPECT_EQ(browse->List()->CurrentRecord()->Clipped("P_:Service"), "Bank");
 
     keys({kAlt, 'S'});
