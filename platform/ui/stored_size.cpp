@@ -7,6 +7,7 @@
 #include <QValidator>
 
 #include "platform/runtime/message_service.h"
+#include "platform/storage/schema.h"
 
 namespace ql {
 namespace {
@@ -51,14 +52,11 @@ bool FitsStoredSize(const QString& text, int bytes) {
 }
 
 QString LeftToStoredSize(const QString& text, int bytes) {
-    qsizetype end = std::min<qsizetype>(text.size(), bytes);
-    while (end > 0 && !FitsStoredSize(text.left(end), bytes)) {
-        --end;
-    }
-    if (end > 0 && end < text.size() && text[end - 1].isHighSurrogate()) {
-        --end;
-    }
-    return text.left(end);
+    // Cut as storage cuts: at the last whole character that fits.
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view kept = WholeCharacters(std::string_view(utf8.constData(), utf8.size()),
+                                                  size_t(std::max(0, bytes)));
+    return QString::fromUtf8(kept.data(), qsizetype(kept.size()));
 }
 
 void LimitToStoredSize(QLineEdit& entry, int bytes) {
