@@ -5,9 +5,9 @@
 #include "passwords/application.h"
 #include "platform/runtime/ini_file_manager.h"
 #include "platform/runtime/message_service.h"
-#include "platform/runtime/picture.h"
 #include "platform/storage/data_file.h"
 #include "reports/custom_report_window.h"
+#include "reports/report_settings.h"
 
 namespace ql {
 namespace {
@@ -98,12 +98,7 @@ void CustomReport::Prepare() {
 
 std::string CustomReport::DatePicture() {
     // Dates are typed as the report prints them: in the chosen report date format.
-    std::string picture =
-        QString::fromStdString(app().settings().dateFormat).trimmed().toStdString();
-    if (!picture.empty() && picture.front() != '@') {
-        picture.insert(picture.begin(), '@');
-    }
-    return PictureKindLetter(picture) == 'd' && IsValidPicture(picture) ? picture : "@d2";
+    return ReportDatePicture(app().settings()).value_or("@d2");
 }
 
 bool CustomReport::FitsOnAPage() {

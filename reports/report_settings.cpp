@@ -27,17 +27,26 @@ void ApplyReportFont(report::ReportLayout& layout, const Settings& settings) {
     });
 }
 
-void ApplyReportDateFormat(report::ReportLayout& layout, const Settings& settings) {
+std::optional<std::string> ReportDatePicture(const Settings& settings) {
     std::string token = QString::fromStdString(settings.dateFormat).trimmed().toStdString();
     if (token.empty()) {
-        return;
+        return std::nullopt;
     }
     if (token.front() != '@') {
         token.insert(token.begin(), '@');
     }
     if (PictureKindLetter(token) != 'd' || !IsValidPicture(token)) {
+        return std::nullopt;
+    }
+    return token;
+}
+
+void ApplyReportDateFormat(report::ReportLayout& layout, const Settings& settings) {
+    const std::optional<std::string> picture = ReportDatePicture(settings);
+    if (!picture) {
         return;
     }
+    const std::string& token = *picture;
     report::ForEachControl(layout, [&](report::Control& control) {
         if (control.kind != report::ControlKind::Field ||
             PictureKindLetter(control.picture) != 'd') {
