@@ -207,9 +207,8 @@ void WindowManager::PlaceBelowActiveWindow() {
     // The new window's title bar and borders are taken to be the owner's.
     const int titleBar = owner->geometry().top() - ownerFrame.top();
     const int border = owner->geometry().left() - ownerFrame.left();
-    const QSize size =
-        testAttribute(Qt::WA_Resized) ? this->size() : sizeHint().expandedTo(minimumSize());
-    QRect place(QPoint(ownerFrame.left() + border, ownerFrame.bottom() + 1 + titleBar), size);
+    QRect place(QPoint(ownerFrame.left() + border, ownerFrame.bottom() + 1 + titleBar),
+                DesignedSize(*this));
     if (place.right() + border > area.right()) {
         place.moveRight(area.right() - border);
     }
